@@ -1,0 +1,60 @@
+#pragma once
+// The query object every database action goes through: a connection string, SQL text as lines, opening with the
+// whole first result read into memory, and executing a batch to its very end.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dataaccess {
+
+// Asked for the password of a data link that names a login without a saved one. Returns no value when the user
+// cancels, which makes connecting end in SilentAbort.
+using PasswordPrompt = std::function<std::optional<QString>(const QString& login, const QString& server)>;
+void setPasswordPrompt(PasswordPrompt prompt);
+
+// Makes the process's ODBC environment; the application calls it once at start-up (later calls do nothing).
+void initializeEnvironment();
+
+class Query {
+ public:
+  Query();
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  const QString& connectionString() const;
+  // Only while closed. Setting the value already held keeps the connection; another value drops it.
+  void setConnectionString(const QString& value);
+
+  const QStringList& sql() const;
+  // Changing the SQL text closes the query when it is open.
+  void clearSql();
+  void addSql(const QString& line);
+
+  int commandTimeout() const;  // seconds; 30 unless set
+  void setCommandTimeout(int seconds);
+
+  bool isOpen() const;
+  // Connects when there is no connection yet, runs the text and reads its first result whole.
+  void open();
+  void close();
+  void first();
+  bool eof() const;
+  void next();
+  // The current row's value of the named column, as text (NULL reads as the empty text).
+  QString fieldByName(const QString& name) const;
+
+  // Connects when there is no connection yet, runs the text once and reads every result and message to the end;
+  // an error the server reports anywhere in the batch becomes this call's Error.
+  void execSQL();
+
+ private:
+  struct State;
+  std::unique_ptr<State> d_;
+};
+
+}  // namespace dataaccess

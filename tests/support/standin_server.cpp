@@ -1,0 +1,101 @@
+#include "standin_server.h"
+
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <signal.h>
+#include <stdexcept>
+
+namespace testsupport {
+
+StandinServer::StandinServer(StandinOptions options) : options_(std::move(options)) {
+  if (options_.stateDir.empty()) {
+    ownDir_ = std::make_unique<QTemporaryDir>();
+    if (!ownDir_->isValid()) throw std::runtime_error("cannot make a temporary state folder");
+    stateDir_ = ownDir_->path().toStdString();
+  } else {
+    stateDir_ = options_.stateDir;
+    std::filesystem::create_directories(stateDir_);
+  }
+  const auto passwordFile = stateDir_ / "sa-password";
+  if (!std::filesystem::exists(passwordFile)) std::ofstream(passwordFile) << options_.saPassword;
+  start();
+}
+
+StandinServer::~StandinServer() { stop(); }
+
+void StandinServer::start() {
+  QStringList args{"--state", QString::fromStdString(stateDir_.string()), "--port", "0"};
+  if (options_.seedDemo) args << "--seed" << "demo";
+  if (!options_.clock.empty()) args << "--clock" << QString::fromStdString(options_.clock);
+  for (const auto& d : options_.delays) args << "--delay" << QString::fromStdString(d);
+
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_->start(STANDIN_EXECUTABLE, args);
+  if (!process_->waitForStarted(10000)) throw std::runtime_error("standin did not start");
+
+  QElapsedTimer timer;
+  timer.start();
+  QByteArray out;
+  while (!out.contains('\n')) {
+    if (timer.elapsed() > 10000 || process_->state() == QProcess::NotRunning)
+      throw std::runtime_error("standin did not report its port: " + out.toStdString());
+    process_->waitForReadyRead(200);
+    out += process_->readAllStandardOutput();
+  }
+  const QByteArray line = out.left(out.indexOf('\n')).trimmed();
+  const QByteArray prefix = "listening on 127.0.0.1:";
+  if (!line.startsWith(prefix)) throw std::runtime_error("unexpected first line from standin: " + line.toStdString());
+  port_ = line.mid(prefix.size()).toInt();
+}
+
+void StandinServer::stop() {
+  if (!process_) return;
+  if (process_->state() != QProcess::NotRunning) {
+    ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
+    if (!process_->waitForFinished(5000)) {
+      process_->kill();
+      process_->waitForFinished(2000);
+    }
+  }
+  process_.reset();
+}
+
+void StandinServer::restart() {
+  stop();
+  start();
+}
+
+std::string StandinServer::odbcConnectionString(const std::string& user, const std::string& password) const {
+  const std::string pw = user == "sa" && password.empty() ? options_.saPassword : password;
+  return "Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(port_) + ";TDS_Version=7.4;UID=" + user +
+         ";PWD={" + pw + "};";
+}
+
+std::vector<std::string> StandinServer::journal() const {
+  std::vector<std::string> lines;
+  std::ifstream in(stateDir_ / "journal.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> StandinServer::journalBatches() const {
+  std::vector<std::string> batches;
+  for (const auto& line : journal()) {
+    // "<connection> batch <text>"
+    const auto first = line.find(' ');
+    if (first == std::string::npos) continue;
+    const auto second = line.find(' ', first + 1);
+    if (line.compare(first + 1, second - first - 1, "batch") != 0) continue;
+    batches.push_back(second == std::string::npos ? std::string() : line.substr(second + 1));
+  }
+  return batches;
+}
+
+nlohmann::json StandinServer::state() const {
+  std::ifstream in(stateDir_ / "state.json");
+  return nlohmann::json::parse(in);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,59 @@
+#pragma once
+// A stand-in SQL Server for one test: started on a free loopback port with a state folder of its own, stopped
+// (SIGTERM, then kill) when the object goes.
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct StandinOptions {
+  bool seedDemo = false;
+  std::string clock;                // "YYYY-MM-DD hh:mm:ss", empty for the real clock
+  std::vector<std::string> delays;  // "backup=5", …
+  std::string saPassword = "Stand-in-sa-1";
+  std::filesystem::path stateDir;   // empty: a temporary folder that goes with the object
+};
+
+class StandinServer {
+ public:
+  explicit StandinServer(StandinOptions options = {});
+  ~StandinServer();
+  StandinServer(const StandinServer&) = delete;
+  StandinServer& operator=(const StandinServer&) = delete;
+
+  int port() const { return port_; }
+  const std::filesystem::path& stateDir() const { return stateDir_; }
+  const std::string& saPassword() const { return options_.saPassword; }
+
+  // "Driver=FreeTDS;Server=127.0.0.1;Port=…;TDS_Version=7.4;UID=…;PWD={…};"
+  std::string odbcConnectionString(const std::string& user = "sa", const std::string& password = {}) const;
+
+  // journal.log, a line each.
+  std::vector<std::string> journal() const;
+  // The journal's batch lines only, their text as written ("\n" for line breaks).
+  std::vector<std::string> journalBatches() const;
+  nlohmann::json state() const;
+
+  void stop();
+  // Stops (if running) and starts again on the same state folder; the port may change.
+  void restart();
+
+ private:
+  void start();
+
+  StandinOptions options_;
+  std::unique_ptr<QTemporaryDir> ownDir_;
+  std::filesystem::path stateDir_;
+  std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+};
+
+}  // namespace testsupport
