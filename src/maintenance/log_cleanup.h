@@ -1,0 +1,23 @@
+#pragma once
+
+#include "maintenance/selected_database_list.h"
+
+#include <QString>
+
+namespace dataaccess {
+class Query;
+}
+
+namespace maintenance {
+
+inline const QString LogCleanupSucceeded = QStringLiteral("删除日志成功！！");
+
+// The one-line batch that, for every database of the list, switches it to SIMPLE, shrinks its log file (file_id 2)
+// and sets it to FULL, walking the databases with a server-side cursor.
+QString LogCleanupBatch(const QString& selectedDatabaseList);
+
+// Cleans the logs of the checked databases in one execution of query and returns the text to show. Errors of the
+// data-access layer pass through.
+QString CleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items);
+
+}  // namespace maintenance
