@@ -1,0 +1,62 @@
+#include "maintenance/log_cleanup.h"
+
+#include "dataaccess/query.h"
+
+#include <QStringList>
+
+namespace maintenance {
+namespace {
+
+// The current database as a delimited identifier and its log file as a Unicode literal, both composed by the
+// server from the variables, so that any name the catalog holds is quoted exactly.
+const QString DelimitedName = QStringLiteral("N'[' + REPLACE(@dbName, N']', N']]') + N']'");
+const QString LogFileLiteral = QStringLiteral("N'N''' + REPLACE(@logName, N'''', N'''''') + N''''");
+
+QString MaintenanceStatements() {
+  const QString d = QStringLiteral("' + ") + DelimitedName + QStringLiteral(" + N'");
+  const QString l = QStringLiteral("' + ") + LogFileLiteral + QStringLiteral(" + N'");
+  return QStringLiteral("N'ALTER DATABASE ") + d + QStringLiteral(" SET RECOVERY SIMPLE WITH NO_WAIT") +
+         QStringLiteral(" ALTER DATABASE ") + d + QStringLiteral(" SET RECOVERY SIMPLE") +
+         QStringLiteral(" USE ") + d +
+         QStringLiteral(" DBCC SHRINKFILE (") + l + QStringLiteral(", 11, TRUNCATEONLY)") +
+         QStringLiteral(" ALTER DATABASE ") + d + QStringLiteral(" SET RECOVERY FULL WITH NO_WAIT") +
+         QStringLiteral(" ALTER DATABASE ") + d + QStringLiteral(" SET RECOVERY FULL'");
+}
+
+}  // namespace
+
+QString LogCleanupBatch(const QString& selectedDatabaseList) {
+  const QStringList statements{
+      QStringLiteral("declare @logName nvarchar(255)"),
+      QStringLiteral("declare @dbName nvarchar(255)"),
+      QStringLiteral("declare @strSQL1 NVARCHAR(555)"),
+      QStringLiteral("declare @strSQL2 nvarchar(max)"),
+      QStringLiteral("declare @ParmDefinition nvarchar(500)"),
+      QStringLiteral("declare mycursor scroll cursor for select name from master..sysdatabases where name in (") +
+          selectedDatabaseList + QStringLiteral(") order by name"),
+      QStringLiteral("open mycursor"),
+      QStringLiteral("fetch next from mycursor into @dbName"),
+      QStringLiteral("while @@FETCH_STATUS = 0 begin"),
+      QStringLiteral("set @strSQL1 = N'select @logName1 = name from ' + ") + DelimitedName +
+          QStringLiteral(" + N'.sys.database_files where file_id = 2'"),
+      QStringLiteral("set @ParmDefinition = N'@logName1 nvarchar(255) output'"),
+      QStringLiteral("exec sp_executesql @strSQL1, @ParmDefinition, @logName1 = @logName output"),
+      QStringLiteral("set @strSQL2 = ") + MaintenanceStatements(),
+      QStringLiteral("exec (@strSQL2)"),
+      QStringLiteral("fetch next from mycursor into @dbName"),
+      QStringLiteral("end"),
+      QStringLiteral("close mycursor"),
+      QStringLiteral("deallocate mycursor"),
+  };
+  return statements.join(QLatin1Char(' '));
+}
+
+QString CleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items) {
+  const QString list = SelectedDatabaseList(items);
+  query.clearSql();
+  query.addSql(LogCleanupBatch(list));
+  query.execSQL();
+  return LogCleanupSucceeded;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,59 @@
+#include "maintenance/log_cleanup.h"
+
+#include <gtest/gtest.h>
+
+using maintenance::LogCleanupBatch;
+
+namespace {
+
+// The batch written out by hand, around the IN list.
+const char16_t* const Head =
+    u"declare @logName nvarchar(255) declare @dbName nvarchar(255) declare @strSQL1 NVARCHAR(555) "
+    u"declare @strSQL2 nvarchar(max) declare @ParmDefinition nvarchar(500) "
+    u"declare mycursor scroll cursor for select name from master..sysdatabases where name in (";
+const char16_t* const Tail =
+    u") order by name open mycursor fetch next from mycursor into @dbName "
+    u"while @@FETCH_STATUS = 0 begin "
+    u"set @strSQL1 = N'select @logName1 = name from ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N'.sys.database_files where file_id = 2' "
+    u"set @ParmDefinition = N'@logName1 nvarchar(255) output' "
+    u"exec sp_executesql @strSQL1, @ParmDefinition, @logName1 = @logName output "
+    u"set @strSQL2 = N'ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N' SET RECOVERY SIMPLE WITH NO_WAIT ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N' SET RECOVERY SIMPLE USE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N' DBCC SHRINKFILE (' + N'N''' + REPLACE(@logName, N'''', N'''''') + N'''' + "
+    u"N', 11, TRUNCATEONLY) ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N' SET RECOVERY FULL WITH NO_WAIT ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
+    u"N' SET RECOVERY FULL' "
+    u"exec (@strSQL2) fetch next from mycursor into @dbName end close mycursor deallocate mycursor";
+
+struct Case {
+  const char* name;
+  const char16_t* list;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class LogCleanupBatchTest : public testing::TestWithParam<Case> {};
+
+TEST_P(LogCleanupBatchTest, WrapsTheListInTheCursorWalk) {
+  const QString list = QString::fromUtf16(GetParam().list);
+  const QString batch = LogCleanupBatch(list);
+  EXPECT_EQ(batch, QString::fromUtf16(Head) + list + QString::fromUtf16(Tail));
+  EXPECT_FALSE(batch.contains(QLatin1Char('\n')) || batch.contains(QLatin1Char('\r')));
+  EXPECT_FALSE(batch.contains(QLatin1Char(';')));
+  // ODBC drivers rewrite {…} escapes before sending; a maintenance batch must hold none.
+  EXPECT_FALSE(batch.contains(QLatin1Char('{')));
+}
+
+const Case cases[] = {
+    {"empty_list", u""},
+    {"one_name", u"N'sales'"},
+    {"quote_and_bracket", u"N'O''Neil',N'[x]]y'"},
+    {"chinese", u"N'销售库',N'库存'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, LogCleanupBatchTest, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
