@@ -1,0 +1,144 @@
+// Listing the server's databases through the machine's data link file, the real data-access layer and FreeTDS.
+
+#include "connection/data_link.h"
+#include "connection/database_list.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/query.h"
+#include "maintenance/log_cleanup.h"
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using testsupport::StandinServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingNames : connection::DatabaseNames {
+  void clear() override {
+    names.clear();
+    ++clears;
+  }
+  void append(const QString& name) override { names.push_back(name.toStdString()); }
+  std::vector<std::string> names;
+  int clears = 0;
+};
+
+class DatabaseList : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!path.string().starts_with(QUORVEL_TEST_BUILD_DIR))
+      GTEST_SKIP() << "the data link file " << path << " lies outside the build folder; configure with "
+                   << "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl to run these tests";
+    dataaccess::initializeEnvironment();
+    fs::remove(path);
+  }
+  void TearDown() override { fs::remove(path); }
+
+  void writeLink(const std::string& user = "sa", const std::string& password = {}) {
+    testsupport::writeDataLinkFile(path, testsupport::sqlLoginInitString(server, user, password));
+  }
+
+  size_t logins() const {
+    size_t n = 0;
+    for (const auto& line : server.journal()) n += line.ends_with(" login");
+    return n;
+  }
+
+  void expectError(const std::function<void()>& action, const QString& part) {
+    try {
+      action();
+      FAIL() << "expected an error containing " << part.toStdString();
+    } catch (const dataaccess::Error& e) {
+      EXPECT_TRUE(e.message().contains(part)) << e.what();
+    }
+  }
+
+  const fs::path path = connection::DataLinkFile.toStdString();
+  StandinServer server;
+  dataaccess::Query query;
+  RecordingNames names;
+};
+
+TEST_F(DatabaseList, NamesComeExactlyAsTheServerSendsThemInItsOrder) {
+  testsupport::OdbcClient admin(server.odbcConnectionString());
+  for (const char* name : {"cherry", "Banana", "apple", "with blank", "O''Neil", "x[y]]z", "销售库"})
+    admin.run(std::string("CREATE DATABASE [") + "" + name + "]");
+  writeLink();
+
+  connection::ListDatabases(query, names);
+  const std::vector<std::string> expected{"apple",  "Banana", "cherry",     "master", "model", "msdb",
+                                          "O'Neil", "tempdb", "with blank", "x[y]z",  "销售库"};
+  EXPECT_EQ(names.names, expected);
+  EXPECT_TRUE(query.isOpen());
+}
+
+TEST_F(DatabaseList, SecondListingRefillsOnTheSameConnectionWithOneBatchEach) {
+  writeLink();
+  const size_t batchesBefore = server.journalBatches().size();
+  connection::ListDatabases(query, names);
+  const auto first = names.names;
+  connection::ListDatabases(query, names);
+  EXPECT_EQ(names.names, first);
+  EXPECT_EQ(names.clears, 2);
+  EXPECT_EQ(logins(), 1u);
+  const auto batches = server.journalBatches();
+  ASSERT_EQ(batches.size() - batchesBefore, 2u);
+  EXPECT_EQ(batches.back(), "select name from master..sysdatabases order by name");
+  // Only the system databases on a server with no user database.
+  EXPECT_EQ(first, (std::vector<std::string>{"master", "model", "msdb", "tempdb"}));
+}
+
+TEST_F(DatabaseList, NoDataLinkFileIsAnErrorNamingItAndCreatesNone) {
+  expectError([&] { connection::ListDatabases(query, names); }, connection::DataLinkFile);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(names.names.empty());
+  EXPECT_EQ(query.connectionString(), connection::DataLinkConnectionString);
+}
+
+TEST_F(DatabaseList, EmptyFileFailsUntilTheSettingsAreSaved) {
+  fs::create_directories(path.parent_path());
+  std::ofstream{path};
+  expectError([&] { connection::ListDatabases(query, names); }, connection::DataLinkFile);
+  EXPECT_TRUE(names.names.empty());
+  // The maintenance actions now show the connection's error, not a missing connection string.
+  expectError([&] { maintenance::CleanLogs(query, {{"master", true}}); }, connection::DataLinkFile);
+
+  writeLink();
+  connection::ListDatabases(query, names);
+  EXPECT_EQ(names.names.size(), 4u);
+}
+
+TEST_F(DatabaseList, WrongPasswordIsTheServersRefusal) {
+  writeLink("sa", "not-the-password");
+  expectError([&] { connection::ListDatabases(query, names); }, QStringLiteral("Login failed for user 'sa'"));
+  EXPECT_TRUE(names.names.empty());
+}
+
+TEST_F(DatabaseList, ServerNotListeningIsAConnectionError) {
+  const int port = server.port();
+  server.stop();  // nothing listens on that port any more
+  testsupport::writeDataLinkFile(path, "Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=sa;"
+                                       "Initial Catalog=master;Connect Timeout=3;Data Source=127.0.0.1," +
+                                           std::to_string(port));
+  EXPECT_THROW(connection::ListDatabases(query, names), dataaccess::Error);
+  EXPECT_TRUE(names.names.empty());
+}
+
+TEST_F(DatabaseList, DataLinkSavedAfterASuccessfulListingIsNotReadAgain) {
+  writeLink();
+  connection::ListDatabases(query, names);
+  writeLink("sa", "changed-in-the-editor");
+  connection::ListDatabases(query, names);
+  EXPECT_EQ(names.names.size(), 4u);
+  EXPECT_EQ(logins(), 1u);
+}
+
+}  // namespace

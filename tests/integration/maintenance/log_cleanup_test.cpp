@@ -1,0 +1,233 @@
+// The log cleanup through the real data-access layer and FreeTDS against the stand-in, judged by what the server
+// holds afterwards.
+
+#include "maintenance/log_cleanup.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/query.h"
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using maintenance::CheckListItem;
+using maintenance::CleanLogs;
+using testsupport::OdbcClient;
+using testsupport::StandinServer;
+
+namespace {
+
+std::string quoted(const std::string& name) {
+  std::string out = "N'";
+  for (char c : name) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string bracketed(const std::string& name) {
+  std::string out = "[";
+  for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
+  return out + "]";
+}
+
+class LogCleanup : public testing::Test {
+ protected:
+  void SetUp() override {
+    dataaccess::initializeEnvironment();
+    admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
+    ASSERT_TRUE(dir.isValid());
+    useLogin("sa", server.saPassword());
+  }
+
+  void useLogin(const std::string& user, const std::string& password) {
+    const std::filesystem::path udl = dir.path().toStdString() + "/test.udl";
+    testsupport::writeDataLinkFile(udl, testsupport::sqlLoginInitString(server, user, password));
+    query.setConnectionString(QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string()));
+  }
+
+  // A database whose log (file_id 2) has grown well past its minimum size.
+  void createDatabase(const std::string& name, const std::string& logName, bool secondLog = false) {
+    std::string sql = "CREATE DATABASE " + bracketed(name) + " ON (NAME = " + bracketed(name + "_data") +
+                      ", SIZE = 8MB) LOG ON (NAME = " + bracketed(logName) + ", SIZE = 8MB)";
+    if (secondLog) sql += ", (NAME = " + bracketed(name + "_log2") + ", SIZE = 8MB)";
+    admin->run(sql);
+    admin->run("DBCC STANDIN_GROWLOG(" + quoted(name) + ", 20000)");
+  }
+
+  std::string recovery(const std::string& name) {
+    return admin->scalar("select recovery_model_desc from sys.databases where name = " + quoted(name));
+  }
+
+  long fileSize(const std::string& name, int fileId) {
+    return std::stol(admin->scalar("select size from " + bracketed(name) +
+                                   ".sys.database_files where file_id = " + std::to_string(fileId)));
+  }
+
+  QString clean(const QList<CheckListItem>& items) { return CleanLogs(query, items); }
+
+  std::vector<std::string> batchesSince(size_t before) {
+    auto all = server.journalBatches();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
+  }
+
+  StandinServer server;
+  std::unique_ptr<OdbcClient> admin;
+  QTemporaryDir dir;
+  dataaccess::Query query;
+};
+
+TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
+  createDatabase("alpha", "alpha_log");
+  createDatabase("beta", "beta_log", /*secondLog=*/true);
+  createDatabase("gamma", "gamma_log");
+  admin->run("ALTER DATABASE beta SET RECOVERY SIMPLE");
+  const long alphaBefore = fileSize("alpha", 2), betaBefore = fileSize("beta", 2);
+  const long betaSecond = fileSize("beta", 3), gammaBefore = fileSize("gamma", 2);
+  const size_t batchesBefore = server.journalBatches().size();
+
+  const QList<CheckListItem> items{{"gamma", false}, {"beta", true}, {"alpha", true}};
+  EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
+
+  EXPECT_EQ(recovery("alpha"), "FULL");
+  EXPECT_EQ(recovery("beta"), "FULL");  // SIMPLE before, FULL after
+  EXPECT_LT(fileSize("alpha", 2), alphaBefore);
+  EXPECT_LT(fileSize("beta", 2), betaBefore);
+  EXPECT_EQ(fileSize("beta", 3), betaSecond);  // only file_id 2 is shrunk
+  EXPECT_EQ(fileSize("gamma", 2), gammaBefore);
+  EXPECT_EQ(recovery("gamma"), "FULL");
+
+  const auto sent = batchesSince(batchesBefore);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items)).toStdString());
+}
+
+TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
+  const std::string names[] = {"O'Neil]s", "[odd]", "销售库"};
+  createDatabase(names[0], "it's_log");
+  createDatabase(names[1], "odd_log");
+  createDatabase(names[2], "销售库_log");
+  long before[3];
+  for (int i = 0; i < 3; ++i) {
+    admin->run("ALTER DATABASE " + bracketed(names[i]) + " SET RECOVERY SIMPLE");
+    before[i] = fileSize(names[i], 2);
+  }
+
+  QList<CheckListItem> items;
+  for (const auto& n : names) items.append({QString::fromStdString(n), true});
+  EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
+
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(recovery(names[i]), "FULL") << names[i];
+    EXPECT_LT(fileSize(names[i], 2), before[i]) << names[i];
+  }
+}
+
+TEST_F(LogCleanup, LongestNameIsProcessedWhole) {
+  const std::string name = std::string(120, 'n') + "]]]]]]]]";  // 128 characters, each "]" doubled when quoted
+  createDatabase(name, "long_log");
+  admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
+  const long before = fileSize(name, 2);
+
+  EXPECT_EQ(clean({{QString::fromStdString(name), true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(recovery(name), "FULL");
+  EXPECT_LT(fileSize(name, 2), before);
+}
+
+TEST_F(LogCleanup, DatabaseNoLongerOnTheServerIsSkipped) {
+  createDatabase("kept", "kept_log");
+  const long before = fileSize("kept", 2);
+  EXPECT_EQ(clean({{"dropped_meanwhile", true}, {"kept", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_LT(fileSize("kept", 2), before);
+  EXPECT_EQ(clean({{"dropped_meanwhile", true}}), QStringLiteral("删除日志成功！！"));
+}
+
+TEST_F(LogCleanup, NothingCheckedIsTheServersSyntaxErrorAndChangesNothing) {
+  createDatabase("untouched", "untouched_log");
+  admin->run("ALTER DATABASE untouched SET RECOVERY SIMPLE");
+  const long before = fileSize("untouched", 2);
+  try {
+    clean({{"untouched", false}});
+    FAIL() << "an empty IN list must fail";
+  } catch (const dataaccess::Error& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Incorrect syntax near ')'"));
+  }
+  EXPECT_EQ(recovery("untouched"), "SIMPLE");
+  EXPECT_EQ(fileSize("untouched", 2), before);
+}
+
+// The databases come in the server's order by name: with every checked one refused, the error raised is the
+// first database's in that order, not in the list's.
+TEST_F(LogCleanup, DatabasesAreTakenInTheServersOrderByName) {
+  createDatabase("Zulu", "zulu_log");
+  createDatabase("alpha", "alpha_log");
+  admin->run("ALTER DATABASE Zulu SET OFFLINE");
+  admin->run("ALTER DATABASE alpha SET OFFLINE");
+  try {
+    clean({{"Zulu", true}, {"alpha", true}});
+    FAIL() << "offline databases must be refused";
+  } catch (const dataaccess::Error& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("'alpha'"))) << e.what();
+  }
+}
+
+// A refusal for one database raises its error; the databases before it keep their new state, and so do those
+// after it, since the server goes on with the batch after such an error and the batch is read to its end.
+TEST_F(LogCleanup, RefusedDatabaseRaisesTheErrorWhileTheOthersAreCleaned) {
+  for (const std::string n : {"a_first", "b_offline", "c_last"}) createDatabase(n, n + "_log");
+  admin->run("ALTER DATABASE a_first SET RECOVERY SIMPLE");
+  admin->run("ALTER DATABASE c_last SET RECOVERY SIMPLE");
+  admin->run("ALTER DATABASE b_offline SET OFFLINE");
+  const long aBefore = fileSize("a_first", 2), cBefore = fileSize("c_last", 2);
+
+  EXPECT_THROW(clean({{"c_last", true}, {"b_offline", true}, {"a_first", true}}), dataaccess::Error);
+  EXPECT_EQ(recovery("a_first"), "FULL");
+  EXPECT_LT(fileSize("a_first", 2), aBefore);
+  EXPECT_EQ(recovery("c_last"), "FULL");
+  EXPECT_LT(fileSize("c_last", 2), cBefore);
+}
+
+// The first result of the batch is the refusal (an offline database comes first): the rest of the batch must
+// still run on the server, not be cancelled by the client.
+TEST_F(LogCleanup, RefusedFirstDatabaseDoesNotCancelTheRest) {
+  createDatabase("a_offline", "a_log");
+  createDatabase("b_fine", "b_log");
+  admin->run("ALTER DATABASE a_offline SET OFFLINE");
+  admin->run("ALTER DATABASE b_fine SET RECOVERY SIMPLE");
+  const long before = fileSize("b_fine", 2);
+
+  EXPECT_THROW(clean({{"a_offline", true}, {"b_fine", true}}), dataaccess::Error);
+  EXPECT_EQ(recovery("b_fine"), "FULL");
+  EXPECT_LT(fileSize("b_fine", 2), before);
+}
+
+TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
+  createDatabase("guarded", "guarded_log");
+  admin->run("ALTER DATABASE guarded SET RECOVERY SIMPLE");
+  admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
+  useLogin("clerk", "Clerk-pw-1");
+  try {
+    clean({{"guarded", true}});
+    FAIL() << "a login without rights must be refused";
+  } catch (const dataaccess::Error& e) {
+    EXPECT_FALSE(e.message().isEmpty());
+  }
+  EXPECT_EQ(recovery("guarded"), "SIMPLE");
+}
+
+TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
+  dataaccess::Query fresh;
+  const size_t before = server.journal().size();
+  try {
+    CleanLogs(fresh, {{"master", true}});
+    FAIL();
+  } catch (const dataaccess::Error& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Missing Connection or ConnectionString"));
+  }
+  EXPECT_EQ(server.journal().size(), before);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "data_link_file.h"
+
+#include "standin_server.h"
+
+#include <QString>
+
+#include <fstream>
+
+namespace testsupport {
+
+std::string sqlLoginInitString(const StandinServer& server, const std::string& user, const std::string& password) {
+  const std::string pw = user == "sa" && password.empty() ? server.saPassword() : password;
+  return "Provider=SQLOLEDB.1;Password=" + pw + ";Persist Security Info=True;User ID=" + user +
+         ";Initial Catalog=master;Data Source=127.0.0.1," + std::to_string(server.port());
+}
+
+void writeDataLinkFile(const std::filesystem::path& path, const std::string& initString) {
+  const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+                       QString::fromStdString(initString) + QStringLiteral("\r\n");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const char bytes[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    out.write(bytes, 2);
+  }
+}
+
+}  // namespace testsupport
