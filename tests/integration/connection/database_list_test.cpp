@@ -69,8 +69,8 @@ class DatabaseList : public testing::Test {
 
 TEST_F(DatabaseList, NamesComeExactlyAsTheServerSendsThemInItsOrder) {
   testsupport::OdbcClient admin(server.odbcConnectionString());
-  for (const char* name : {"cherry", "Banana", "apple", "with blank", "O''Neil", "x[y]]z", "销售库"})
-    admin.run(std::string("CREATE DATABASE [") + "" + name + "]");
+  for (const char* name : {"cherry", "Banana", "apple", "with blank", "O'Neil", "x[y]]z", "销售库"})
+    admin.run(std::string("CREATE DATABASE [") + name + "]");
   writeLink();
 
   connection::ListDatabases(query, names);
