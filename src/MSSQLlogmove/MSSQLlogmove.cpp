@@ -1,0 +1,142 @@
+#include "MSSQLlogmove/MSSQLlogmove.h"
+
+#include "MSSQLlogmove/check_list.h"
+#include "MSSQLlogmove/click_line_edit.h"
+#include "MSSQLlogmove/window_font.h"
+#include "app/connect_handler.h"
+#include "connection/database_list.h"
+#include "maintenance/log_cleanup.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <limits>
+
+namespace {
+
+const QString InstructionText = QStringLiteral(
+    "‘选择数据库’报错时，关掉程序，使用管理员权限运行即可。\r\n"
+    "\r\n"
+    "使用说明：\r\n"
+    "1.点击‘选择数据库’,填写数据源信息,测试成功后确定。\r\n"
+    "2.点击‘连接数据库’,列表中显示数据源中的数据库信息。\r\n"
+    "3.选择需要清理日志的数据库，点击‘清理数据库日志’。\r\n"
+    "4.以上步骤操作完即可。\r\n"
+    "\r\n");
+
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromUtf8(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text) {
+  auto* button = new QPushButton(text, parent);
+  // Outside a dialog a push button takes Enter only when it is an auto-default button.
+  button->setAutoDefault(true);
+  return button;
+}
+
+QFrame* MakePanel(QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  return panel;
+}
+
+// Of a group of radio buttons only the checked one is a tab stop; the others still take the focus by mouse.
+void KeepCheckedRadioTabStop(QRadioButton* button) {
+  const auto update = [button](bool checked) { button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); };
+  update(button->isChecked());
+  QObject::connect(button, &QRadioButton::toggled, button, update);
+}
+
+}  // namespace
+
+TMSSQL::TMSSQL(platform::Services services, QWidget* parent) : QWidget(parent), services_(services) {
+  setObjectName(QStringLiteral("MSSQL"));
+  setWindowTitle(QStringLiteral("QuorvelV9.12"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  move(536, 219);
+  setFixedSize(643, 430);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(0xB9, 0xD1, 0xEA));
+  setPalette(background);
+  setAutoFillBackground(true);
+  setFont(ui::WindowFont());
+
+  qry1.addSql(connection::DatabaseListQuery);
+
+  lbl5 = Place(MakeLabel(this, InstructionText), "lbl5", 159, 31, 476, 144);
+  lbl5->setFont(ui::WindowFont());
+  Label3 = Place(MakeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3",
+                 159, 209, 374, 16);
+  btn1 = Place(MakeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
+  连接数据库 = Place(MakeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
+  chklst1 = Place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
+  chklst1->setSelectionMode(QAbstractItemView::SingleSelection);
+  chklst1->setUniformItemSizes(true);
+  删除数据库日志 = Place(MakeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
+  删除数据库日志->setFont(ui::WindowFont());
+  pnl1 = Place(MakePanel(this), "pnl1", 0, 286, 153, 139);
+  lbl1 = Place(MakeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112, 43, 16);
+  rb1 = Place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
+  rb1->setChecked(true);
+  rb2 = Place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
+  edt1 = Place(new ui::ClickLineEdit(QStringLiteral("D:\\SQLBAK"), pnl1), "edt1", 54, 109, 91, 24);
+  edt1->setMaxLength(std::numeric_limits<int>::max());
+  rb3 = Place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
+  Button1 = Place(MakeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
+  Panel1 = Place(MakePanel(this), "Panel1", 159, 247, 476, 175);
+
+  for (QRadioButton* button : {rb1, rb2, rb3}) KeepCheckedRadioTabStop(button);
+  QWidget::setTabOrder(btn1, 连接数据库);
+  QWidget::setTabOrder(连接数据库, chklst1);
+  QWidget::setTabOrder(chklst1, 删除数据库日志);
+  QWidget::setTabOrder(删除数据库日志, rb1);
+  QWidget::setTabOrder(rb1, rb2);
+  QWidget::setTabOrder(rb2, edt1);
+  QWidget::setTabOrder(edt1, rb3);
+  QWidget::setTabOrder(rb3, Button1);
+
+  platform::ErrorBox& errors = services_.errorBox;
+  app::ConnectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
+  app::ConnectHandler(连接数据库, &QPushButton::clicked, this, &TMSSQL::连接数据库Click, errors);
+  app::ConnectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
+  app::ConnectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
+  app::ConnectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
+
+  btn1->setFocus();
+}
+
+TMSSQL::~TMSSQL() = default;
+
+// The data link file action comes later; a click does nothing yet.
+void TMSSQL::btn1Click(QObject*) {}
+
+void TMSSQL::连接数据库Click(QObject*) {
+  ui::CheckListNames names(*chklst1);
+  connection::ListDatabases(qry1, names);
+}
+
+void TMSSQL::删除数据库日志Click(QObject*) {
+  services_.messageBox.showMessage(maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)));
+}
+
+// The backup and the folder browser come later; a click does nothing yet.
+void TMSSQL::Button1Click(QObject*) {}
+void TMSSQL::edt1Click(QObject*) {}
+
+// The vendor link comes with the vendor panel.
+void TMSSQL::Label2Click(QObject*) {}

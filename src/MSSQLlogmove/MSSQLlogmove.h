@@ -1,0 +1,53 @@
+#pragma once
+// The tool's one window: its controls with their places, texts and fonts, the query object every database action
+// uses, and which handler each clickable control runs.
+
+#include "dataaccess/query.h"
+#include "platform/services.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace ui {
+class ClickLineEdit;
+}
+
+// Handlers are plain member functions connected through app::ConnectHandler: moc does not accept the Chinese
+// names under slots:, and the connection is where an exception leaving a handler is caught.
+class TMSSQL : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMSSQL(platform::Services services, QWidget* parent = nullptr);
+  ~TMSSQL() override;
+
+  dataaccess::Query qry1;
+  QPushButton* btn1;
+  QPushButton* 连接数据库;
+  QListWidget* chklst1;
+  QPushButton* 删除数据库日志;
+  QFrame* pnl1;
+  QPushButton* Button1;
+  QRadioButton* rb1;
+  QRadioButton* rb2;
+  ui::ClickLineEdit* edt1;
+  QLabel* lbl1;
+  QRadioButton* rb3;
+  QLabel* lbl5;
+  QFrame* Panel1;
+  QLabel* Label3;
+
+  void btn1Click(QObject* Sender);
+  void 连接数据库Click(QObject* Sender);
+  void 删除数据库日志Click(QObject* Sender);
+  void Button1Click(QObject* Sender);
+  void edt1Click(QObject* Sender);
+  void Label2Click(QObject* Sender);
+
+ private:
+  platform::Services services_;
+};

@@ -1,0 +1,42 @@
+#include "app/application.h"
+
+#include "MSSQLlogmove/MSSQLlogmove.h"
+#include "app/start_up.h"
+#include "app/title.h"
+#include "dataaccess/query.h"
+#include "platform/qt_services.h"
+
+#include <memory>
+
+namespace app {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {}
+
+int Application::run() {
+  platform::QtMessageBox messageBox(title_);
+  platform::QtErrorBox errorBox(title_);
+  platform::QtFolderBrowser folderBrowser;
+  platform::DetachedDataLinkEditor dataLinkEditor;
+  platform::DesktopWebBrowser webBrowser;
+  std::unique_ptr<TMSSQL> window;
+
+  platform::QtErrorBox fatalBox(QStringLiteral("Application Error"));
+  const bool started = StartUp(
+      [&] {
+        dataaccess::initializeEnvironment();
+        dataaccess::setPasswordPrompt([title = title_](const QString& login, const QString& server) {
+          return platform::AskPassword(title, login, server);
+        });
+        // The window is the application's only top-level window, so it owns the taskbar entry and closing it
+        // ends the loop.
+        window = std::make_unique<TMSSQL>(
+            platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser});
+        window->show();
+      },
+      fatalBox);
+  if (!started) return 1;
+  return exec();
+}
+
+}  // namespace app

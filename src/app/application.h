@@ -1,0 +1,23 @@
+#pragma once
+// The application object: the ODBC environment, the password prompt, the platform services, the one window and
+// the message loop.
+
+#include <QApplication>
+
+namespace app {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+
+  // The title of the application's message boxes, from the executable's file name.
+  const QString& title() const { return title_; }
+
+  // Makes the window and runs the message loop; the exit code.
+  int run();
+
+ private:
+  QString title_;
+};
+
+}  // namespace app

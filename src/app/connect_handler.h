@@ -1,0 +1,24 @@
+#pragma once
+// The one place where a control's event meets its click handler. Qt does not let an exception pass through its
+// event loop, so the handler's exception is caught here, at the handler's edge, and shown by the error display;
+// the loop then goes on and the window stays usable.
+
+#include "app/error_display.h"
+
+#include <QObject>
+
+namespace app {
+
+template <typename Sender, typename Signal, typename Receiver>
+void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*),
+                    platform::ErrorBox& errorBox) {
+  QObject::connect(sender, signal, receiver, [sender, receiver, handler, &errorBox] {
+    try {
+      (receiver->*handler)(sender);
+    } catch (...) {
+      ShowError(errorBox, std::current_exception());
+    }
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#include "app/error_display.h"
+
+#include "dataaccess/error.h"
+#include "platform/services.h"
+
+namespace app {
+
+QString ErrorDisplayText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+namespace {
+
+std::exception_ptr Innermost(std::exception_ptr error) {
+  for (;;) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::nested_exception& nested) {
+      if (!nested.nested_ptr()) return error;
+      error = nested.nested_ptr();
+    } catch (...) {
+      return error;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<QString> ErrorDisplayMessage(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(Innermost(error));
+  } catch (const dataaccess::SilentAbort&) {
+    return std::nullopt;
+  } catch (const dataaccess::Error& e) {
+    return ErrorDisplayText(e.message());
+  } catch (const std::exception& e) {
+    return ErrorDisplayText(QString::fromUtf8(e.what()));
+  } catch (...) {
+    return ErrorDisplayText(QStringLiteral("未知错误"));
+  }
+}
+
+void ShowError(platform::ErrorBox& box, std::exception_ptr error) {
+  if (const auto text = ErrorDisplayMessage(error)) box.showError(*text);
+}
+
+}  // namespace app

@@ -1,0 +1,6 @@
+#include "app/application.h"
+
+int main(int argc, char** argv) {
+  app::Application application(argc, argv);
+  return application.run();
+}

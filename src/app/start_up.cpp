@@ -1,0 +1,17 @@
+#include "app/start_up.h"
+
+#include "app/error_display.h"
+
+namespace app {
+
+bool StartUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox) {
+  try {
+    steps();
+    return true;
+  } catch (...) {
+    ShowError(fatalBox, std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "platform/qt_services.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace platform {
+
+void QtMessageBox::showMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, title_, text, QMessageBox::Ok);
+  box.exec();
+}
+
+void QtErrorBox::showError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  box.exec();
+}
+
+std::optional<QString> QtFolderBrowser::chooseFolder(const QString& caption) {
+  const QString folder = QFileDialog::getExistingDirectory(nullptr, caption, QString(), QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(folder);
+}
+
+void DetachedDataLinkEditor::open(const QString& file) {
+  // The editor is a program of its own, installed beside the tool; the tool neither waits for it nor learns
+  // whether it started, as with the shell's "open".
+  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/datalink-editor"), {file});
+}
+
+void DesktopWebBrowser::openUrl(const QUrl& address) { QDesktopServices::openUrl(address); }
+
+std::optional<QString> AskPassword(const QString& title, const QString& login, const QString& server) {
+  bool ok = false;
+  const QString password =
+      QInputDialog::getText(nullptr, title, QStringLiteral("服务器 %1 上登录名 %2 的密码：").arg(server, login),
+                            QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return password;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// The services as the desktop provides them: Qt's dialogs, the data link editor installed beside the tool, and the
+// desktop's handler for web addresses.
+
+#include "platform/services.h"
+
+namespace platform {
+
+class QtMessageBox : public MessageBox {
+ public:
+  explicit QtMessageBox(QString title) : title_(std::move(title)) {}
+  void showMessage(const QString& text) override;
+
+ private:
+  QString title_;
+};
+
+class QtErrorBox : public ErrorBox {
+ public:
+  explicit QtErrorBox(QString title) : title_(std::move(title)) {}
+  void showError(const QString& text) override;
+
+ private:
+  QString title_;
+};
+
+class QtFolderBrowser : public FolderBrowser {
+ public:
+  std::optional<QString> chooseFolder(const QString& caption) override;
+};
+
+class DetachedDataLinkEditor : public DataLinkEditor {
+ public:
+  void open(const QString& file) override;
+};
+
+class DesktopWebBrowser : public WebBrowser {
+ public:
+  void openUrl(const QUrl& address) override;
+};
+
+// The password dialog for a data link that names a login without a saved password; no value on cancel.
+std::optional<QString> AskPassword(const QString& title, const QString& login, const QString& server);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "app/error_display.h"
+#include "app/start_up.h"
+#include "dataaccess/error.h"
+#include "recording_error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct EndingCase {
+  const char* message;
+  const char* shown;
+};
+
+class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {
+  EXPECT_EQ(app::ErrorDisplayText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
+                         testing::Values(EndingCase{"abc", "abc."},          //
+                                         EndingCase{"abc.", "abc."},         //
+                                         EndingCase{"abc!", "abc!"},         // '!' comes before '.'
+                                         EndingCase{"abc。", "abc。."},      // any character above U+002E
+                                         EndingCase{"", ""},                 //
+                                         EndingCase{"Error 42", "Error 42."},  // digits come after '.'
+                                         EndingCase{"abc-", "abc-"},         // '-' comes before '.'
+                                         EndingCase{"abc/", "abc/."}));      // '/' is the first after '.'
+
+std::exception_ptr Thrown(auto error) { return std::make_exception_ptr(error); }
+
+TEST(ErrorDisplayMessage, TakesEachKindOfError) {
+  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
+            QStringLiteral("Missing Connection or ConnectionString."));
+  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
+  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
+}
+
+TEST(ErrorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
+  std::exception_ptr error;
+  try {
+    try {
+      throw dataaccess::Error(QStringLiteral("inner"));
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error("outer"));
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  EXPECT_EQ(app::ErrorDisplayMessage(error), QStringLiteral("inner."));
+}
+
+TEST(ShowError, SilentAbortShowsNothing) {
+  RecordingErrorBox box;
+  app::ShowError(box, Thrown(dataaccess::SilentAbort()));
+  EXPECT_TRUE(box.shown.isEmpty());
+  app::ShowError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
+  EXPECT_EQ(box.shown, QStringList{QStringLiteral("x.")});
+}
+
+TEST(StartUp, ErrorDuringStartUpIsShownAndFails) {
+  RecordingErrorBox box;
+  EXPECT_TRUE(app::StartUp([] {}, box));
+  EXPECT_TRUE(box.shown.isEmpty());
+  EXPECT_FALSE(app::StartUp([] { throw dataaccess::Error(QStringLiteral("no driver")); }, box));
+  EXPECT_EQ(box.shown, QStringList{QStringLiteral("no driver.")});
+}
+
+}  // namespace
