@@ -1,0 +1,135 @@
+#include "dataaccess/batch_reader.h"
+
+#include "dataaccess/driver_statement.h"
+#include "dataaccess/messages.h"
+
+#include <algorithm>
+
+namespace dataaccess {
+namespace {
+
+class Reader {
+ public:
+  Reader(SQLHDBC connection, SQLHSTMT statement, bool keepFirstRows)
+      : connection_(connection), statement_(statement), keepFirstRows_(keepFirstRows) {}
+
+  BatchOutcome run(const QString& text) {
+    SQLRETURN rc = SQLExecDirectW(statement_, odbcText(text), SQLINTEGER(text.size()));
+    if (rc == SQL_ERROR) {
+      noteError();
+      if (connectionDead(connection_)) return finish();
+      // See driver_statement.h: past this point the manager would answer "no more results" and lose the rest.
+      const auto driver = driverStatement(connection_, statement_);
+      if (!driver) return finish();
+      calls_ = driver->calls;
+      statement_ = driver->handle;
+    } else if (SQL_SUCCEEDED(rc)) {
+      readResult();
+    } else if (rc != SQL_NO_DATA) {
+      return finish();
+    }
+    while (true) {
+      rc = calls_->moreResults(statement_);
+      if (rc == SQL_NO_DATA) break;
+      if (rc == SQL_ERROR) {
+        noteError();
+        if (connectionDead(connection_)) break;
+      } else if (SQL_SUCCEEDED(rc)) {
+        readResult();
+      } else {
+        break;
+      }
+    }
+    return finish();
+  }
+
+ private:
+  void noteError() {
+    failed_ = true;
+    if (outcome_.error) return;
+    const auto records = diagnostics(SQL_HANDLE_STMT, statement_, calls_->getDiagRec);
+    // A step can fail without records of its own (a procedure's error is reported once, its DONEPROC fails again).
+    if (!records.empty()) outcome_.error = firstErrorText(records);
+  }
+
+  BatchOutcome finish() {
+    if (failed_ && !outcome_.error) outcome_.error = messages::errorWithoutText();
+    return std::move(outcome_);
+  }
+
+  // Reads the current result's rows when it is the first row set and rows are wanted; others are skipped by the
+  // next SQLMoreResults.
+  void readResult() {
+    SQLSMALLINT columnCount = 0;
+    if (!SQL_SUCCEEDED(calls_->numResultCols(statement_, &columnCount)) || columnCount <= 0) return;
+    if (!keepFirstRows_ || outcome_.firstRows) return;
+    ResultTable table;
+    for (SQLUSMALLINT column = 1; column <= columnCount; ++column) {
+      SQLWCHAR name[512] = {};
+      SQLSMALLINT length = 0;
+      SQLSMALLINT type = 0;
+      SQLULEN size = 0;
+      SQLSMALLINT digits = 0;
+      SQLSMALLINT nullable = 0;
+      calls_->describeCol(statement_, column, name, SQLSMALLINT(std::size(name)), &length, &type, &size, &digits,
+                          &nullable);
+      table.columns << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                          std::clamp<qsizetype>(length, 0, qsizetype(std::size(name)) - 1));
+    }
+    while (true) {
+      const SQLRETURN rc = calls_->fetch(statement_);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) {
+        noteError();
+        break;
+      }
+      std::vector<QString> row;
+      row.reserve(columnCount);
+      for (SQLUSMALLINT column = 1; column <= columnCount; ++column) row.push_back(readValue(column));
+      table.rows.push_back(std::move(row));
+    }
+    outcome_.firstRows = std::move(table);
+  }
+
+  QString readValue(SQLUSMALLINT column) {
+    QString value;
+    SQLWCHAR buffer[2048];
+    constexpr qsizetype kRoom = qsizetype(std::size(buffer)) - 1;  // the driver ends every piece with a zero
+    while (true) {
+      SQLLEN indicator = 0;
+      const SQLRETURN rc = calls_->getData(statement_, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) {
+        noteError();
+        break;
+      }
+      if (indicator == SQL_NULL_DATA) break;
+      const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator / 2 > kRoom);
+      const qsizetype count = more ? kRoom : std::min<qsizetype>(indicator / 2, kRoom);
+      value.append(QStringView(reinterpret_cast<const char16_t*>(buffer), count));
+      if (!more) break;
+    }
+    return value;
+  }
+
+  SQLHDBC connection_;
+  SQLHSTMT statement_;
+  const StatementCalls* calls_ = &managerCalls();
+  bool keepFirstRows_;
+  bool failed_ = false;
+  BatchOutcome outcome_;
+};
+
+}  // namespace
+
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows) {
+  return Reader(connection, statement, keepFirstRows).run(text);
+}
+
+bool connectionDead(SQLHDBC connection) {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
+}
+
+}  // namespace dataaccess

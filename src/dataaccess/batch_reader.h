@@ -1,0 +1,31 @@
+#pragma once
+// Running one batch on a statement and reading every result and message it produces, to the end.
+
+#include "dataaccess/odbc_handles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace dataaccess {
+
+struct ResultTable {
+  QStringList columns;                   // names exactly as the server sent them
+  std::vector<std::vector<QString>> rows;  // NULL reads as the empty text
+};
+
+struct BatchOutcome {
+  std::optional<ResultTable> firstRows;  // the batch's first row set, when asked for and there was one
+  std::optional<QString> error;          // the first error's text, cleaned for the user
+};
+
+// Errors do not stop the reading: the server goes on with the batch, and so must the reading, or the statement's
+// release would cancel what the server has not run yet.
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows);
+
+// Whether the driver has found the connection broken.
+bool connectionDead(SQLHDBC connection);
+
+}  // namespace dataaccess

@@ -1,0 +1,78 @@
+#include "dataaccess/connection_source.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/messages.h"
+#include "dataaccess/udl_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace dataaccess {
+namespace {
+
+const QString kFileName = QStringLiteral("file name");
+
+InitProperties readDataLinkFile(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile()) throw Error(messages::noDataLinkFile(path));
+  if (!file.open(QIODevice::ReadOnly)) throw Error(messages::unreadableDataLinkFile(path, file.errorString()));
+  const UdlContent content = readUdl(file.readAll());
+  switch (content.kind) {
+    case UdlContent::Kind::empty:
+      throw Error(messages::emptyDataLinkFile(path));
+    case UdlContent::Kind::notDataLink:
+      throw Error(messages::notDataLinkFile(path));
+    case UdlContent::Kind::initString:
+      break;
+  }
+  auto properties = parseInitString(content.initString);
+  if (!properties) throw Error(messages::notDataLinkFile(path));
+  return *properties;
+}
+
+}  // namespace
+
+OdbcConnectTarget resolveConnection(const QString& connectionString, const QStringList& registeredDrivers,
+                                    const PasswordPrompt& prompt) {
+  const auto own = parseInitString(connectionString);
+  const bool oleDb = own && (findProperty(*own, kFileName) || findProperty(*own, QStringLiteral("provider")));
+  if (!oleDb) {
+    QString odbc = connectionString.trimmed();
+    if (!odbc.endsWith(u';')) odbc += u';';
+    return {odbc, 15};
+  }
+
+  InitProperties properties;
+  QString source;
+  if (const auto path = findProperty(*own, kFileName)) {
+    source = *path;
+    properties = readDataLinkFile(source);
+  }
+  // Properties written beside the file name complete or override those of the file.
+  for (const auto& property : *own) {
+    if (property.key.compare(kFileName, Qt::CaseInsensitive) != 0) properties.push_back(property);
+  }
+
+  if (needsPasswordPrompt(properties)) {
+    if (!prompt) throw SilentAbort();
+    const auto password = prompt(findProperty(properties, QStringLiteral("user id")).value_or(QString()),
+                                 findProperty(properties, QStringLiteral("data source")).value_or(QString()));
+    if (!password) throw SilentAbort();
+    properties.push_back({QStringLiteral("Password"), *password});
+  }
+
+  const auto translated = translateDataLink(properties, registeredDrivers);
+  if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
+  const auto& failure = std::get<TranslationFailure>(translated);
+  switch (failure.kind) {
+    case TranslationFailure::Kind::unsupportedProvider:
+      throw Error(messages::unsupportedProvider(failure.detail, source));
+    case TranslationFailure::Kind::noSqlServerDriver:
+      throw Error(messages::noSqlServerDriver());
+    case TranslationFailure::Kind::unrepresentable:
+      break;
+  }
+  throw Error(messages::unrepresentableValue(failure.detail));
+}
+
+}  // namespace dataaccess

@@ -1,0 +1,12 @@
+#pragma once
+// The rule that turns a driver's diagnostic text into the message the user reads.
+
+#include <QString>
+
+namespace dataaccess {
+
+// Drops the leading "[vendor][component]" groups that drivers and the driver manager put before the server's own
+// text, then trailing blanks, line breaks and full stops (the error display adds its own full stop).
+QString cleanErrorText(const QString& diagnostic);
+
+}  // namespace dataaccess

@@ -1,0 +1,25 @@
+#pragma once
+// The texts this layer composes itself. Those the user can act on are in Chinese and say what to do; none ends in a
+// full stop, since the error display adds one.
+
+#include <QString>
+
+namespace dataaccess::messages {
+
+QString missingConnection();
+QString noDataLinkFile(const QString& path);
+QString unreadableDataLinkFile(const QString& path, const QString& reason);
+QString emptyDataLinkFile(const QString& path);
+QString notDataLinkFile(const QString& path);
+// source: the data link file's path, or empty when the properties came from the connection string itself.
+QString unsupportedProvider(const QString& provider, const QString& source);
+QString noSqlServerDriver();
+QString unrepresentableValue(const QString& property);
+QString notOpen();
+QString isOpen();
+QString noResultSet();
+QString noSuchField(const QString& name);
+QString noCurrentRow();
+QString errorWithoutText();
+
+}  // namespace dataaccess::messages

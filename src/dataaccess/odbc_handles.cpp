@@ -1,0 +1,79 @@
+#include "dataaccess/odbc_handles.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/error_text.h"
+#include "dataaccess/messages.h"
+
+namespace dataaccess {
+
+SQLHENV environment() {
+  struct Environment {
+    SQLHENV handle = SQL_NULL_HENV;
+    Environment() {
+      if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
+        throw Error(QStringLiteral("无法建立 ODBC 环境，请检查 unixODBC 是否已正确安装"));
+      }
+      // ODBC 3 behaviour: later errors of a batch come through SQLMoreResults instead of failing the first call.
+      check(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+            SQL_HANDLE_ENV, handle);
+    }
+    ~Environment() { SQLFreeHandle(SQL_HANDLE_ENV, handle); }
+  };
+  static Environment environment;
+  return environment.handle;
+}
+
+QStringList registeredDrivers() {
+  QStringList names;
+  SQLWCHAR name[256];
+  SQLWCHAR attributes[1024];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT attributesLength = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (SQL_SUCCEEDED(SQLDriversW(environment(), direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                   attributes, SQLSMALLINT(std::size(attributes)), &attributesLength))) {
+    names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+    direction = SQL_FETCH_NEXT;
+  }
+  return names;
+}
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+  const SQLSMALLINT parentType = type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC;
+  check(SQLAllocHandle(type, parent, &handle_), parentType, parent);
+}
+
+OdbcHandle::~OdbcHandle() {
+  if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+}
+
+std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagRecW getDiagRec) {
+  std::vector<DiagRecord> records;
+  for (SQLSMALLINT number = 1;; ++number) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    // Room for the longest server message (2,047 characters) with the driver's prefixes.
+    std::vector<SQLWCHAR> text(4096);
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc =
+        getDiagRec(type, handle, number, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+    if (!SQL_SUCCEEDED(rc)) break;
+    records.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), native,
+                       QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
+                                          std::min<qsizetype>(length, qsizetype(text.size()) - 1))});
+  }
+  return records;
+}
+
+QString firstErrorText(const std::vector<DiagRecord>& records) {
+  for (const auto& record : records) {
+    if (!record.state.startsWith(u"01")) return cleanErrorText(record.text);
+  }
+  return records.empty() ? messages::errorWithoutText() : cleanErrorText(records.front().text);
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
+  if (!SQL_SUCCEEDED(rc)) throw Error(firstErrorText(diagnostics(type, handle)));
+}
+
+}  // namespace dataaccess

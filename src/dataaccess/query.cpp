@@ -1,0 +1,157 @@
+#include "dataaccess/query.h"
+
+#include "dataaccess/batch_reader.h"
+#include "dataaccess/connection_source.h"
+#include "dataaccess/error.h"
+#include "dataaccess/messages.h"
+#include "dataaccess/odbc_handles.h"
+
+namespace dataaccess {
+namespace {
+
+PasswordPrompt& passwordPrompt() {
+  static PasswordPrompt prompt;
+  return prompt;
+}
+
+// A connection to the server; disconnects when it goes.
+class Connection {
+ public:
+  explicit Connection(const OdbcConnectTarget& target) : handle_(SQL_HANDLE_DBC, environment()) {
+    check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
+          SQL_HANDLE_DBC, handle_.get());
+    SQLSMALLINT outLength = 0;
+    check(SQLDriverConnectW(handle_.get(), nullptr, odbcText(target.connectionString),
+                            SQLSMALLINT(target.connectionString.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, handle_.get());
+  }
+  ~Connection() { SQLDisconnect(handle_.get()); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  SQLHDBC get() const { return handle_.get(); }
+
+ private:
+  OdbcHandle handle_;
+};
+
+}  // namespace
+
+void setPasswordPrompt(PasswordPrompt prompt) { passwordPrompt() = std::move(prompt); }
+
+void initializeEnvironment() { environment(); }
+
+struct Query::State {
+  QString connectionString;
+  QStringList sql;
+  int commandTimeout = 30;
+  // What the first successful connection was made with: a dropped connection is made again from it, and a data
+  // link file changed since is not read again.
+  std::optional<OdbcConnectTarget> established;
+  std::unique_ptr<Connection> connection;
+  bool open = false;
+  ResultTable result;
+  size_t row = 0;
+
+  BatchOutcome run(bool keepFirstRows);
+};
+
+BatchOutcome Query::State::run(bool keepFirstRows) {
+  if (connectionString.trimmed().isEmpty()) throw Error(messages::missingConnection());
+  if (!connection) {
+    const OdbcConnectTarget target =
+        established ? *established : resolveConnection(connectionString, registeredDrivers(), passwordPrompt());
+    connection = std::make_unique<Connection>(target);
+    established = target;
+  }
+  BatchOutcome outcome;
+  try {
+    OdbcHandle statement(SQL_HANDLE_STMT, connection->get());
+    check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout, 0))), 0),
+          SQL_HANDLE_STMT, statement.get());
+    outcome = runBatch(connection->get(), statement.get(), sql.join(u'\n'), keepFirstRows);
+  } catch (const Error&) {
+    if (connectionDead(connection->get())) connection.reset();
+    throw;
+  }
+  // A broken connection fails this call; the next one connects again.
+  if (connectionDead(connection->get())) connection.reset();
+  if (outcome.error) throw Error(*outcome.error);
+  return outcome;
+}
+
+Query::Query() : d_(std::make_unique<State>()) {}
+Query::~Query() = default;
+
+const QString& Query::connectionString() const { return d_->connectionString; }
+
+void Query::setConnectionString(const QString& value) {
+  if (value == d_->connectionString) return;
+  if (d_->open) throw Error(messages::isOpen());
+  d_->connectionString = value;
+  d_->connection.reset();
+  d_->established.reset();
+}
+
+const QStringList& Query::sql() const { return d_->sql; }
+
+void Query::clearSql() {
+  close();
+  d_->sql.clear();
+}
+
+void Query::addSql(const QString& line) {
+  close();
+  d_->sql << line;
+}
+
+int Query::commandTimeout() const { return d_->commandTimeout; }
+void Query::setCommandTimeout(int seconds) { d_->commandTimeout = seconds; }
+
+bool Query::isOpen() const { return d_->open; }
+
+void Query::open() {
+  if (d_->open) return;
+  BatchOutcome outcome = d_->run(true);
+  if (!outcome.firstRows) throw Error(messages::noResultSet());
+  d_->result = std::move(*outcome.firstRows);
+  d_->row = 0;
+  d_->open = true;
+}
+
+void Query::close() {
+  d_->open = false;
+  d_->result = {};
+  d_->row = 0;
+}
+
+void Query::first() {
+  if (!d_->open) throw Error(messages::notOpen());
+  d_->row = 0;
+}
+
+bool Query::eof() const { return !d_->open || d_->row >= d_->result.rows.size(); }
+
+void Query::next() {
+  if (!d_->open) throw Error(messages::notOpen());
+  if (d_->row < d_->result.rows.size()) ++d_->row;
+}
+
+QString Query::fieldByName(const QString& name) const {
+  if (!d_->open) throw Error(messages::notOpen());
+  const qsizetype column = [&] {
+    for (qsizetype i = 0; i < d_->result.columns.size(); ++i) {
+      if (d_->result.columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return qsizetype(-1);
+  }();
+  if (column < 0) throw Error(messages::noSuchField(name));
+  if (eof()) throw Error(messages::noCurrentRow());
+  return d_->result.rows[d_->row][column];
+}
+
+void Query::execSQL() { d_->run(false); }
+
+}  // namespace dataaccess
