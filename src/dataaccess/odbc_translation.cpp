@@ -47,14 +47,17 @@ int loginTimeout(const InitProperties& properties) {
 struct Pair {
   const char* key;
   QString value;
+  bool fixed = false;  // a value of our own, written bare
 };
 
 std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pair>& pairs, bool freeTds,
                                                             int timeout) {
   QString text;
-  for (const auto& [key, value] : pairs) {
+  for (const auto& [key, value, fixed] : pairs) {
     QString written;
-    if (!freeTds) {
+    if (fixed) {
+      written = value;
+    } else if (!freeTds) {
       written = braceForOdbc(value);
     } else if (auto braced = braceForFreeTds(value)) {
       written = *braced;
@@ -75,7 +78,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
     pairs.push_back({"Server", address.instance.isEmpty() ? address.host : address.host + u'\\' + address.instance});
     if (!address.port.isEmpty()) pairs.push_back({"Port", address.port});
     // In "auto" a server that does not answer the first attempt holds the login far past its time-out.
-    pairs.push_back({"TDS_Version", QStringLiteral("7.4")});
+    pairs.push_back({"TDS_Version", QStringLiteral("7.4"), true});
   } else {
     QString server = address.host;
     if (!address.instance.isEmpty()) server += u'\\' + address.instance;
@@ -86,7 +89,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   if (!database.isEmpty()) pairs.push_back({"Database", database});
 
   if (isTrue(property(properties, "integrated security"))) {
-    pairs.push_back({"Trusted_Connection", QStringLiteral("Yes")});
+    pairs.push_back({"Trusted_Connection", QStringLiteral("Yes"), true});
   } else {
     // The user and the password are taken as written: blanks may belong to them.
     const QString user = findProperty(properties, QStringLiteral("user id")).value_or(QString());
@@ -98,12 +101,12 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
 
   const bool encrypt = isTrue(property(properties, "use encryption for data"));
   if (freeTds) {
-    if (encrypt) pairs.push_back({"Encryption", QStringLiteral("require")});
+    if (encrypt) pairs.push_back({"Encryption", QStringLiteral("require"), true});
   } else {
     // The OLE DB providers encrypt only when asked to, whereas ODBC Driver 18 does by default.
-    pairs.push_back({"Encrypt", encrypt ? QStringLiteral("yes") : QStringLiteral("no")});
+    pairs.push_back({"Encrypt", encrypt ? QStringLiteral("yes") : QStringLiteral("no"), true});
     if (isTrue(property(properties, "trust server certificate"))) {
-      pairs.push_back({"TrustServerCertificate", QStringLiteral("yes")});
+      pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
     }
   }
   return compose(pairs, freeTds, loginTimeout(properties));

@@ -1,0 +1,26 @@
+#pragma once
+// Readable failure output for the Qt and data-access values the tests compare.
+
+#include "dataaccess/odbc_translation.h"
+#include "dataaccess/udl_file.h"
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace dataaccess {
+inline void PrintTo(const OdbcConnectTarget& t, std::ostream* os) {
+  *os << t.connectionString.toStdString() << " (login time-out " << t.loginTimeoutSeconds << ")";
+}
+inline void PrintTo(const UdlContent& c, std::ostream* os) {
+  *os << "kind " << int(c.kind) << " \"" << c.initString.toStdString() << '"';
+}
+inline void PrintTo(const InitProperty& p, std::ostream* os) {
+  *os << p.key.toStdString() << " = \"" << p.value.toStdString() << '"';
+}
+inline void PrintTo(const TranslationFailure& f, std::ostream* os) {
+  *os << "failure " << int(f.kind) << ' ' << f.detail.toStdString();
+}
+}  // namespace dataaccess

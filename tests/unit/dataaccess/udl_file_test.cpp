@@ -1,0 +1,81 @@
+#include "dataaccess/udl_file.h"
+
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using dataaccess::readUdl;
+using dataaccess::UdlContent;
+using Kind = UdlContent::Kind;
+
+const char kInit[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+                     "Data Source=srv";
+
+QByteArray utf16le(std::u16string_view text, bool mark = true) {
+  QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+  for (char16_t unit : text) {
+    bytes.append(char(unit & 0xFF));
+    bytes.append(char(unit >> 8));
+  }
+  return bytes;
+}
+
+// A file as the Windows data link editor saves it.
+QByteArray windowsFile() {
+  return utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                 u"Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+                 u"Data Source=srv");
+}
+
+TEST(UdlWrite, WritesTheBytesOfTheWindowsEditor) {
+  const QByteArray written = dataaccess::writeUdl(QString::fromUtf8(kInit));
+  EXPECT_EQ(written.left(20).toHex(' '), QByteArray("ff fe 5b 00 6f 00 6c 00 65 00 64 00 62 00 5d 00 0d 00 0a 00"));
+  EXPECT_EQ(written, windowsFile());
+}
+
+TEST(UdlWrite, RoundTripsUnicodeText) {
+  const QString init = QString::fromUtf8("Provider=SQLOLEDB.1;Initial Catalog=\"库 ]'\";Data Source=𝔘,1433");
+  EXPECT_EQ(readUdl(dataaccess::writeUdl(init)), (UdlContent{Kind::initString, init}));
+}
+
+struct ReadCase {
+  const char* name;
+  QByteArray bytes;
+  UdlContent expected;
+};
+
+class UdlRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }
+
+const UdlContent kLink{Kind::initString, QString::fromUtf8(kInit)};
+const QByteArray kUtf8 =
+    QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + kInit + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UdlRead,
+    testing::Values(
+        ReadCase{"windows", windowsFile(), kLink},
+        ReadCase{"windowsWithFinalLineBreak", windowsFile() + utf16le(u"\r\n", false), kLink},
+        ReadCase{"utf16WithoutMark", windowsFile().mid(2), kLink},
+        ReadCase{"utf8", kUtf8, kLink},
+        ReadCase{"utf8WithMark", "\xEF\xBB\xBF" + kUtf8, kLink},
+        ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + kInit + "\n", kLink},
+        ReadCase{"propertiesOnSeveralLines",
+                 "[oledb]\n; comment\nProvider=SQLOLEDB.1\n\n; another\nData Source=srv\n",
+                 {Kind::initString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")}},
+        ReadCase{"zeroBytes", QByteArray(), {Kind::empty, {}}},
+        ReadCase{"onlyTheMark", QByteArray("\xFF\xFE"), {Kind::empty, {}}},
+        ReadCase{"onlyTheHeader", utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"),
+                 {Kind::empty, {}}},
+        ReadCase{"oddLength", windowsFile() + QByteArray(1, 'x'), {Kind::notDataLink, {}}},
+        ReadCase{"noHeader", QByteArray(kInit), {Kind::notDataLink, {}}},
+        ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::notDataLink, {}}},
+        ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::notDataLink, {}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
