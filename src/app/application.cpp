@@ -6,12 +6,16 @@
 #include "dataaccess/query.h"
 #include "platform/qt_services.h"
 
+#include <QIcon>
+
 #include <memory>
 
 namespace app {
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {}
+    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {
+  setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
+}
 
 int Application::run() {
   platform::QtMessageBox messageBox(title_);

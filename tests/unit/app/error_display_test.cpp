@@ -2,6 +2,7 @@
 #include "app/start_up.h"
 #include "dataaccess/error.h"
 #include "recording_error_box.h"
+#include "../../gui/print_qstring.h"
 
 #include <gtest/gtest.h>
 

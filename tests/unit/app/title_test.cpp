@@ -1,4 +1,5 @@
 #include "app/title.h"
+#include "../../gui/print_qstring.h"
 
 #include <gtest/gtest.h>
 

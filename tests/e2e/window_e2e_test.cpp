@@ -1,0 +1,175 @@
+// The window with the real data-access layer, FreeTDS and a stand-in server: from the click to the server's state.
+
+#include "../gui/print_qstring.h"
+#include "../gui/recording_services.h"
+#include "MSSQLlogmove/MSSQLlogmove.h"
+#include "connection/data_link.h"
+#include "dataaccess/query.h"
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dataLinkFile.string().starts_with(QUORVEL_TEST_BUILD_DIR))
+      GTEST_SKIP() << "the data link file " << dataLinkFile << " lies outside the build folder; configure with "
+                   << "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl to run these tests";
+    dataaccess::initializeEnvironment();
+    fs::remove(dataLinkFile);
+    server = std::make_unique<testsupport::StandinServer>();
+    admin = std::make_unique<testsupport::OdbcClient>(server->odbcConnectionString());
+    window = std::make_unique<TMSSQL>(fakes.services());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  void TearDown() override {
+    window.reset();
+    fs::remove(dataLinkFile);
+  }
+
+  void writeDataLink(const std::string& password = {}) {
+    testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(*server, "sa", password));
+  }
+
+  QStringList listed() const {
+    QStringList names;
+    for (int row = 0; row < window->chklst1->count(); ++row) names << window->chklst1->item(row)->text();
+    return names;
+  }
+
+  int checkedCount() const {
+    int n = 0;
+    for (int row = 0; row < window->chklst1->count(); ++row)
+      n += window->chklst1->item(row)->checkState() == Qt::Checked;
+    return n;
+  }
+
+  // Selects the row by a click on its text and checks it with the space bar, as a user does.
+  void check(const QString& name) {
+    const auto found = window->chklst1->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    const QRect rect = window->chklst1->visualItemRect(found.front());
+    QTest::mouseClick(window->chklst1->viewport(), Qt::LeftButton, {}, {rect.left() + 60, rect.center().y()});
+    QTest::keyClick(window->chklst1, Qt::Key_Space);
+    ASSERT_EQ(found.front()->checkState(), Qt::Checked);
+  }
+
+  std::string recovery(const std::string& name) {
+    return admin->scalar("select recovery_model_desc from sys.databases where name = N'" + name + "'");
+  }
+
+  size_t logins() const {
+    size_t n = 0;
+    for (const auto& line : server->journal()) n += line.ends_with(" login");
+    return n;
+  }
+
+  const fs::path dataLinkFile = connection::DataLinkFile.toStdString();
+  RecordingServices fakes;
+  std::unique_ptr<testsupport::StandinServer> server;
+  std::unique_ptr<testsupport::OdbcClient> admin;
+  std::unique_ptr<TMSSQL> window;
+};
+
+TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {
+  for (const char* name : {"alpha", "销售库", "gamma"}) {
+    admin->run(std::string("CREATE DATABASE [") + name + "]");
+    admin->run(std::string("ALTER DATABASE [") + name + "] SET RECOVERY SIMPLE");
+  }
+  writeDataLink();
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  check(QStringLiteral("alpha"));
+  check(QStringLiteral("销售库"));
+  const size_t batchesBefore = server->journalBatches().size();
+
+  QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  EXPECT_EQ(fakes.messages, QStringList{QStringLiteral("删除日志成功！！")});
+  EXPECT_EQ(recovery("alpha"), "FULL");
+  EXPECT_EQ(recovery("销售库"), "FULL");
+  EXPECT_EQ(recovery("gamma"), "SIMPLE");
+  EXPECT_EQ(server->journalBatches().size(), batchesBefore + 1);
+  EXPECT_EQ(logins(), 1u);
+  EXPECT_EQ(checkedCount(), 2);  // the check marks last until the next listing
+}
+
+TEST_F(WindowEndToEnd, ListingFillsTheCheckListUncheckedInTheServersOrder) {
+  for (const char* name : {"Zeta", "alpha", "O'Neil", "with blank", "销售库"})
+    admin->run(std::string("CREATE DATABASE [") + name + "]");
+  writeDataLink();
+
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  EXPECT_TRUE(fakes.messages.isEmpty());
+  const QStringList expected{"alpha", "master", "model", "msdb", "O'Neil", "tempdb", "with blank", "Zeta", "销售库"};
+  EXPECT_EQ(listed(), expected);
+  EXPECT_EQ(checkedCount(), 0);
+}
+
+TEST_F(WindowEndToEnd, SecondListingDropsTheCheckMarksOnTheSameConnection) {
+  writeDataLink();
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  const QStringList first = listed();
+  check(QStringLiteral("master"));
+  const size_t batchesBefore = server->journalBatches().size();
+
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  EXPECT_EQ(listed(), first);
+  EXPECT_EQ(checkedCount(), 0);
+  EXPECT_EQ(logins(), 1u);
+  EXPECT_EQ(server->journalBatches().size(), batchesBefore + 1);
+}
+
+// Once the listing has set the connection string, the maintenance buttons meet the connection's own error.
+TEST_F(WindowEndToEnd, AfterAFailedFirstListingCleaningShowsTheConnectionError) {
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_EQ(fakes.errors.size(), 1);
+  EXPECT_TRUE(fakes.errors[0].contains(connection::DataLinkFile)) << fakes.errors[0].toStdString();
+  EXPECT_FALSE(fs::exists(dataLinkFile));
+  EXPECT_EQ(window->chklst1->count(), 0);
+
+  QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+  ASSERT_EQ(fakes.errors.size(), 2);
+  EXPECT_TRUE(fakes.errors[1].contains(connection::DataLinkFile)) << fakes.errors[1].toStdString();
+  EXPECT_FALSE(fakes.errors[1].contains(QStringLiteral("Missing Connection")));
+  EXPECT_TRUE(fakes.messages.isEmpty());
+
+  // The window goes on working: once the file is saved, the next listing connects.
+  writeDataLink();
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  EXPECT_EQ(fakes.errors.size(), 2);
+  EXPECT_EQ(window->chklst1->count(), 4);
+}
+
+TEST_F(WindowEndToEnd, WrongPasswordIsShownWithItsFullStopAndLeavesTheListEmpty) {
+  writeDataLink("not-the-password");
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_EQ(fakes.errors.size(), 1);
+  EXPECT_TRUE(fakes.errors[0].contains(QStringLiteral("Login failed for user 'sa'"))) << fakes.errors[0].toStdString();
+  EXPECT_TRUE(fakes.errors[0].endsWith(QLatin1Char('.')));
+  EXPECT_EQ(window->chklst1->count(), 0);
+}
+
+}  // namespace
