@@ -1,0 +1,55 @@
+// standin: a SQL Server stand-in on 127.0.0.1 for tests and the demo.
+
+#include "tds/command_line.h"
+#include "tds/journal.h"
+#include "tds/listener.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <pthread.h>
+#include <thread>
+
+int main(int argc, char** argv) {
+  using namespace standin;
+  tds::CommandLine line;
+  try {
+    line = tds::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const tds::UsageError& e) {
+    std::fprintf(stderr, "standin: %s\n%s", e.what(), tds::usage().c_str());
+    return 2;
+  }
+
+  // SIGTERM and SIGINT are taken by one thread that stops the listener; every other thread has them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  try {
+    const auto server = Server::open(line.server);
+    tds::Journal journal(line.server.stateDir / "journal.log");
+    tds::Listener listener(*server, journal, line.port);
+    std::printf("listening on 127.0.0.1:%u\n", unsigned(listener.port()));
+    std::fflush(stdout);
+
+    std::thread signals([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      listener.stop();
+    });
+    try {
+      listener.run();
+    } catch (...) {
+      signals.detach();
+      throw;
+    }
+    signals.join();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "standin: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

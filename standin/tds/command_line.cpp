@@ -1,0 +1,82 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace standin::tds {
+namespace {
+
+bool isClock(const std::string& s) {
+  // YYYY-MM-DD hh:mm:ss
+  static constexpr char shape[] = "dddd-dd-dd dd:dd:dd";
+  if (s.size() != sizeof shape - 1) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (shape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != shape[i]) return false;
+  }
+  const auto field = [&](size_t at) { return std::atoi(s.substr(at, 2).c_str()); };
+  const int month = field(5), day = field(8), hour = field(11), minute = field(14), second = field(17);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59 && second <= 59;
+}
+
+std::pair<std::string, double> parseDelay(const std::string& s) {
+  static const std::set<std::string> kinds = {"backup", "shrink", "alter"};
+  const auto eq = s.find('=');
+  if (eq == std::string::npos) throw UsageError("--delay wants KIND=SECONDS, not " + s);
+  const std::string kind = s.substr(0, eq);
+  if (!kinds.contains(kind)) throw UsageError("--delay: unknown kind " + kind + " (backup, shrink or alter)");
+  const std::string number = s.substr(eq + 1);
+  char* end = nullptr;
+  const double seconds = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0)
+    throw UsageError("--delay: not a number of seconds: " + number);
+  return {kind, seconds};
+}
+
+uint16_t parsePort(const std::string& s) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || value > 65535) throw UsageError("--port: not a port: " + s);
+  return uint16_t(value);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool haveState = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay")
+      throw UsageError("unknown argument " + option);
+    if (i + 1 == args.size()) throw UsageError(option + " needs a value");
+    const std::string& value = args[++i];
+    if (option == "--state") {
+      if (value.empty()) throw UsageError("--state needs a folder");
+      line.server.stateDir = value;
+      haveState = true;
+    } else if (option == "--port") {
+      line.port = parsePort(value);
+    } else if (option == "--seed") {
+      if (value != "demo") throw UsageError("--seed: the only seed is demo");
+      line.server.seedDemo = true;
+    } else if (option == "--clock") {
+      if (!isClock(value)) throw UsageError("--clock wants \"YYYY-MM-DD hh:mm:ss\", not " + value);
+      line.server.clock = value;
+    } else {
+      const auto [kind, seconds] = parseDelay(value);
+      line.server.delays[kind] = seconds;
+    }
+  }
+  if (!haveState) throw UsageError("--state DIR is required");
+  return line;
+}
+
+std::string usage() {
+  return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
+         " [--delay KIND=SECONDS]...\n"
+         "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1\n";
+}
+
+}  // namespace standin::tds

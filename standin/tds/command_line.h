@@ -1,0 +1,28 @@
+#pragma once
+// The stand-in's command line:
+//   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
+
+#include "engine/engine.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace standin::tds {
+
+struct CommandLine {
+  ServerOptions server;
+  uint16_t port = 0;
+};
+
+// A command line that cannot be used; what() says why.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace standin::tds

@@ -1,0 +1,262 @@
+#include "connection.h"
+
+#include "login7.h"
+#include "packet.h"
+#include "prelogin.h"
+#include "requests.h"
+#include "tds_reply.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace standin::tds {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t MaxLoginMessage = 64 * 1024;
+constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
+constexpr auto HandshakeTime = std::chrono::seconds(30);
+constexpr int NoLimit = -1;
+// An error the server raises itself where SQL Server has no number of its own.
+constexpr int OwnErrorNumber = 50000;
+
+Message loginFailed(const std::string& user) {
+  return {18456, 1, 14, "Login failed for user '" + user + "'.", 1, {}};
+}
+
+class Connection {
+ public:
+  Connection(int fd, int number, const ConnectionContext& context)
+      : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context) {}
+
+  void run() {
+    if (!logIn()) return;
+    in_.setMaxMessageBytes(MaxRequestMessage);
+    while (!broken_) {
+      auto request = read(NoLimit);
+      if (!request) return;
+      serve(*request);
+    }
+  }
+
+ private:
+  // The next complete message; nothing when the client left, the time ran out or the server is stopping.
+  std::optional<ClientMessage> read(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (auto message = in_.next()) return message;
+      int wait = NoLimit;
+      if (timeoutMs != NoLimit) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        wait = int(left);
+      }
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {context_.stopFd, POLLIN, 0}};
+      const int ready = ::poll(fds, 2, wait);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (fds[1].revents & POLLIN)) return std::nullopt;
+      if (ready == 0) continue;
+      if (!receive()) return std::nullopt;
+    }
+  }
+
+  // Moves what the socket holds into the assembler; false when the client is gone.
+  bool receive() {
+    uint8_t buffer[16 * 1024];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      broken_ = true;
+      return false;
+    }
+    in_.feed(std::span(buffer, size_t(got)));
+    return true;
+  }
+
+  void send(std::span<const uint8_t> bytes) {
+    while (!broken_ && !bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) {
+        broken_ = true;
+        return;
+      }
+      bytes = bytes.subspan(size_t(sent));
+    }
+  }
+
+  PacketWriter::Send sender() {
+    return [this](std::span<const uint8_t> bytes) { send(bytes); };
+  }
+
+  void reply(const Bytes& payload) { sendMessage(sender(), packetSize_, spid_, payload); }
+
+  // While a batch runs: has an attention come in? A client that leaves or sends anything else also stops the batch.
+  bool attentionArrived() {
+    if (broken_) return true;
+    // The bytes may have come in with the batch's own last packet and already wait in the assembler.
+    auto message = in_.next();
+    if (!message) {
+      pollfd fd{fd_, POLLIN, 0};
+      if (::poll(&fd, 1, 0) <= 0) return false;
+      if (!receive()) return true;
+      message = in_.next();
+    }
+    if (!message) return false;
+    if (message->type == packet::Attention) {
+      context_.journal.record(number_, "attention");
+      return true;
+    }
+    throw ProtocolError("a request while the previous one is still running");
+  }
+
+  bool logIn() {
+    const auto deadline = Clock::now() + HandshakeTime;
+    auto timeLeft = [&] {
+      return int(std::max<int64_t>(
+          1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    };
+    auto message = read(timeLeft());
+    if (message && message->type == packet::Prelogin) {
+      checkPrelogin(message->payload);
+      reply(preloginReply());
+      message = read(timeLeft());
+    }
+    if (!message) return false;
+    if (message->type != packet::Login7) throw ProtocolError("a request before the login");
+    context_.journal.record(number_, "login");
+
+    const LoginRequest login = parseLogin7(message->payload);
+    version_ = negotiateVersion(login.version);
+    const std::string server = context_.server.name();
+    if (login.integratedSecurity) {
+      refuse({18452, 1, 14,
+              "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication.",
+              1, {}});
+      return false;
+    }
+    if (!context_.server.authenticate(login.userName, login.password)) {
+      refuse(loginFailed(login.userName));
+      return false;
+    }
+    try {
+      session_ = context_.server.openSession(login.userName, login.database, spid_);
+    } catch (const LoginRefused& refused) {
+      refuse(refused.message, loginFailed(login.userName));
+      return false;
+    }
+
+    const size_t requested = login.packetSize == 0 ? DefaultPacketSize : login.packetSize;
+    const size_t negotiated = std::clamp(requested, MinPacketSize, MaxPacketSize);
+    const std::string database = session_->currentDatabase();
+    Bytes out;
+    writeEnvChange(out, envchange::Database, database, "master");
+    writeMessage(out, version_, {5701, 2, 0, "Changed database context to '" + database + "'.", 1, {}}, server);
+    writeCollationChange(out);
+    writeEnvChange(out, envchange::Language, "us_english", "");
+    writeMessage(out, version_, {5703, 1, 0, "Changed language setting to us_english.", 1, {}}, server);
+    writeLoginAck(out, version_);
+    writeEnvChange(out, envchange::PacketSize, std::to_string(negotiated), std::to_string(DefaultPacketSize));
+    writeDone(out, version_, token::Done, done::Final, 0, 0);
+    reply(out);
+    packetSize_ = negotiated;
+    return !broken_;
+  }
+
+  void refuse(const Message& first, const std::optional<Message>& second = std::nullopt) {
+    const std::string server = context_.server.name();
+    Bytes out;
+    writeMessage(out, version_, first, server);
+    if (second) writeMessage(out, version_, *second, server);
+    writeDone(out, version_, token::Done, done::Error, 0, 0);
+    reply(out);
+  }
+
+  void serve(const ClientMessage& request) {
+    switch (request.type) {
+      case packet::SqlBatch: return runBatch(request.payload);
+      case packet::Attention:
+        context_.journal.record(number_, "attention");
+        return acknowledgeAttention();
+      case packet::Rpc: {
+        context_.journal.record(number_, "rpc");
+        const std::string procedure = rpcProcedure(request.payload, version_);
+        return refuseRequest("Remote procedure calls (" + procedure +
+                             ") are not supported by this server; send the statement as a SQL batch.");
+      }
+      case packet::TransactionManager: {
+        Bytes out;
+        writeDone(out, version_, token::Done, done::Final, 0, 0);
+        return reply(out);
+      }
+    }
+    throw ProtocolError("a request of type " + std::to_string(request.type) + " after the login");
+  }
+
+  void refuseRequest(const std::string& text) {
+    Bytes out;
+    writeMessage(out, version_, {OwnErrorNumber, 1, 16, text, 1, {}}, context_.server.name());
+    writeDone(out, version_, token::Done, done::Error, 0, 0);
+    reply(out);
+  }
+
+  void acknowledgeAttention() {
+    Bytes out;
+    writeDone(out, version_, token::Done, done::Attention, 0, 0);
+    reply(out);
+  }
+
+  void runBatch(std::span<const uint8_t> payload) {
+    const std::string text = batchText(payload, version_);
+    context_.journal.record(number_, "batch", text);
+    bool protocolBroken = false;
+    TdsReply out(
+        sender(),
+        [this, &protocolBroken] {
+          try {
+            return attentionArrived();
+          } catch (const ProtocolError&) {
+            protocolBroken = true;
+            return true;
+          }
+        },
+        version_, packetSize_, spid_, context_.server.name());
+    try {
+      session_->execute(text, out);
+    } catch (const std::exception& e) {
+      out.message({OwnErrorNumber, 1, 16, std::string("The batch failed inside the server: ") + e.what(), 1, {}});
+      out.done(DoneKind::Done, true, std::nullopt);
+    }
+    out.finish();
+    if (protocolBroken) throw ProtocolError("a request while the previous one was still running");
+    if (out.attentionReceived() && !broken_) acknowledgeAttention();
+  }
+
+  int fd_;
+  int number_;
+  uint16_t spid_;
+  const ConnectionContext& context_;
+  MessageAssembler in_{MaxLoginMessage};
+  Version version_ = Tds74;
+  size_t packetSize_ = DefaultPacketSize;
+  std::unique_ptr<Session> session_;
+  bool broken_ = false;
+};
+
+}  // namespace
+
+void serveConnection(int fd, int number, const ConnectionContext& context) {
+  try {
+    Connection(fd, number, context).run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "standin: connection %d ended: %s\n", number, e.what());
+  }
+  ::close(fd);
+}
+
+}  // namespace standin::tds

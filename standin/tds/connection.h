@@ -1,0 +1,22 @@
+#pragma once
+// One client connection, served on its own thread from the handshake to the end: PRELOGIN, LOGIN7, then SQL
+// batches through an engine session, RPC and transaction requests, and attentions. Bad input ends this connection
+// and nothing else.
+
+#include "journal.h"
+
+#include "engine/engine.h"
+
+namespace standin::tds {
+
+struct ConnectionContext {
+  Server& server;
+  Journal& journal;
+  int stopFd;  // readable once the server stops: idle connections then end
+};
+
+// Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.
+// Never throws.
+void serveConnection(int fd, int number, const ConnectionContext& context);
+
+}  // namespace standin::tds

@@ -1,0 +1,31 @@
+#pragma once
+// DIR/journal.log: a line per request received, so tests can count round trips and read exactly what a client
+// sent. Shared by all connections; each line is flushed as it is written.
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace standin::tds {
+
+// "<connection> <kind>", and for a batch "<connection> batch <text>" with each LF written as \n and each CR as \r.
+std::string journalLine(int connection, std::string_view kind, std::string_view batch = {});
+
+class Journal {
+ public:
+  // Throws std::runtime_error naming the file when it cannot be opened.
+  explicit Journal(const std::filesystem::path& file);
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  void record(int connection, std::string_view kind, std::string_view batch = {});
+
+ private:
+  std::mutex mutex_;
+  std::FILE* file_;
+};
+
+}  // namespace standin::tds

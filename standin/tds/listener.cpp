@@ -1,0 +1,96 @@
+#include "listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace standin::tds {
+namespace {
+
+// Beyond this many connections at once, new ones are closed at once rather than given a thread each.
+constexpr size_t MaxConnections = 256;
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+Listener::Listener(Server& server, Journal& journal, uint16_t port) : server_(server), journal_(journal) {
+  if (::pipe(stopPipe_) != 0) fail("pipe");
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) fail("socket");
+  const int on = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("bind 127.0.0.1");
+  if (::listen(listenFd_, 64) != 0) fail("listen");
+  socklen_t length = sizeof address;
+  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) fail("getsockname");
+  port_ = ntohs(address.sin_port);
+}
+
+Listener::~Listener() {
+  stop();
+  for (auto& w : workers_) w->thread.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  ::close(stopPipe_[0]);
+  ::close(stopPipe_[1]);
+}
+
+void Listener::stop() {
+  // Never read: once written, the pipe stays readable for every connection that polls it.
+  const char byte = 1;
+  [[maybe_unused]] const auto ignored = ::write(stopPipe_[1], &byte, 1);
+}
+
+void Listener::reapFinished() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if ((*it)->finished) {
+      (*it)->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Listener::run() {
+  const ConnectionContext context{server_, journal_, stopPipe_[0]};
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, 1000) < 0 && errno != EINTR) fail("poll");
+    reapFinished();
+    if (fds[1].revents & POLLIN) break;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (workers_.size() >= MaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    const int number = ++connections_;
+    w->thread = std::thread([fd, number, &context, w] {
+      serveConnection(fd, number, context);
+      w->finished = true;
+    });
+    workers_.push_back(std::move(worker));
+  }
+  ::close(listenFd_);
+  listenFd_ = -1;
+  for (auto& w : workers_) w->thread.join();
+  workers_.clear();
+}
+
+}  // namespace standin::tds

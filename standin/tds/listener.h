@@ -1,0 +1,45 @@
+#pragma once
+// The listening socket on 127.0.0.1 and the connection threads it starts.
+
+#include "connection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <thread>
+
+namespace standin::tds {
+
+class Listener {
+ public:
+  // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
+  Listener(Server& server, Journal& journal, uint16_t port);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  uint16_t port() const { return port_; }
+  // Accepts connections until stop(); then waits for the connections to end (a running batch runs to its end;
+  // idle connections close at once).
+  void run();
+  // Safe from any thread.
+  void stop();
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::atomic<bool> finished = false;
+  };
+  void reapFinished();
+
+  Server& server_;
+  Journal& journal_;
+  int listenFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  int connections_ = 0;
+  std::list<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace standin::tds

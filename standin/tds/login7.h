@@ -1,0 +1,25 @@
+#pragma once
+// LOGIN7: the fields of a login request that this server uses, read with every offset checked.
+
+#include "bytes.h"
+
+#include <string>
+
+namespace standin::tds {
+
+struct LoginRequest {
+  uint32_t version = 0;       // as requested
+  uint32_t packetSize = 0;    // as requested; 0 = the server's choice
+  bool integratedSecurity = false;
+  std::string userName;
+  std::string password;
+  std::string appName;
+  std::string database;
+};
+
+LoginRequest parseLogin7(std::span<const uint8_t> payload);
+
+// The client obfuscates each password byte by swapping its nibbles and XOR-ing 0xA5; this undoes it.
+Bytes decodePassword(std::span<const uint8_t> obfuscated);
+
+}  // namespace standin::tds

@@ -1,0 +1,37 @@
+#include "prelogin.h"
+
+namespace standin::tds {
+namespace {
+
+constexpr uint8_t Terminator = 0xFF;
+constexpr uint8_t EncryptNotSupported = 0x02;
+
+}  // namespace
+
+void checkPrelogin(std::span<const uint8_t> payload) {
+  ByteReader in(payload);
+  // A table that runs off the end of the message fails in the reader.
+  for (;;) {
+    const uint8_t option = in.u8();
+    if (option == Terminator) return;
+    const uint16_t offset = in.u16BE();
+    const uint16_t length = in.u16BE();
+    if (size_t(offset) + length > payload.size()) throw ProtocolError("PRELOGIN option outside its message");
+  }
+}
+
+Bytes preloginReply() {
+  // VERSION, ENCRYPTION, INSTOPT, THREADID (empty), MARS; offsets count from the start of the payload.
+  return {0x00, 0x00, 0x1A, 0x00, 0x06,  //
+          0x01, 0x00, 0x20, 0x00, 0x01,  //
+          0x02, 0x00, 0x21, 0x00, 0x01,  //
+          0x03, 0x00, 0x22, 0x00, 0x00,  //
+          0x04, 0x00, 0x22, 0x00, 0x01,  //
+          Terminator,
+          0x10, 0x00, 0x10, 0x00, 0x00, 0x00,  // 16.0, build 4096
+          EncryptNotSupported,
+          0x00,    // the instance name matched
+          0x00};   // no MARS
+}
+
+}  // namespace standin::tds

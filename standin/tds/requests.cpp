@@ -1,0 +1,31 @@
+#include "requests.h"
+
+namespace standin::tds {
+namespace {
+
+// Skips ALL_HEADERS, whose first DWORD counts its own bytes too.
+ByteReader afterHeaders(std::span<const uint8_t> payload, Version version) {
+  ByteReader in(payload);
+  if (version.atLeast72()) {
+    const uint32_t total = in.u32();
+    if (total < 4 || total > payload.size()) throw ProtocolError("ALL_HEADERS of a wrong length");
+    in.seek(total);
+  }
+  return in;
+}
+
+}  // namespace
+
+std::string batchText(std::span<const uint8_t> payload, Version version) {
+  ByteReader in = afterHeaders(payload, version);
+  return toUtf8(fromUtf16LE(in.take(in.remaining())));
+}
+
+std::string rpcProcedure(std::span<const uint8_t> payload, Version version) {
+  ByteReader in = afterHeaders(payload, version);
+  const uint16_t length = in.u16();
+  if (length == 0xFFFF) return "procedure " + std::to_string(in.u16());
+  return toUtf8(fromUtf16LE(in.take(size_t(length) * 2)));
+}
+
+}  // namespace standin::tds

@@ -1,0 +1,58 @@
+// The command line and the journal's line format.
+
+#include "tds/command_line.h"
+#include "tds/journal.h"
+
+#include <gtest/gtest.h>
+
+using namespace standin::tds;
+
+TEST(CommandLine, ReadsEveryOption) {
+  const CommandLine line = parseCommandLine({"--state", "/tmp/s", "--port", "14330", "--seed", "demo", "--clock",
+                                             "2024-02-29 23:59:58", "--delay", "backup=2.5", "--delay", "shrink=0"});
+  EXPECT_EQ(line.server.stateDir, "/tmp/s");
+  EXPECT_EQ(line.port, 14330);
+  EXPECT_TRUE(line.server.seedDemo);
+  EXPECT_EQ(line.server.clock, "2024-02-29 23:59:58");
+  EXPECT_EQ(line.server.delays, (std::map<std::string, double>{{"backup", 2.5}, {"shrink", 0.0}}));
+
+  const CommandLine plain = parseCommandLine({"--state", "d"});
+  EXPECT_EQ(plain.port, 0);
+  EXPECT_FALSE(plain.server.seedDemo);
+  EXPECT_FALSE(plain.server.clock);
+  EXPECT_TRUE(plain.server.delays.empty());
+}
+
+TEST(CommandLine, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--port", "0"},
+      {"--state"},
+      {"--state", ""},
+      {"--state", "d", "--port", "65536"},
+      {"--state", "d", "--port", "-1"},
+      {"--state", "d", "--port", "12x"},
+      {"--state", "d", "--seed", "big"},
+      {"--state", "d", "--clock", "2024-02-29"},
+      {"--state", "d", "--clock", "2024-13-01 00:00:00"},
+      {"--state", "d", "--clock", "2024-01-01 24:00:00"},
+      {"--state", "d", "--delay", "backup"},
+      {"--state", "d", "--delay", "nap=1"},
+      {"--state", "d", "--delay", "backup=-1"},
+      {"--state", "d", "--delay", "backup=soon"},
+      {"--state", "d", "--verbose"},
+      {"d"},
+  };
+  for (const auto& args : bad) {
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "]";
+    EXPECT_THROW(parseCommandLine(args), UsageError) << shown;
+  }
+}
+
+TEST(JournalLine, ShowsLineBreaksAsEscapesAndLeavesTheRestAlone) {
+  EXPECT_EQ(journalLine(1, "login"), "1 login\n");
+  EXPECT_EQ(journalLine(12, "attention"), "12 attention\n");
+  EXPECT_EQ(journalLine(3, "batch", "select 1\r\nGO\n\tx \\n 'a'"), "3 batch select 1\\r\\nGO\\n\tx \\n 'a'\n");
+  EXPECT_EQ(journalLine(3, "batch", ""), "3 batch \n");
+}

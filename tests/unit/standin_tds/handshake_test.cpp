@@ -1,0 +1,91 @@
+// PRELOGIN and LOGIN7: what clients send is read with every bound checked; the PRELOGIN answer refuses encryption.
+
+#include "tds/login7.h"
+#include "tds/prelogin.h"
+#include "tds/requests.h"
+#include "wire.h"
+
+#include <gtest/gtest.h>
+
+using namespace standin::tds;
+using wire::hex;
+using wire::operator+;
+
+TEST(Prelogin, AcceptsWhatFreeTdsAndTediousSend) {
+  // FreeTDS 1.3.17 (TDS 7.4): VERSION, ENCRYPTION, INSTOPT "MSSQLServer", THREADID, MARS.
+  const Bytes freetds = hex(
+      "00 00 1a 00 06 01 00 20 00 01 02 00 21 00 0c 03 00 2d 00 04 04 00 31 00 01 ff"
+      "09 00 00 00 00 00 00 4d 53 53 51 4c 53 65 72 76 65 72 00 94 21 00 00 00");
+  EXPECT_NO_THROW(checkPrelogin(freetds));
+  // tedious adds TRACEID (5) and FEDAUTHREQUIRED (6), which are skipped.
+  const Bytes tedious = hex("00 00 24 00 06 01 00 2a 00 01 02 00 2b 00 01 03 00 2c 00 04 04 00 30 00 01"
+                            "05 00 31 00 24 06 00 55 00 01 ff"
+                            "13 02 00 02 00 00 01 00 00 00 00 00 00") +
+                        Bytes(36, 0x11) + hex("01");
+  EXPECT_NO_THROW(checkPrelogin(tedious));
+}
+
+TEST(Prelogin, RefusesATableThatPointsOutsideTheMessage) {
+  EXPECT_THROW(checkPrelogin(hex("00 00 06 00 10 ff 00")), ProtocolError);
+  EXPECT_THROW(checkPrelogin(hex("00 00 06 00 00")), ProtocolError);  // no terminator
+  EXPECT_THROW(checkPrelogin({}), ProtocolError);
+}
+
+TEST(Prelogin, AnswerSaysEncryptionIsNotSupported) {
+  EXPECT_EQ(preloginReply(), hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff"
+                                 "10 00 10 00 00 00 02 00 00"));
+}
+
+TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
+  const LoginRequest login =
+      parseLogin7(wire::login7(0x74000004, "sa", "S3cr3t!\xc3\xa9", "Sales \xe4\xb8\xad", 512));
+  EXPECT_EQ(login.version, 0x74000004u);
+  EXPECT_EQ(login.packetSize, 512u);
+  EXPECT_EQ(login.userName, "sa");
+  EXPECT_EQ(login.password, "S3cr3t!\xc3\xa9");
+  EXPECT_EQ(login.database, "Sales \xe4\xb8\xad");
+  EXPECT_EQ(login.appName, "app");
+  EXPECT_FALSE(login.integratedSecurity);
+  EXPECT_TRUE(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, 0x83)).integratedSecurity);
+}
+
+TEST(Login7, PasswordDecodingUndoesTheClientsObfuscation) {
+  // "pw" as FreeTDS sends it.
+  EXPECT_EQ(decodePassword(hex("a2 a5 d2 a5")), wire::utf16("pw"));
+}
+
+TEST(Login7, RefusesLengthsAndOffsetsOutsideTheMessage) {
+  const Bytes good = wire::login7(0x74000004, "sa", "pw");
+  Bytes longerThanSent = good;
+  longerThanSent[0] = uint8_t(good.size() + 1);
+  Bytes userBeyondEnd = good;
+  userBeyondEnd[42] = 0xFF;  // cchUserName
+  Bytes offsetBeyondEnd = good;
+  offsetBeyondEnd[40] = 0xFF;  // ibUserName
+  for (const Bytes& bad : {longerThanSent, userBeyondEnd, offsetBeyondEnd, Bytes(good.begin(), good.begin() + 60)})
+    EXPECT_THROW(parseLogin7(bad), ProtocolError);
+}
+
+TEST(Requests, BatchTextFollowsAllHeadersFromSevenTwoOn) {
+  const Bytes headers = hex("16 00 00 00 12 00 00 00 02 00 00 00 00 00 00 00 00 00 01 00 00 00");
+  const Bytes text = wire::utf16("select 1\r\nselect 2");
+  EXPECT_EQ(batchText(headers + text, Tds72), "select 1\r\nselect 2");
+  EXPECT_EQ(batchText(text, Tds71), "select 1\r\nselect 2");
+  EXPECT_THROW(batchText(hex("ff 00 00 00") + text, Tds74), ProtocolError);
+  EXPECT_THROW(batchText(headers + hex("41"), Tds74), ProtocolError);  // half a character
+}
+
+TEST(Requests, RpcNamesItsProcedureByNameOrNumber) {
+  const Bytes headers = hex("16 00 00 00 12 00 00 00 02 00 00 00 00 00 00 00 00 00 01 00 00 00");
+  EXPECT_EQ(rpcProcedure(headers + hex("ff ff 02 00 00 00"), Tds74), "procedure 2");
+  EXPECT_EQ(rpcProcedure(hex("05 00") + wire::utf16("usp_x") + hex("00 00"), Tds71), "usp_x");
+}
+
+TEST(Version, AnswersSevenOneToSevenFourAsAskedAndClampsTheRest) {
+  const struct {
+    uint32_t requested;
+    Version answered;
+  } cases[] = {{0x71000001, Tds71}, {0x72090002, Tds72}, {0x730A0003, Tds73A}, {0x730B0003, Tds73B},
+               {0x74000004, Tds74}, {0x70000000, Tds71}, {0x07010000, Tds71}, {0x75000000, Tds74}};
+  for (const auto& c : cases) EXPECT_EQ(negotiateVersion(c.requested), c.answered) << std::hex << c.requested;
+}
