@@ -28,6 +28,8 @@ struct TabCase {
   const char* cycle;
 };
 
+void PrintTo(const TabCase& c, std::ostream* out) { *out << c.checkedRadio << " checked"; }
+
 class TabOrderTest : public WindowTest, public testing::WithParamInterface<TabCase> {};
 
 // The checked radio button is the group's one stop, at the place of its own tab order in the panel.

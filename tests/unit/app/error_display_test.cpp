@@ -15,6 +15,8 @@ struct EndingCase {
   const char* shown;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << '"' << c.message << '"'; }
+
 class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {

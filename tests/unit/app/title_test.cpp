@@ -10,6 +10,8 @@ struct TitleCase {
   const char* title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.path; }
+
 class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitleTest, CutsAtFirstDotAndLowersAllButFirst) {

@@ -1,0 +1,82 @@
+// The Qt dialogs behind the platform services, answered by a timer while they are modal.
+
+#include "platform/qt_services.h"
+#include "print_qstring.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Calls answer with the modal dialog once it is up; gives up after five seconds.
+void AnswerModalDialog(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer(qApp);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog && ++*tries < 250) return;
+    timer->deleteLater();
+    timer->stop();
+    if (dialog) answer(dialog);
+  });
+  timer->start(20);
+}
+
+TEST(QtDialogs, MessageBoxIsPlainWithOneButtonAndTheTitle) {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  qsizetype buttons = 0;
+  AnswerModalDialog([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->buttons().size();
+    box->accept();
+  });
+  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(title, QStringLiteral("Quorvel"));
+  EXPECT_EQ(text, QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(icon, QMessageBox::NoIcon);
+  EXPECT_EQ(buttons, 1);
+}
+
+struct PasswordCase {
+  bool accept;
+  std::optional<QString> result;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* out) { *out << (c.accept ? "accepted" : "cancelled"); }
+
+class PasswordDialogTest : public testing::TestWithParam<PasswordCase> {};
+
+TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
+  QString title;
+  QLineEdit::EchoMode echo = QLineEdit::Normal;
+  AnswerModalDialog([&](QWidget* dialog) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    title = input->windowTitle();
+    echo = input->textEchoMode();
+    input->setTextValue(QStringLiteral("pa;ss'word"));
+    GetParam().accept ? input->accept() : input->reject();
+  });
+  EXPECT_EQ(platform::AskPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1")),
+            GetParam().result);
+  EXPECT_EQ(title, QStringLiteral("Quorvel"));
+  EXPECT_EQ(echo, QLineEdit::Password);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PasswordDialogTest,
+                         testing::Values(PasswordCase{true, QStringLiteral("pa;ss'word")},
+                                         PasswordCase{false, std::nullopt}));
+
+}  // namespace
