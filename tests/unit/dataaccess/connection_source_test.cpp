@@ -1,0 +1,77 @@
+#include "dataaccess/connection_source.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/udl_file.h"
+#include "printers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dataaccess::OdbcConnectTarget;
+using dataaccess::resolveConnection;
+
+const QStringList kDrivers{QStringLiteral("FreeTDS")};
+
+class ConnectionSource : public testing::Test {
+ protected:
+  QString writeLink(const QString& initString) {
+    const QString path = dir_.filePath(QStringLiteral("link.udl"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(dataaccess::writeUdl(initString));
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
+  const QString path = writeLink(QStringLiteral(
+      "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
+  EXPECT_EQ(resolveConnection("FILE NAME=" + path, kDrivers, {}),
+            (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
+                               "PWD={pw};",
+                               4}));
+  EXPECT_EQ(resolveConnection("File Name=\"" + path + "\";Initial Catalog=other", kDrivers, {}).connectionString,
+            "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
+}
+
+TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
+  EXPECT_EQ(resolveConnection("Driver={FreeTDS};Server=h;PWD={a;b}", kDrivers, {}),
+            (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15}));
+  EXPECT_EQ(resolveConnection("Provider=SQLOLEDB;Data Source=h", kDrivers, {}).connectionString,
+            "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
+}
+
+TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
+  const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv"));
+  QString asked;
+  const auto target = resolveConnection("FILE NAME=" + path, kDrivers,
+                                        [&](const QString& login, const QString& server) -> std::optional<QString> {
+                                          asked = login + '@' + server;
+                                          return QStringLiteral("typed;}");
+                                        });
+  EXPECT_EQ(asked, "sa@srv");
+  EXPECT_EQ(target.connectionString, "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};");
+  EXPECT_THROW(resolveConnection("FILE NAME=" + path, kDrivers, {}), dataaccess::SilentAbort);
+}
+
+TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
+  const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\";Data Source=s"));
+  const auto message = [&](const QStringList& drivers) {
+    try {
+      resolveConnection("FILE NAME=" + path, drivers, {});
+    } catch (const dataaccess::Error& e) {
+      return e.message().toStdString();
+    }
+    return std::string("no error");
+  };
+  EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
+  EXPECT_THAT(message(kDrivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
+}
+
+}  // namespace
