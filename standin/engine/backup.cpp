@@ -1,0 +1,166 @@
+// BACKUP DATABASE / LOG: SQL Server's refusals, a real file under the disk tree, the history in msdb and the log
+// chain.
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "disk.h"
+#include "session.h"
+#include "text.h"
+
+namespace standin {
+
+namespace {
+
+constexpr const char* kBackupMagic = "STANDIN-BACKUP ";
+
+// How many backup sets a file holds already.
+int backupSetsIn(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  int n = 0;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(kBackupMagic, 0) == 0) n++;
+  return n;
+}
+
+std::string rateText(int64_t pages, int64_t millis) {
+  if (millis < 1) millis = 1;
+  double mb = static_cast<double>(pages) * 8192.0 / 1048576.0;
+  double rate = mb / (static_cast<double>(millis) / 1000.0);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%lld.%03lld seconds (%.3f MB/sec).", static_cast<long long>(millis / 1000),
+                static_cast<long long>(millis % 1000), rate);
+  return buf;
+}
+
+}  // namespace
+
+void SessionImpl::backup(const BackupS& s, Frame& frame) {
+  const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
+  auto refuse = [&](int number, int severity, int state, const std::string& message) {
+    send(frame, number, severity, state, message);
+    fail(frame, 3013, 16, 1, statement + " is terminating abnormally.");
+  };
+  bool differential = s.options.count("DIFFERENTIAL") > 0;
+  bool copyOnly = s.options.count("COPY_ONLY") > 0;
+  bool init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
+  if (s.log && differential) fail(frame, 3032, 16, 2, "One or more of the options (differential) are not supported for this statement. Review the documentation for supported options.");
+  if (s.disks.size() != 1)
+    refuse(40517, 16, 1, "Keyword or statement option 'striped backups' is not supported by this server.");
+  Datum nameValue = eval(*s.database, frame, nullptr);
+  Datum deviceValue = eval(*s.disks[0], frame, nullptr);
+  std::string name = nameValue.isNull() ? std::string() : convert(nameValue, nvarcharType(128), codePage_).str();
+  std::string device = deviceValue.isNull() ? std::string() : convert(deviceValue, nvarcharType(0), codePage_).str();
+  int stats = 0;
+  if (auto it = s.options.find("STATS"); it != s.options.end())
+    stats = it->second ? static_cast<int>(convert(eval(*it->second, frame, nullptr), intType(), codePage_).integer()) : 10;
+
+  applyDelay("backup", frame);
+  auto started = std::chrono::steady_clock::now();
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  Database* db = c.find(name);
+  if (!db) refuse(911, 16, 1, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
+  if (db->id == 2) refuse(3147, 16, 3, "Backup and restore operations are not allowed on database tempdb.");
+  if (!isSysadmin()) refuse(262, 14, 1, statement + " permission denied in database '" + db->name + "'.");
+  if (db->offline) refuse(942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
+  if (s.log) {
+    if (db->id == 1) refuse(4212, 16, 1, "Cannot back up the log of the master database. Use BACKUP DATABASE instead.");
+    if (db->recovery == Recovery::Simple)
+      refuse(4208, 16, 1,
+             "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or "
+             "change the recovery model using ALTER DATABASE.");
+    if (!db->logChain) refuse(4214, 16, 1, "BACKUP LOG cannot be performed because there is no current database backup.");
+  } else if (differential) {
+    if (db->id == 1)
+      refuse(3024, 16, 0,
+             "You can only perform a full backup of the master database. Use BACKUP DATABASE to back up the entire "
+             "master database.");
+    if (!db->fullBase)
+      refuse(3035, 16, 1,
+             "Cannot perform a differential backup for database \"" + db->name +
+                 "\", because a current database backup does not exist. Perform a full database backup by reissuing "
+                 "BACKUP DATABASE, omitting the WITH DIFFERENTIAL option.");
+  }
+  if (device.empty()) refuse(3044, 16, 2, "Invalid zero-length device name. Reissue the BACKUP statement with a valid device name.");
+
+  int position = 1;
+  bool nul = text::equal(device, "NUL");
+  if (!nul) {
+    DiskPath target = checkWritable(server_.disksRoot(), device);
+    if (target.error != DiskError::None)
+      refuse(3201, 16, 1, "Cannot open backup device '" + device + "'. Operating system error " + osErrorText(target.error) + ".");
+    if (!init) position = backupSetsIn(target.local) + 1;
+    char kind = s.log ? 'L' : differential ? 'I' : 'D';
+    nlohmann::json header{{"server", c.serverName},
+                          {"database", db->name},
+                          {"kind", std::string(1, kind)},
+                          {"time", formatDateTime(server_.now(), 121)},
+                          {"firstLsn", db->lsn},
+                          {"lastLsn", db->lsn + 1},
+                          {"position", position}};
+    nlohmann::json content = toJson(c)["databases"][static_cast<size_t>(db - c.databases.data())];
+    std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+    out << kBackupMagic << header.dump() << "\n" << content.dump() << "\n";
+    out.flush();
+    if (!out) refuse(3201, 16, 1, "Cannot open backup device '" + device + "'. Operating system error " + osErrorText(DiskError::AccessDenied) + ".");
+  }
+
+  // The pages each file contributes: a full backup reads the used data pages, a differential the changed ones
+  // (an eighth here), a log backup the active log.
+  std::vector<std::pair<std::string, int64_t>> processed;
+  int64_t total = 0;
+  for (const auto& f : db->files) {
+    int64_t pages;
+    if (s.log) {
+      if (f.type != FileType::Log) continue;
+      pages = std::max<int64_t>(f.used, 1);
+    } else if (f.type == FileType::Rows) {
+      pages = differential ? std::max<int64_t>(f.used / 8, 8) : std::max<int64_t>(f.used, 8);
+    } else {
+      pages = 2;
+    }
+    processed.push_back({f.name, pages});
+    total += pages;
+  }
+
+  BackupRecord record;
+  for (const auto& b : c.backups) record.id = std::max(record.id, b.id);
+  record.id++;
+  record.database = db->name;
+  record.type = s.log ? 'L' : differential ? 'I' : 'D';
+  record.start = server_.now();
+  record.firstLsn = db->lsn;
+  db->lsn += 1;
+  record.lastLsn = db->lsn;
+  record.copyOnly = copyOnly;
+  record.device = device;
+  record.recovery = recoveryName(db->recovery);
+  if (s.log) {
+    if (!copyOnly) truncateInactiveLog(*db);
+  } else if (!copyOnly) {
+    if (!differential) db->fullBase = true;
+    if (db->recovery != Recovery::Simple) db->logChain = true;
+  }
+  record.finish = server_.now();
+  c.backups.push_back(record);
+  server_.save();
+  guard.unlock();
+
+  if (stats > 0)
+    for (int p = stats; p <= 100; p += stats) send(frame, 3211, 10, 1, std::to_string(p) + " percent processed.");
+  for (const auto& [fileName, pages] : processed)
+    send(frame, 4035, 10, 1,
+         "Processed " + std::to_string(pages) + " pages for database '" + record.database + "', file '" + fileName +
+             "' on file " + std::to_string(position) + ".");
+  int64_t millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  std::string what = s.log ? "BACKUP LOG" : differential ? "BACKUP DATABASE WITH DIFFERENTIAL" : "BACKUP DATABASE";
+  send(frame, 3014, 10, 1, what + " successfully processed " + std::to_string(total) + " pages in " + rateText(total, millis));
+  rowCount_ = 0;
+}
+
+}  // namespace standin

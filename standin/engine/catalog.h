@@ -1,0 +1,103 @@
+#pragma once
+// The server's catalog: databases with their files, recovery model, state and log chain; logins; the backup
+// history that msdb shows; options. It is held in memory and saved to DIR/state.json after every change.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace standin {
+
+enum class Recovery { Full, BulkLogged, Simple };
+enum class FileType { Rows, Log };
+
+struct DbFile {
+  int fileId = 1;
+  FileType type = FileType::Rows;
+  std::string name;          // logical name
+  std::string physicalName;  // a path on the server's disks
+  int64_t size = 0;          // 8-KB pages
+  int64_t used = 0;          // pages in use (for a log: its active part)
+  int64_t minimumSize = 0;   // the size given at creation; a shrink never goes below it
+};
+
+struct Database {
+  std::string name;
+  int id = 0;
+  Recovery recovery = Recovery::Full;
+  bool offline = false;
+  bool readOnly = false;
+  int64_t created = 0;  // local milliseconds
+  std::vector<DbFile> files;
+  bool fullBase = false;  // a full backup exists that a differential can build on
+  bool logChain = false;  // a data backup started the log chain, and no switch to SIMPLE broke it since
+  int64_t lsn = 1000;     // the current log position
+
+  bool isSystem() const { return id <= 4; }
+};
+
+struct Login {
+  std::string name;
+  std::string salt;
+  std::string passwordHash;  // sha256 of salt + password, hex
+  bool sysadmin = false;
+};
+
+struct BackupRecord {
+  int id = 0;  // backup_set_id and media_set_id alike
+  std::string database;
+  char type = 'D';  // D full, I differential, L log
+  int64_t start = 0;
+  int64_t finish = 0;
+  int64_t firstLsn = 0;
+  int64_t lastLsn = 0;
+  bool copyOnly = false;
+  std::string device;
+  std::string recovery;
+};
+
+struct Catalog {
+  std::string serverName = "STANDIN";
+  int codePage = 1252;
+  int nextDatabaseId = 5;
+  std::vector<Database> databases;
+  std::vector<Login> logins;
+  std::vector<BackupRecord> backups;
+
+  Database* find(const std::string& name);
+  const Database* find(const std::string& name) const;
+  const Database* findId(int64_t id) const;
+  Login* findLogin(const std::string& name);
+};
+
+const char* recoveryName(Recovery r);
+
+// What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
+constexpr int64_t kActiveLogPages = 64;
+void truncateInactiveLog(Database& db);  // "FULL", "BULK_LOGGED", "SIMPLE"
+
+std::string hashPassword(const std::string& salt, const std::string& password);
+Login makeLogin(const std::string& name, const std::string& password, bool sysadmin);
+
+// A database with SQL Server's default files: name (data) and name_log (log), sizes in pages.
+Database makeDatabase(const std::string& name, int id, int64_t now, int64_t dataPages = 1024, int64_t logPages = 1024);
+std::string defaultPhysicalName(const std::string& logicalName, FileType type);
+
+// The catalog a fresh server starts with: master, model, msdb, tempdb and the login sa.
+Catalog initialCatalog(const std::string& saPassword, int64_t now);
+// The user databases of the demo (added when missing).
+void addDemoDatabases(Catalog& catalog, int64_t now);
+
+nlohmann::json toJson(const Catalog& catalog);
+// Throws std::runtime_error when the document is not a catalog.
+Catalog catalogFromJson(const nlohmann::json& json);
+
+// Loads or writes DIR/state.json; writing goes through a temporary file and a rename. Throw StateError.
+Catalog loadCatalog(const std::filesystem::path& file);
+void saveCatalog(const Catalog& catalog, const std::filesystem::path& file);
+
+}  // namespace standin

@@ -1,0 +1,90 @@
+// Server-side cursors: global to the connection, their rows fixed when they are opened.
+
+#include "session.h"
+#include "text.h"
+
+namespace standin {
+
+void SessionImpl::declareCursor(const DeclareCursorS& s, Frame& frame) {
+  std::string key = text::lower(s.name);
+  if (cursors_.count(key)) fail(frame, 16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+  Cursor c;
+  c.name = s.name;
+  c.scroll = s.scroll;
+  c.select = s.select;
+  cursors_[key] = std::move(c);
+  rowCount_ = 0;
+}
+
+void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
+  auto it = cursors_.find(text::lower(s.cursor));
+  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + s.cursor + "' does not exist.");
+  Cursor& c = it->second;
+  rowCount_ = 0;
+  switch (s.kind) {
+    case StmtKind::Open: {
+      if (c.open) fail(frame, 16905, 16, 1, "The cursor is already open.");
+      c.rows = query(*c.select, frame, nullptr);
+      c.open = true;
+      c.position = -1;
+      rowCount_ = static_cast<int64_t>(c.rows.rows.size());
+      return;
+    }
+    case StmtKind::Close:
+      if (!c.open) fail(frame, 16917, 16, 2, "Cursor is not open.");
+      c.open = false;
+      c.rows = {};
+      return;
+    default:
+      cursors_.erase(it);
+      return;
+  }
+}
+
+void SessionImpl::fetch(const FetchS& s, Frame& frame) {
+  auto it = cursors_.find(text::lower(s.cursor));
+  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + s.cursor + "' does not exist.");
+  Cursor& c = it->second;
+  if (!c.open) fail(frame, 16917, 16, 1, "Cursor is not open.");
+  if (!c.scroll && s.direction != "NEXT")
+    fail(frame, 16911, 16, 1,
+         "fetch: The fetch type " + s.direction + " cannot be used with forward only cursors.");
+  if (!s.into.empty() && s.into.size() != c.rows.columns.size())
+    fail(frame, 16924, 16, 1,
+         "Cursorfetch: The number of variables declared in the INTO list must match that of selected columns.");
+  int64_t n = static_cast<int64_t>(c.rows.rows.size());
+  int64_t offset = 0;
+  if (s.offset) {
+    Datum o = convert(eval(*s.offset, frame, nullptr), {SqlType::BigInt, 0, false}, codePage_);
+    offset = o.isNull() ? 0 : o.integer();
+  }
+  int64_t p = c.position;
+  if (s.direction == "NEXT") p = p + 1;
+  else if (s.direction == "PRIOR") p = p - 1;
+  else if (s.direction == "FIRST") p = 0;
+  else if (s.direction == "LAST") p = n - 1;
+  else if (s.direction == "ABSOLUTE") p = offset > 0 ? offset - 1 : offset < 0 ? n + offset : -1;
+  else p = p + offset;
+  bool found = p >= 0 && p < n;
+  c.position = p < -1 ? -1 : p > n ? n : p;
+  if (!found && p >= n) c.position = n;
+  if (!found && p < 0) c.position = -1;
+  fetchStatus_ = found ? 0 : -1;
+  rowCount_ = found ? 1 : 0;
+  if (s.into.empty()) {
+    std::vector<Column> columns;
+    for (const auto& col : c.rows.columns) columns.push_back({col.name, col.type.type, col.type.length});
+    frame.reply.columns(columns);
+    if (found) {
+      std::vector<Value> values;
+      for (const auto& d : c.rows.rows[static_cast<size_t>(p)]) values.push_back(d.value);
+      frame.reply.row(values);
+    }
+    return;
+  }
+  if (!found) return;
+  const auto& row = c.rows.rows[static_cast<size_t>(p)];
+  for (size_t i = 0; i < s.into.size(); i++) assign(variable(s.into[i], frame), row[i]);
+}
+
+}  // namespace standin

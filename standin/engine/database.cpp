@@ -1,0 +1,245 @@
+// Statements that change the catalog: ALTER / CREATE / DROP DATABASE, CREATE LOGIN, ALTER SERVER ROLE, DBCC.
+
+#include "session.h"
+#include "text.h"
+
+namespace standin {
+
+namespace {
+
+std::string alterDenied(const std::string& name) {
+  return "User does not have permission to alter database '" + name +
+         "', the database does not exist, or the database is not in a state that allows access checks.";
+}
+
+const char* kAlterFailed = "ALTER DATABASE statement failed.";
+
+}  // namespace
+
+void SessionImpl::alterDatabase(const AlterDatabaseS& s, Frame& frame) {
+  std::string name = s.database.empty() ? database_ : s.database;
+  auto refuse = [&](int number, int severity, int state, const std::string& message) {
+    send(frame, number, severity, state, message);
+    fail(frame, 5069, 16, 1, kAlterFailed);
+  };
+  applyDelay("alter", frame);
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  Database* db = c.find(name);
+  if (!db) refuse(5011, 14, 5, alterDenied(name));
+  if (!isSysadmin()) refuse(5011, 14, 9, alterDenied(db->name));
+  switch (s.action) {
+    case AlterAction::Recovery:
+      if (db->id == 2) refuse(5058, 16, 1, "Option 'RECOVERY' cannot be set in database 'tempdb'.");
+      if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
+      if (db->readOnly)
+        refuse(5004, 16, 1,
+               "To use ALTER DATABASE, the database must be in a writable state in which a checkpoint can be "
+               "executed.");
+      if (s.recovery == Recovery::Simple) {
+        db->logChain = false;  // the log backup chain breaks here
+        truncateInactiveLog(*db);
+      }
+      db->recovery = s.recovery;
+      break;
+    case AlterAction::State: {
+      if (db->isSystem())
+        refuse(5058, 16, 1, "Option '" + s.state + "' cannot be set in database '" + db->name + "'.");
+      if ((s.state == "OFFLINE" || s.state == "READ_ONLY") && s.termination.rfind("ROLLBACK", 0) != 0 &&
+          server_.usersOf(db->name, this) > 0)
+        refuse(5070, 16, 2, "Database state cannot be changed while other users are using the database '" + db->name + "'");
+      if (s.state == "OFFLINE") db->offline = true;
+      else if (s.state == "ONLINE") db->offline = false;
+      else if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
+      else db->readOnly = s.state == "READ_ONLY";
+      break;
+    }
+    case AlterAction::AddLogFile: {
+      if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
+      int nextId = 0;
+      for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
+      for (const auto& spec : s.files) {
+        for (const auto& f : db->files)
+          if (text::equal(f.name, spec.name))
+            refuse(1828, 16, 3,
+                   "The logical file name \"" + spec.name + "\" is already in use. Choose a different name.");
+        int64_t size = spec.sizePages.value_or(1024);
+        db->files.push_back({++nextId, FileType::Log, spec.name,
+                             spec.fileName.empty() ? defaultPhysicalName(spec.name, FileType::Log) : spec.fileName,
+                             size, 0, size});
+      }
+      break;
+    }
+  }
+  server_.save();
+  rowCount_ = 0;
+}
+
+void SessionImpl::createDatabase(const CreateDatabaseS& s, Frame& frame) {
+  if (text::length(s.name) > 128)
+    fail(frame, 103, 15, 4,
+         "The identifier that starts with '" + text::substring(s.name, 0, 128) +
+             "' is too long. Maximum length is 128.");
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  if (!isSysadmin()) fail(frame, 262, 14, 1, "CREATE DATABASE permission denied in database 'master'.");
+  if (c.find(s.name))
+    fail(frame, 1801, 16, 3, "Database '" + s.name + "' already exists. Choose a different database name.");
+  Database db = makeDatabase(s.name, c.nextDatabaseId, server_.now());
+  if (!s.dataFiles.empty() || !s.logFiles.empty()) {
+    db.files.clear();
+    std::vector<FileSpec> data = s.dataFiles, logs = s.logFiles;
+    if (data.empty()) data.push_back({s.name, "", 1024});
+    if (logs.empty()) logs.push_back({s.name + "_log", "", 1024});
+    int id = 1;
+    auto add = [&](const FileSpec& spec, FileType type) {
+      for (const auto& f : db.files)
+        if (text::equal(f.name, spec.name))
+          fail(frame, 1828, 16, 3, "The logical file name \"" + spec.name + "\" is already in use. Choose a different name.");
+      int64_t size = spec.sizePages.value_or(1024);
+      db.files.push_back({id, type, spec.name,
+                          spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
+                          type == FileType::Log ? std::min<int64_t>(size, kActiveLogPages) : size / 2, size});
+    };
+    // SQL Server numbers the primary data file 1 and the first log file 2, then the others in order.
+    add(data[0], FileType::Rows);
+    id = 2;
+    add(logs[0], FileType::Log);
+    for (size_t i = 1; i < data.size(); i++) id++, add(data[i], FileType::Rows);
+    for (size_t i = 1; i < logs.size(); i++) id++, add(logs[i], FileType::Log);
+  }
+  const Database* model = c.find("model");
+  db.recovery = model ? model->recovery : Recovery::Full;
+  c.nextDatabaseId++;
+  c.databases.push_back(db);
+  server_.save();
+  rowCount_ = 0;
+}
+
+void SessionImpl::dropDatabase(const DropDatabaseS& s, Frame& frame) {
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  for (const auto& name : s.names) {
+    Database* db = c.find(name);
+    if (!db) {
+      if (s.ifExists) continue;
+      fail(frame, 3701, 11, 1,
+           "Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
+    }
+    if (!isSysadmin())
+      fail(frame, 3701, 14, 1,
+           "Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
+    if (db->isSystem()) fail(frame, 3708, 16, 1, "Cannot drop the database '" + db->name + "' because it is a system database.");
+    if (text::equal(database_, db->name) || server_.usersOf(db->name, this) > 0)
+      fail(frame, 3702, 16, 4, "Cannot drop database \"" + db->name + "\" because it is currently in use.");
+    c.databases.erase(c.databases.begin() + (db - c.databases.data()));
+  }
+  server_.save();
+  rowCount_ = 0;
+}
+
+void SessionImpl::createLogin(const CreateLoginS& s, Frame& frame) {
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  if (!isSysadmin()) fail(frame, 15247, 16, 1, "User does not have permission to perform this action.");
+  if (c.findLogin(s.name)) fail(frame, 15025, 16, 2, "The server principal '" + s.name + "' already exists.");
+  c.logins.push_back(makeLogin(s.name, s.password, false));
+  server_.save();
+  rowCount_ = 0;
+}
+
+void SessionImpl::alterServerRole(const AlterServerRoleS& s, Frame& frame) {
+  auto guard = server_.lock();
+  Catalog& c = server_.catalog();
+  if (!text::equal(s.role, "sysadmin") || !isSysadmin())
+    fail(frame, 15151, 16, 1,
+         "Cannot alter the server role '" + s.role + "', because it does not exist or you do not have permission.");
+  Login* l = c.findLogin(s.member);
+  if (!l)
+    fail(frame, 15151, 16, 1,
+         "Cannot " + std::string(s.add ? "add" : "drop") + " the principal '" + s.member +
+             "', because it does not exist or you do not have permission.");
+  l->sysadmin = s.add;
+  server_.save();
+  rowCount_ = 0;
+}
+
+std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
+  bool quiet = std::find(s.with.begin(), s.with.end(), "NO_INFOMSGS") != s.with.end();
+  auto completed = [&] {
+    if (!quiet)
+      send(frame, 2528, 10, 1, "DBCC execution completed. If DBCC printed error messages, contact your system administrator.");
+  };
+  if (!isSysadmin())
+    fail(frame, 2571, 14, 3, "User '" + login_ + "' does not have permission to run DBCC " + s.command + ".");
+  if (s.command == "STANDIN_GROWLOG") {
+    if (s.args.size() != 2) fail(frame, 2583, 16, 3, "An incorrect number of parameters was given to the DBCC statement.");
+    Datum dbName = eval(*s.args[0], frame, nullptr);
+    Datum pages = convert(eval(*s.args[1], frame, nullptr), {SqlType::BigInt, 0, false}, codePage_);
+    std::string name = dbName.isNull() ? std::string() : convert(dbName, nvarcharType(128), codePage_).str();
+    auto guard = server_.lock();
+    Database* db = server_.catalog().find(name);
+    if (!db) fail(frame, 2520, 16, 1, "Could not find database '" + name + "'. The database either does not exist, or was dropped before a statement tried to use it. Verify if the database exists by querying the sys.databases catalog view.");
+    if (db->offline) fail(frame, 942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
+    int64_t n = pages.isNull() ? 0 : std::max<int64_t>(0, pages.integer());
+    for (auto& f : db->files) {
+      if (f.type != FileType::Log) continue;
+      // The log grows by the pages written; only SIMPLE lets its checkpoints reuse them at once.
+      f.size += n;
+      if (db->recovery != Recovery::Simple) f.used = std::min(f.size, f.used + n);
+      break;
+    }
+    db->lsn += n;
+    server_.save();
+    completed();
+    return std::nullopt;
+  }
+  // SHRINKFILE (file [, target MB] [, TRUNCATEONLY | NOTRUNCATE]) in the current database.
+  if (s.args.empty() || s.args.size() > 2)
+    fail(frame, 2583, 16, 3, "An incorrect number of parameters was given to the DBCC statement.");
+  Datum fileArg = eval(*s.args[0], frame, nullptr);
+  std::optional<int64_t> target;
+  if (s.args.size() == 2) {
+    Datum t = convert(eval(*s.args[1], frame, nullptr), {SqlType::BigInt, 0, false}, codePage_);
+    if (!t.isNull()) target = t.integer();
+  }
+  applyDelay("shrink", frame);
+  auto guard = server_.lock();
+  Database* db = server_.catalog().find(database_);
+  if (!db) fail(frame, 911, 16, 1, "Database '" + database_ + "' does not exist. Make sure that the name is entered correctly.");
+  DbFile* file = nullptr;
+  std::string shown = fileArg.isNull() ? std::string() : convert(fileArg, nvarcharType(128), codePage_).str();
+  for (auto& f : db->files) {
+    bool byId = fileArg.type.isInteger() && !fileArg.isNull() && f.fileId == fileArg.integer();
+    bool byName = fileArg.type.isString() && !fileArg.isNull() && text::equal(f.name, fileArg.str());
+    if (byId || byName) file = &f;
+  }
+  if (!file)
+    fail(frame, 8985, 16, 1,
+         "Could not locate file '" + shown + "' for database '" + db->name +
+             "' in sys.database_files. The file either does not exist, or was dropped.");
+  if (db->readOnly)
+    fail(frame, 3906, 16, 1, "Failed to update database \"" + db->name + "\" because the database is read-only.");
+  if (s.option == "TRUNCATEONLY") {
+    // The free space at the end goes, down to the used part, and never below the file's minimum size.
+    file->size = std::min(file->size, std::max(file->used, file->minimumSize));
+  } else if (s.option != "NOTRUNCATE") {
+    int64_t wanted = target ? *target * 128 : 0;
+    int64_t newSize = std::max(wanted, file->used);
+    if (newSize < file->size) file->size = std::max<int64_t>(newSize, 1);
+    if (file->size < file->minimumSize) file->minimumSize = file->size;
+  }
+  server_.save();
+  frame.reply.columns({{"DbId", SqlType::SmallInt, 0},
+                       {"FileId", SqlType::Int, 0},
+                       {"CurrentSize", SqlType::Int, 0},
+                       {"MinimumSize", SqlType::Int, 0},
+                       {"UsedPages", SqlType::Int, 0},
+                       {"EstimatedPages", SqlType::Int, 0}});
+  frame.reply.row({int64_t{db->id}, int64_t{file->fileId}, file->size, file->minimumSize, file->used, file->used});
+  completed();
+  rowCount_ = 1;
+  return 1;
+}
+
+}  // namespace standin

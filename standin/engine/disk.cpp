@@ -1,0 +1,67 @@
+#include "disk.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace standin {
+
+namespace fs = std::filesystem;
+
+DiskPath mapServerPath(const fs::path& disksRoot, const std::string& serverPath) {
+  if (serverPath.size() < 3 || serverPath[1] != ':' || (serverPath[2] != '\\' && serverPath[2] != '/') ||
+      !std::isalpha(static_cast<unsigned char>(serverPath[0])))
+    return {{}, DiskError::PathNotFound};
+  fs::path local = disksRoot / std::string(1, static_cast<char>(std::toupper(serverPath[0])));
+  std::error_code ec;
+  if (!fs::is_directory(local, ec)) return {{}, DiskError::PathNotFound};
+  std::string part;
+  std::vector<std::string> parts;
+  for (size_t i = 3; i <= serverPath.size(); i++) {
+    if (i == serverPath.size() || serverPath[i] == '\\' || serverPath[i] == '/') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(serverPath[i]);
+    }
+  }
+  for (size_t i = 0; i < parts.size(); i++) {
+    const auto& p = parts[i];
+    if (p.empty() || p == ".") continue;
+    if (p == "..") return {{}, DiskError::PathNotFound};
+    if (p.find_first_of(":*?\"<>|") != std::string::npos) return {{}, DiskError::BadName};
+    local /= p;
+  }
+  return {local, DiskError::None};
+}
+
+DiskPath checkWritable(const fs::path& disksRoot, const std::string& serverPath) {
+  DiskPath mapped = mapServerPath(disksRoot, serverPath);
+  if (mapped.error != DiskError::None) return mapped;
+  std::error_code ec;
+  if (serverPath.back() == '\\' || serverPath.back() == '/' || fs::is_directory(mapped.local, ec))
+    return {{}, DiskError::AccessDenied};
+  fs::path folder = mapped.local.parent_path();
+  // Symbolic links could point out of the tree; the folder must really lie inside it.
+  auto canonicalRoot = fs::weakly_canonical(disksRoot, ec);
+  auto canonicalFolder = fs::weakly_canonical(folder, ec);
+  auto rel = canonicalFolder.lexically_relative(canonicalRoot);
+  if (ec || rel.empty() || *rel.begin() == "..") return {{}, DiskError::PathNotFound};
+  if (!fs::is_directory(folder, ec)) return {{}, DiskError::PathNotFound};
+  struct stat st {};
+  // Judged by the folder's mode bits, so that a read-only folder refuses also when the server runs as root.
+  if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) return {{}, DiskError::AccessDenied};
+  return mapped;
+}
+
+std::string osErrorText(DiskError error) {
+  switch (error) {
+    case DiskError::PathNotFound: return "3(The system cannot find the path specified.)";
+    case DiskError::AccessDenied: return "5(Access is denied.)";
+    case DiskError::BadName: return "123(The filename, directory name, or volume label syntax is incorrect.)";
+    case DiskError::None: break;
+  }
+  return "0(The operation completed successfully.)";
+}
+
+}  // namespace standin

@@ -1,0 +1,27 @@
+#pragma once
+// The T-SQL parser: the whole batch is parsed before anything of it runs.
+
+#include <string>
+#include <vector>
+
+#include "ast.h"
+
+namespace standin {
+
+// Throws ParseError with SQL Server's number and text (102, 156, 105, 137, 195, …).
+// predeclared: variables the batch may use without declaring them (the parameters of sp_executesql).
+Batch parseBatch(const std::string& text, const std::vector<std::string>& predeclared = {});
+
+struct ParamDecl {
+  std::string name;
+  TypeSpec type;
+  bool output = false;
+};
+
+// The parameter definition of sp_executesql: "@a int, @b nvarchar(10) OUTPUT". Throws ParseError.
+std::vector<ParamDecl> parseParameterList(const std::string& text);
+
+// The upper-case keywords that SQL Server reserves.
+bool isReserved(const std::string& word);
+
+}  // namespace standin
