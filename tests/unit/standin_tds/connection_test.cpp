@@ -298,6 +298,8 @@ struct BadCase {
   Bytes bytes;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 const BadCase badCases[] = {
     {"not TDS at all", false, Bytes{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'}},
     {"length shorter than a header", false, hex("12 01 00 03 00 00 00 00")},
