@@ -7,9 +7,12 @@ namespace ui {
 void CheckListNames::clear() { list_.clear(); }
 
 void CheckListNames::append(const QString& name) {
-  auto* item = new QListWidgetItem(name, &list_);
+  // The item is finished before it joins the list: changing an item that a list already holds makes the list
+  // update itself each time, which slows a listing of 100,000 names from a tenth of a second to seconds.
+  auto* item = new QListWidgetItem(name);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
+  list_.addItem(item);
 }
 
 QList<maintenance::CheckListItem> CheckListItems(const QListWidget& list) {

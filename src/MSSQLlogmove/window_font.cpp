@@ -3,13 +3,12 @@
 namespace ui {
 
 QFont WindowFont() {
-  static const bool substituted = [] {
+  [[maybe_unused]] static const bool substituted = [] {
     const QString kai = QStringLiteral("AR PL UKai CN");
     QFont::insertSubstitution(QStringLiteral("楷体"), kai);
     QFont::insertSubstitution(QStringLiteral("KaiTi"), kai);
     return true;
   }();
-  (void)substituted;
   QFont font(QStringLiteral("楷体"));
   font.setPixelSize(16);
   font.setBold(true);
