@@ -121,7 +121,10 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
   }
   if (f == "ISNULL") {
     want(2, 2);
-    return a[0].isNull() ? convert(a[1], a[0].type, codePage_) : a[0];
+    if (!a[0].isNull()) return a[0];
+    // A bare NULL has no type of its own to convert the replacement to.
+    if (e.args[0]->kind == ExprKind::Literal) return a[1];
+    return convert(a[1], a[0].type, codePage_);
   }
   if (f == "COALESCE") {
     if (a.size() < 2) abortScope(frame, 189, 15, 1, "The coalesce function requires 2 to 254 arguments.");

@@ -1,0 +1,104 @@
+// The state folder: what a fresh server writes, what survives a restart, and what an unusable state file does.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+nlohmann::json readState(const std::filesystem::path& dir) {
+  std::ifstream in(dir / "state.json");
+  return nlohmann::json::parse(in);
+}
+
+TEST_F(EngineTest, FreshStateHasSystemDatabasesAndSaWithHashedPassword) {
+  auto state = readState(dir);
+  std::vector<std::string> names;
+  for (const auto& d : state["databases"]) names.push_back(d["name"]);
+  for (const char* system : {"master", "model", "msdb", "tempdb"})
+    EXPECT_NE(std::find(names.begin(), names.end(), system), names.end()) << system;
+  std::string text = state.dump();
+  EXPECT_EQ(text.find("Sa-test-1"), std::string::npos) << "the password is stored in the clear";
+  EXPECT_TRUE(server->authenticate("sa", "Sa-test-1"));
+  EXPECT_TRUE(server->authenticate("SA", "Sa-test-1")) << "login names compare case-insensitively";
+  EXPECT_FALSE(server->authenticate("sa", "sa-test-1")) << "passwords are case-sensitive";
+  EXPECT_FALSE(server->authenticate("nobody", "Sa-test-1"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "state.json.tmp"));
+}
+
+TEST_F(EngineTest, MissingPasswordFileGetsAGeneratedPasswordReadableByTheOwnerOnly) {
+  char pattern[] = "/tmp/standin-fresh-XXXXXX";
+  std::filesystem::path fresh = mkdtemp(pattern);
+  standin::ServerOptions o;
+  o.stateDir = fresh;
+  auto s = standin::Server::open(o);
+  struct stat st {};
+  ASSERT_EQ(::stat((fresh / "sa-password").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  std::string password;
+  std::getline(std::ifstream(fresh / "sa-password"), password);
+  EXPECT_GE(password.size(), 12u);
+  EXPECT_TRUE(s->authenticate("sa", password));
+  EXPECT_TRUE(std::filesystem::is_directory(fresh / "disks" / "C"));
+  EXPECT_TRUE(std::filesystem::is_directory(fresh / "disks" / "D"));
+  EXPECT_FALSE(std::filesystem::exists(fresh / "disks" / "D" / "SQLBAK")) << "only the demo seed creates it";
+  std::filesystem::remove_all(fresh);
+}
+
+TEST_F(EngineTest, ChangesSurviveARestart) {
+  ok("create database Kept alter database Kept set recovery simple create login tester with password = 'Pw-1'");
+  session.reset();
+  server.reset();
+  server = open();
+  session = server->openSession("sa", "Kept", 52);
+  EXPECT_EQ(session->currentDatabase(), "Kept");
+  EXPECT_EQ(scalar("select recovery_model_desc from sys.databases where name = 'kept'"), "SIMPLE");
+  EXPECT_TRUE(server->authenticate("tester", "Pw-1"));
+}
+
+TEST_F(EngineTest, UnreadableStateFileIsNamedAndLeftAlone) {
+  session.reset();
+  server.reset();
+  const std::string garbage = "{ not json";
+  std::ofstream(dir / "state.json", std::ios::trunc) << garbage;
+  try {
+    open();
+    FAIL() << "expected a StateError";
+  } catch (const standin::StateError& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "state.json").string()), std::string::npos) << e.what();
+  }
+  std::ifstream in(dir / "state.json");
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, garbage);
+}
+
+TEST_F(EngineTest, DemoSeedShowsTheNamesThatTripTools) {
+  auto names = run("select name from sys.databases where database_id > 4 order by name").column();
+  EXPECT_EQ(names, (std::vector<std::string>{"archive_simple", "inventory", "O'Neil", "Sales", "Stock [2024]",
+                                             "销售数据"}));
+  EXPECT_EQ(scalar("select recovery_model_desc from sys.databases where name = 'archive_simple'"), "SIMPLE");
+  EXPECT_GT(logSize("Sales"), 10000);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "disks" / "D" / "SQLBAK"));
+}
+
+TEST_F(EngineTest, LoginToUnknownOrForbiddenDatabaseIsRefused) {
+  ok("create login plain with password = 'Pw-1'");
+  for (auto [login, database] : {std::pair{"sa", "nosuch"}, std::pair{"plain", "Sales"}}) {
+    try {
+      server->openSession(login, database, 60);
+      ADD_FAILURE() << login << " into " << database;
+    } catch (const standin::LoginRefused& r) {
+      EXPECT_EQ(r.message.number, 4060);
+      EXPECT_EQ(r.message.text, std::string("Cannot open database \"") + database +
+                                    "\" requested by the login. The login failed.");
+    }
+  }
+  EXPECT_EQ(server->openSession("plain", "", 61)->currentDatabase(), "master");
+}
+
+}  // namespace
+}  // namespace enginetest
