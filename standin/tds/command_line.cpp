@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "protocol.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +43,14 @@ uint16_t parsePort(const std::string& s) {
   return uint16_t(value);
 }
 
+size_t parsePacketSize(const std::string& s) {
+  size_t value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || value < MinPacketSize || value > MaxPacketSize)
+    throw UsageError("--packet-size: not a size from 512 to 32767: " + s);
+  return value;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -48,7 +58,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   bool haveState = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
-    if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay")
+    if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay" &&
+        option != "--packet-size")
       throw UsageError("unknown argument " + option);
     if (i + 1 == args.size()) throw UsageError(option + " needs a value");
     const std::string& value = args[++i];
@@ -58,6 +69,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       haveState = true;
     } else if (option == "--port") {
       line.port = parsePort(value);
+    } else if (option == "--packet-size") {
+      line.packetSize = parsePacketSize(value);
     } else if (option == "--seed") {
       if (value != "demo") throw UsageError("--seed: the only seed is demo");
       line.server.seedDemo = true;
@@ -75,8 +88,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usage() {
   return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
-         " [--delay KIND=SECONDS]...\n"
-         "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1\n";
+          " [--delay KIND=SECONDS]...\n"
+         "               [--packet-size N]\n"
+         "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1;\n"
+         "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for\n";
 }
 
 }  // namespace standin::tds

@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in's command line:
 //   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
+//           [--packet-size N]
 
 #include "engine/engine.h"
 
@@ -14,6 +15,7 @@ namespace standin::tds {
 struct CommandLine {
   ServerOptions server;
   uint16_t port = 0;
+  size_t packetSize = 0;  // 0: the size each client asks for
 };
 
 // A command line that cannot be used; what() says why.

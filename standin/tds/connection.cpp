@@ -151,7 +151,9 @@ class Connection {
       return false;
     }
 
-    const size_t requested = login.packetSize == 0 ? DefaultPacketSize : login.packetSize;
+    const size_t requested = context_.packetSize != 0 ? context_.packetSize
+                             : login.packetSize == 0   ? DefaultPacketSize
+                                                       : login.packetSize;
     const size_t negotiated = std::clamp(requested, MinPacketSize, MaxPacketSize);
     const std::string database = session_->currentDatabase();
     Bytes out;

@@ -13,6 +13,9 @@ struct ConnectionContext {
   Server& server;
   Journal& journal;
   int stopFd;  // readable once the server stops: idle connections then end
+  // The packet size announced to every client; 0: the size the client asks for. FreeTDS never asks for less than
+  // 4096, so small packets can only be had this way.
+  size_t packetSize = 0;
 };
 
 // Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.

@@ -20,7 +20,8 @@ constexpr size_t MaxConnections = 256;
 
 }  // namespace
 
-Listener::Listener(Server& server, Journal& journal, uint16_t port) : server_(server), journal_(journal) {
+Listener::Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize)
+    : server_(server), journal_(journal), packetSize_(packetSize) {
   if (::pipe(stopPipe_) != 0) fail("pipe");
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) fail("socket");
@@ -63,7 +64,7 @@ void Listener::reapFinished() {
 }
 
 void Listener::run() {
-  const ConnectionContext context{server_, journal_, stopPipe_[0]};
+  const ConnectionContext context{server_, journal_, stopPipe_[0], packetSize_};
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0 && errno != EINTR) fail("poll");

@@ -14,7 +14,7 @@ namespace standin::tds {
 class Listener {
  public:
   // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
-  Listener(Server& server, Journal& journal, uint16_t port);
+  Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -38,6 +38,7 @@ class Listener {
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   uint16_t port_ = 0;
+  size_t packetSize_;
   int connections_ = 0;
   std::list<std::unique_ptr<Worker>> workers_;
 };

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
-#include <signal.h>
 
 using testsupport::OdbcClient;
 using testsupport::StandinServer;
@@ -86,16 +86,24 @@ TEST(WireLogin, ADatabaseThatDoesNotExistRefusesTheLogin) {
 }
 
 TEST(WirePackets, SmallPacketsCarryALongBatchAndALargeResultIntact) {
-  StandinServer server;
-  OdbcClient client(server.odbcConnectionString() + "PacketSize=512;");
+  // FreeTDS never asks for less than 4096 bytes, so the server announces 512 on its own.
+  wiretest::OwnStandin server({"--packet-size", "512"});
+  const std::string dump = server.stateDir() + "/freetds.dump";
+  OdbcClient client(server.connectionString() + "DumpFile=" + dump + ";");
   const std::string a(3000, 'a'), b(2500, 'b');
   const std::string batch = "select N'" + a + "' as a, N'" + b + "' as b\r\nselect N'x' as c";
   const auto rows = client.rows(batch);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{a, b}));
-  const auto batches = server.journalBatches();
-  ASSERT_FALSE(batches.empty());
-  EXPECT_EQ(batches.back(), "select N'" + a + "' as a, N'" + b + "' as b\\r\\nselect N'x' as c");
+
+  std::ifstream trace(dump);
+  const std::string traced((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  EXPECT_NE(traced.find("changing block size from 4096 to 512"), std::string::npos);
+  std::ifstream journal(server.stateDir() + "/journal.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(journal, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "1 batch select N'" + a + "' as a, N'" + b + "' as b\\r\\nselect N'x' as c");
 }
 
 TEST(WireAttention, AQueryTimeOutCancelsALongWaitAndTheConnectionGoesOn) {
@@ -180,24 +188,12 @@ TEST(WireClients, TsqlWorksAsASecondClient) {
 }
 
 TEST(WireProgram, SigtermEndsItWithExitZeroAndBadArgumentsExitTwo) {
-  QTemporaryDir dir;
-  QProcess standin;
-  standin.start(QString::fromStdString(wiretest::standinExecutable()), {"--state", dir.path(), "--port", "0"});
-  ASSERT_TRUE(standin.waitForStarted(5000));
-  QByteArray out;
-  for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-    standin.waitForReadyRead(100);
-    out += standin.readAllStandardOutput();
+  {
+    wiretest::OwnStandin server({});
+    OdbcClient idle(server.connectionString());  // an idle session does not keep the server from ending
+    EXPECT_EQ(server.terminate(), 0);
   }
-  ASSERT_TRUE(out.startsWith("listening on 127.0.0.1:")) << out.toStdString();
-  const int port = out.mid(int(sizeof "listening on 127.0.0.1:") - 1).trimmed().toInt();
-  EXPECT_GT(port, 0);
-  wiretest::RawSocket idle(port);  // an idle client does not keep the server from ending
-  ::kill(pid_t(standin.processId()), SIGTERM);
-  ASSERT_TRUE(standin.waitForFinished(5000));
-  EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(standin.exitCode(), 0);
-
+  QTemporaryDir dir;
   QProcess bad;
   bad.start(QString::fromStdString(wiretest::standinExecutable()), {"--state", dir.path(), "--port", "x"});
   ASSERT_TRUE(bad.waitForFinished(5000));

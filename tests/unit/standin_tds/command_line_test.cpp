@@ -9,18 +9,21 @@ using namespace standin::tds;
 
 TEST(CommandLine, ReadsEveryOption) {
   const CommandLine line = parseCommandLine({"--state", "/tmp/s", "--port", "14330", "--seed", "demo", "--clock",
-                                             "2024-02-29 23:59:58", "--delay", "backup=2.5", "--delay", "shrink=0"});
+                                             "2024-02-29 23:59:58", "--delay", "backup=2.5", "--delay", "shrink=0",
+                                             "--packet-size", "512"});
   EXPECT_EQ(line.server.stateDir, "/tmp/s");
   EXPECT_EQ(line.port, 14330);
   EXPECT_TRUE(line.server.seedDemo);
   EXPECT_EQ(line.server.clock, "2024-02-29 23:59:58");
   EXPECT_EQ(line.server.delays, (std::map<std::string, double>{{"backup", 2.5}, {"shrink", 0.0}}));
+  EXPECT_EQ(line.packetSize, 512u);
 
   const CommandLine plain = parseCommandLine({"--state", "d"});
   EXPECT_EQ(plain.port, 0);
   EXPECT_FALSE(plain.server.seedDemo);
   EXPECT_FALSE(plain.server.clock);
   EXPECT_TRUE(plain.server.delays.empty());
+  EXPECT_EQ(plain.packetSize, 0u);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -40,6 +43,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--delay", "nap=1"},
       {"--state", "d", "--delay", "backup=-1"},
       {"--state", "d", "--delay", "backup=soon"},
+      {"--state", "d", "--packet-size", "511"},
+      {"--state", "d", "--packet-size", "32768"},
       {"--state", "d", "--verbose"},
       {"d"},
   };

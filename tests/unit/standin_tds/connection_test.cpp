@@ -91,10 +91,12 @@ class ConnectionTest : public testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     client_ = fds[0];
     server_ = std::thread([this, fd = fds[1]] {
-      serveConnection(fd, 1, ConnectionContext{engine_, *journal_, stop_[0]});
+      serveConnection(fd, 1, ConnectionContext{engine_, *journal_, stop_[0], announcedPacketSize()});
       ended_ = true;
     });
   }
+
+  virtual size_t announcedPacketSize() const { return 0; }
 
   void TearDown() override {
     ::close(client_);
@@ -273,6 +275,21 @@ TEST_F(ConnectionTest, RepliesKeepToTheNegotiatedPacketSize) {
   ASSERT_TRUE(reply);
   EXPECT_GT(reply->size(), 5000u);
   EXPECT_EQ(Bytes(reply->end() - 13, reply->end()), doneToken(Tds74, done::Count, 50, 0xC1));
+}
+
+class AnnouncedPacketSize : public ConnectionTest {
+  size_t announcedPacketSize() const override { return 512; }
+};
+
+TEST_F(AnnouncedPacketSize, OverridesWhatTheClientAskedFor) {
+  send(frame(0x10, 0x01, wire::login7(0x74000004, "sa", Password, "", 4096)));
+  const auto login = receive();
+  ASSERT_TRUE(login);
+  Bytes change;
+  writeEnvChange(change, envchange::PacketSize, "512", "4096");
+  EXPECT_NE(std::search(login->begin(), login->end(), change.begin(), change.end()), login->end());
+  batch("rows");
+  EXPECT_TRUE(receive(512));
 }
 
 TEST_F(ConnectionTest, StoppingTheServerEndsAnIdleConnection) {
