@@ -91,6 +91,9 @@ TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
 
   const QList<CheckListItem> items{{"gamma", false}, {"beta", true}, {"alpha", true}};
   EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
+  const auto sent = batchesSince(batchesBefore);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items)).toStdString());
 
   EXPECT_EQ(recovery("alpha"), "FULL");
   EXPECT_EQ(recovery("beta"), "FULL");  // SIMPLE before, FULL after
@@ -99,10 +102,6 @@ TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
   EXPECT_EQ(fileSize("beta", 3), betaSecond);  // only file_id 2 is shrunk
   EXPECT_EQ(fileSize("gamma", 2), gammaBefore);
   EXPECT_EQ(recovery("gamma"), "FULL");
-
-  const auto sent = batchesSince(batchesBefore);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items)).toStdString());
 }
 
 TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
