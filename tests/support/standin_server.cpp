@@ -25,7 +25,8 @@ StandinServer::StandinServer(StandinOptions options) : options_(std::move(option
 StandinServer::~StandinServer() { stop(); }
 
 void StandinServer::start() {
-  QStringList args{"--state", QString::fromStdString(stateDir_.string()), "--port", "0"};
+  // A restart listens on the port of the first start, so that clients can come back to the same address.
+  QStringList args{"--state", QString::fromStdString(stateDir_.string()), "--port", QString::number(port_)};
   if (options_.seedDemo) args << "--seed" << "demo";
   if (!options_.clock.empty()) args << "--clock" << QString::fromStdString(options_.clock);
   for (const auto& d : options_.delays) args << "--delay" << QString::fromStdString(d);

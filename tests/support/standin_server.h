@@ -43,7 +43,7 @@ class StandinServer {
   nlohmann::json state() const;
 
   void stop();
-  // Stops (if running) and starts again on the same state folder; the port may change.
+  // Stops (if running) and starts again on the same state folder and port.
   void restart();
 
  private:

@@ -1,0 +1,273 @@
+// The query object through the real FreeTDS ODBC driver against a stand-in server.
+
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/query.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+using dataaccess::Query;
+using testing::HasSubstr;
+using testing::Not;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+class QueryAgainstServer : public testing::Test {
+ protected:
+  void TearDown() override { dataaccess::setPasswordPrompt({}); }
+
+  std::filesystem::path udlPath() const { return std::filesystem::path(dir_.path().toStdString()) / "MSSQL.udl"; }
+  QString linkString() const { return "FILE NAME=" + q(udlPath().string()); }
+  void writeLink(const std::string& initString) const { testsupport::writeDataLinkFile(udlPath(), initString); }
+  void writeBytes(const std::string& bytes) const { std::ofstream(udlPath(), std::ios::binary) << bytes; }
+
+  // A query on the data link file, holding one line of SQL.
+  void prepare(Query& query, const QString& sql) const {
+    query.clearSql();
+    query.setConnectionString(linkString());
+    query.addSql(sql);
+  }
+
+  QStringList names(Query& query) const {
+    QStringList result;
+    for (query.first(); !query.eof(); query.next()) result << query.fieldByName(QStringLiteral("name"));
+    return result;
+  }
+
+  long logins() const {
+    const auto journal = server_.journal();
+    return std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
+      return line.ends_with(" login");
+    });
+  }
+  bool anyAttention() const {
+    const auto journal = server_.journal();
+    return std::any_of(journal.begin(), journal.end(),
+                       [](const std::string& line) { return line.ends_with(" attention"); });
+  }
+  bool databaseExists(const std::string& name) const {
+    testsupport::OdbcClient client(server_.odbcConnectionString());
+    return client.scalar("select count(*) from master..sysdatabases where name = N'" + name + "'") == "1";
+  }
+
+  // The message of the Error that the call raises.
+  template <typename F>
+  static QString errorOf(F&& call) {
+    try {
+      call();
+    } catch (const dataaccess::Error& e) {
+      return e.message();
+    }
+    ADD_FAILURE() << "no error raised";
+    return {};
+  }
+
+  QTemporaryDir dir_;
+  testsupport::StandinServer server_;
+};
+
+TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  query.open();
+  EXPECT_TRUE(query.isOpen());
+  const QStringList listed = names(query);
+  EXPECT_EQ(listed.mid(0, 4), (QStringList{"master", "model", "msdb", "tempdb"}));
+  EXPECT_TRUE(query.eof());
+
+  // Listing again on the same query: the text is replaced, the connection kept.
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  EXPECT_FALSE(query.isOpen());
+  query.open();
+  EXPECT_EQ(names(query), listed);
+  EXPECT_EQ(logins(), 1);
+}
+
+TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
+  Query query;
+  query.addSql(QStringLiteral("select name from master..sysdatabases"));
+  EXPECT_EQ(errorOf([&] { query.open(); }), "Missing Connection or ConnectionString");
+  EXPECT_EQ(errorOf([&] { query.execSQL(); }), "Missing Connection or ConnectionString");
+  EXPECT_FALSE(query.isOpen());
+  EXPECT_EQ(logins(), 0);
+  EXPECT_TRUE(server_.journalBatches().empty());
+}
+
+TEST_F(QueryAgainstServer, DataLinkFilesThatCannotBeUsedNameTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> scene;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"no file", [&] { std::filesystem::remove(udlPath()); }, "找不到数据链接文件"},
+      {"empty file", [&] { writeBytes(""); }, "是空的"},
+      {"not a data link", [&] { writeBytes("<html>not a link</html>"); }, "不是数据链接文件"},
+      {"broken init string", [&] { writeLink("Provider=SQLOLEDB.1;Password=\"unclosed"); }, "不是数据链接文件"},
+      {"other provider", [&] { writeLink("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\db.mdb"); },
+       "Microsoft.Jet.OLEDB.4.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.scene();
+    Query query;
+    prepare(query, QStringLiteral("select name from master..sysdatabases"));
+    const QString message = errorOf([&] { query.open(); });
+    EXPECT_THAT(message.toStdString(), HasSubstr(c.says));
+    EXPECT_THAT(message.toStdString(), HasSubstr(udlPath().string()));
+    EXPECT_FALSE(query.isOpen());
+  }
+  EXPECT_EQ(logins(), 0);
+}
+
+TEST_F(QueryAgainstServer, AWrongPasswordIsRefusedWithTheServersText) {
+  writeLink(testsupport::sqlLoginInitString(server_, "sa", "Wrong-password-1"));
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases"));
+  const QString message = errorOf([&] { query.open(); });
+  EXPECT_EQ(message, "Login failed for user 'sa'");
+  EXPECT_THAT(message.toStdString(), Not(HasSubstr("Wrong-password-1")));
+  EXPECT_FALSE(query.isOpen());
+}
+
+TEST_F(QueryAgainstServer, ConnectingIsRetriedUntilItSucceedsAndThenKept) {
+  writeBytes("");
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), HasSubstr("是空的"));
+  writeLink(testsupport::sqlLoginInitString(server_, "sa", "Wrong-password-1"));
+  EXPECT_EQ(errorOf([&] { query.open(); }), "Login failed for user 'sa'");
+
+  writeLink(testsupport::sqlLoginInitString(server_));
+  query.open();
+  EXPECT_THAT(names(query), testing::Contains("master"));
+
+  // Saved after the first success: not read again while the connection serves.
+  writeLink(testsupport::sqlLoginInitString(server_, "sa", "Wrong-password-1"));
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  query.open();
+  query.clearSql();
+  query.addSql(QStringLiteral("print 'still here'"));
+  query.execSQL();
+  EXPECT_EQ(logins(), 2);  // the refused attempt and the one that succeeded
+}
+
+TEST_F(QueryAgainstServer, ADroppedConnectionFailsOneCallThenComesBackWithTheFirstProperties) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  query.open();
+  const QStringList listed = names(query);
+
+  writeBytes("");  // a data link changed since must not matter
+  server_.restart();
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), Not(HasSubstr("是空的")));
+  EXPECT_FALSE(query.isOpen());
+  query.open();
+  EXPECT_EQ(names(query), listed);
+}
+
+TEST_F(QueryAgainstServer, AnErrorOfALaterStatementFailsTheCall) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  prepare(query, QStringLiteral("select 1 as a print 'note' raiserror('the second one fails', 16, 1) "
+                                "raiserror('and a third', 16, 1) select 2 as b"));
+  EXPECT_EQ(errorOf([&] { query.execSQL(); }), "the second one fails");
+
+  // Messages of severity 10 and below are not errors.
+  prepare(query, QStringLiteral("print 'hello' raiserror('only a note.', 10, 1) select 1 as a"));
+  query.execSQL();
+}
+
+TEST_F(QueryAgainstServer, ABatchWhoseFirstStatementFailsRunsToItsEnd) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  // The long message fills the first packet, so the refusal reaches the client while the server is still busy
+  // with the rest of the batch, as a server walking many databases would be.
+  prepare(query, "raiserror('the first database refuses', 16, 1) print '" + QString(2100, u'x') +
+                     "' waitfor delay '00:00:01' create database after_first "
+                     "raiserror('so does another', 16, 1) create database after_second");
+  EXPECT_EQ(errorOf([&] { query.execSQL(); }), "the first database refuses");
+  EXPECT_TRUE(databaseExists("after_first"));
+  EXPECT_TRUE(databaseExists("after_second"));
+  EXPECT_FALSE(anyAttention());
+
+  // The connection is still in order for the next action.
+  prepare(query, QStringLiteral("select name from master..sysdatabases where name = 'after_first'"));
+  query.open();
+  EXPECT_EQ(names(query), QStringList{"after_first"});
+}
+
+TEST_F(QueryAgainstServer, ACommandTimeOutCancelsTheRequest) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  EXPECT_EQ(query.commandTimeout(), 30);
+  query.setCommandTimeout(1);
+  prepare(query, QStringLiteral("waitfor delay '00:00:05' create database too_late"));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_THAT(errorOf([&] { query.execSQL(); }).toStdString(), HasSubstr("Timeout expired"));
+  EXPECT_LT(timer.elapsed(), 4000);
+  EXPECT_TRUE(anyAttention());
+
+  prepare(query, QStringLiteral("select name from master..sysdatabases where name = 'too_late'"));
+  query.open();
+  EXPECT_TRUE(query.eof());
+  EXPECT_EQ(logins(), 1);
+}
+
+TEST_F(QueryAgainstServer, NamesComeBackExactlyAsTheServerHoldsThem) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  const QString name = QString::fromUtf8("it's [a] \"库\" 名 𝔘");
+  QString bracketed = name;
+  bracketed.replace("]", "]]");
+  QString literal = name;
+  literal.replace("'", "''");
+  Query query;
+  prepare(query, "create database [" + bracketed + "]");
+  query.execSQL();
+  prepare(query, "select name from master..sysdatabases where name = N'" + literal + "'");
+  query.open();
+  EXPECT_EQ(names(query), QStringList{name});
+}
+
+TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
+  const std::string withoutPassword =
+      "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;Data Source=127.0.0.1," +
+      std::to_string(server_.port());
+  writeLink(withoutPassword);
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases"));
+  EXPECT_THROW(query.open(), dataaccess::SilentAbort);  // no prompt installed
+
+  QStringList asked;
+  dataaccess::setPasswordPrompt([&](const QString& login, const QString& server) -> std::optional<QString> {
+    asked << login + "@" + server;
+    return std::nullopt;
+  });
+  EXPECT_THROW(query.open(), dataaccess::SilentAbort);
+  EXPECT_EQ(logins(), 0);
+
+  dataaccess::setPasswordPrompt([&](const QString&, const QString&) -> std::optional<QString> {
+    return q(server_.saPassword());
+  });
+  query.open();
+  EXPECT_FALSE(query.eof());
+  EXPECT_EQ(asked, QStringList{"sa@127.0.0.1," + QString::number(server_.port())});
+}
+
+}  // namespace
