@@ -169,7 +169,9 @@ class EngineTest : public ::testing::Test {
     EXPECT_TRUE(r.errorNumbers().empty()) << batch << "\n" << testing::PrintToString(r.messageLines());
   }
   int64_t logSize(const std::string& db) {
-    return std::stoll(scalar("select size from [" + db + "].sys.database_files where file_id = 2"));
+    std::string quoted;
+    for (char c : db) quoted += c == ']' ? std::string("]]") : std::string(1, c);
+    return std::stoll(scalar("select size from [" + quoted + "].sys.database_files where file_id = 2"));
   }
 
   std::filesystem::path dir;
