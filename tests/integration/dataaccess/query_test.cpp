@@ -206,6 +206,11 @@ TEST_F(QueryAgainstServer, ABatchWhoseFirstStatementFailsRunsToItsEnd) {
   EXPECT_TRUE(databaseExists("after_second"));
   EXPECT_FALSE(anyAttention());
 
+  // Opening such a batch reads the rows that follow through the same way, and fails with the refusal.
+  prepare(query, QStringLiteral("raiserror('refused', 16, 1) select name from master..sysdatabases"));
+  EXPECT_EQ(errorOf([&] { query.open(); }), "refused");
+  EXPECT_FALSE(query.isOpen());
+
   // The connection is still in order for the next action.
   prepare(query, QStringLiteral("select name from master..sysdatabases where name = 'after_first'"));
   query.open();
