@@ -28,8 +28,11 @@ class Query {
 
   const QString& connectionString() const;
   // Only while closed. Setting the value already held keeps the connection; another value drops it.
+  // "FILE NAME=path" takes the provider and properties from that data link file, "Provider=…;…" from the string;
+  // anything else is an ODBC connection string, passed to the driver manager as it stands.
   void setConnectionString(const QString& value);
 
+  // The lines, joined by line breaks, are the text that runs.
   const QStringList& sql() const;
   // Changing the SQL text closes the query when it is open.
   void clearSql();
