@@ -23,8 +23,10 @@ constexpr size_t MaxLoginMessage = 64 * 1024;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
 constexpr auto HandshakeTime = std::chrono::seconds(30);
 constexpr int NoLimit = -1;
-// An error the server raises itself where SQL Server has no number of its own.
-constexpr int OwnErrorNumber = 50000;
+// SQL Server's number for a feature this server does not have.
+constexpr int NotSupported = 40517;
+// A fault inside this server, which SQL Server has no number for.
+constexpr int InternalFault = 50000;
 
 Message loginFailed(const std::string& user) {
   return {18456, 1, 14, "Login failed for user '" + user + "'.", 1, {}};
@@ -202,7 +204,7 @@ class Connection {
 
   void refuseRequest(const std::string& text) {
     Bytes out;
-    writeMessage(out, version_, {OwnErrorNumber, 1, 16, text, 1, {}}, context_.server.name());
+    writeMessage(out, version_, {NotSupported, 1, 16, text, 1, {}}, context_.server.name());
     writeDone(out, version_, token::Done, done::Error, 0, 0);
     reply(out);
   }
@@ -231,7 +233,7 @@ class Connection {
     try {
       session_->execute(text, out);
     } catch (const std::exception& e) {
-      out.message({OwnErrorNumber, 1, 16, std::string("The batch failed inside the server: ") + e.what(), 1, {}});
+      out.message({InternalFault, 1, 16, std::string("The batch failed inside the server: ") + e.what(), 1, {}});
       out.done(DoneKind::Done, true, std::nullopt);
     }
     out.finish();

@@ -1,5 +1,7 @@
 #include "requests.h"
 
+#include <iterator>
+
 namespace standin::tds {
 namespace {
 
@@ -24,7 +26,16 @@ std::string batchText(std::span<const uint8_t> payload, Version version) {
 std::string rpcProcedure(std::span<const uint8_t> payload, Version version) {
   ByteReader in = afterHeaders(payload, version);
   const uint16_t length = in.u16();
-  if (length == 0xFFFF) return "procedure " + std::to_string(in.u16());
+  if (length == 0xFFFF) {
+    // The system procedures a client may call by number.
+    static constexpr const char* byNumber[] = {"",           "sp_cursor",        "sp_cursoropen",  "sp_cursorprepare",
+                                               "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare",
+                                               "sp_cursorfetch",   "sp_cursoroption",   "sp_cursorclose",
+                                               "sp_executesql",    "sp_prepare",        "sp_execute",
+                                               "sp_prepexec",      "sp_prepexecrpc",    "sp_unprepare"};
+    const uint16_t id = in.u16();
+    return id > 0 && id < std::size(byNumber) ? byNumber[id] : "procedure " + std::to_string(id);
+  }
   return toUtf8(fromUtf16LE(in.take(size_t(length) * 2)));
 }
 

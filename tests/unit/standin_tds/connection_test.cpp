@@ -248,10 +248,11 @@ TEST_F(ConnectionTest, AttentionWhileIdleGetsTheAcknowledgementAlone) {
 TEST_F(ConnectionTest, RpcIsRefusedAndTransactionRequestsAreDone) {
   logIn();
   send(frame(0x03, 0x01, allHeaders() + hex("ff ff 02 00 00 00")));
-  const auto rpc = receive();
-  ASSERT_TRUE(rpc);
-  EXPECT_EQ(rpc->at(0), token::Error);
-  EXPECT_EQ(Bytes(rpc->end() - 13, rpc->end()), doneToken(Tds74, done::Error));
+  EXPECT_EQ(receive(), message(Tds74, {40517, 1, 16,
+                                       "Remote procedure calls (sp_cursoropen) are not supported by this server; "
+                                       "send the statement as a SQL batch.",
+                                       1, {}}) +
+                           doneToken(Tds74, done::Error));
   send(frame(0x0E, 0x01, allHeaders() + hex("05 00 00")));
   EXPECT_EQ(receive(), doneToken(Tds74, done::Final));
   EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 rpc"}));

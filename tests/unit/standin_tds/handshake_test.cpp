@@ -77,7 +77,8 @@ TEST(Requests, BatchTextFollowsAllHeadersFromSevenTwoOn) {
 
 TEST(Requests, RpcNamesItsProcedureByNameOrNumber) {
   const Bytes headers = hex("16 00 00 00 12 00 00 00 02 00 00 00 00 00 00 00 00 00 01 00 00 00");
-  EXPECT_EQ(rpcProcedure(headers + hex("ff ff 02 00 00 00"), Tds74), "procedure 2");
+  EXPECT_EQ(rpcProcedure(headers + hex("ff ff 02 00 00 00"), Tds74), "sp_cursoropen");
+  EXPECT_EQ(rpcProcedure(headers + hex("ff ff 63 00 00 00"), Tds74), "procedure 99");
   EXPECT_EQ(rpcProcedure(hex("05 00") + wire::utf16("usp_x") + hex("00 00"), Tds71), "usp_x");
 }
 
