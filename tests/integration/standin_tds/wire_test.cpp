@@ -42,12 +42,16 @@ std::string connectError(const std::string& connection) {
 }  // namespace
 
 TEST(WireLogin, EveryVersionFromSevenOneToSevenFourLogsInRunsAndReportsErrors) {
-  StandinServer server;
+  testsupport::StandinOptions options;
+  options.clock = "2024-01-02 03:04:05";
+  StandinServer server(options);
   for (const std::string version : {"7.1", "7.2", "7.3", "7.4"}) {
     SCOPED_TRACE("TDS " + version);
     OdbcClient client(withVersion(server.odbcConnectionString(), version));
-    EXPECT_EQ(client.rows("select 42 as n, N'caf\xc3\xa9 \xe4\xb8\xad' as t, @@spid as s").at(0).at(1),
-              "caf\xc3\xa9 \xe4\xb8\xad");
+    const auto row = client.rows("select 42 as n, N'caf\xc3\xa9 \xe4\xb8\xad' as t, getdate() as d").at(0);
+    EXPECT_EQ(row.at(0), "42");
+    EXPECT_EQ(row.at(1), "caf\xc3\xa9 \xe4\xb8\xad");
+    EXPECT_EQ(row.at(2).substr(0, 16), "2024-01-02 03:04") << row.at(2);
     EXPECT_EQ(client.scalar("select name from sys.databases where name = N'master'"), "master");
     try {
       client.run("select name from nosuch_table");
