@@ -10,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -273,6 +277,29 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
   query.open();
   EXPECT_FALSE(query.eof());
   EXPECT_EQ(asked, QStringList{"sa@127.0.0.1," + QString::number(server_.port())});
+}
+
+// A server that takes the connection and never answers: the login gives up after the data link's Connect Timeout.
+TEST_F(QueryAgainstServer, ASilentServerFailsAfterTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  writeLink("Provider=SQLOLEDB.1;Password=pw;User ID=sa;Connect Timeout=1;Data Source=127.0.0.1," +
+            std::to_string(ntohs(address.sin_port)));
+
+  Query query;
+  prepare(query, QStringLiteral("select name from master..sysdatabases"));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(errorOf([&] { query.open(); }).isEmpty());
+  EXPECT_LT(timer.elapsed(), 5000);
+  ::close(listener);
 }
 
 }  // namespace
