@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,9 @@ Bytes allHeaders() { return hex("16 00 00 00 12 00 00 00 02 00 00 00 00 00 00 00
 class ConnectionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("standin-tds-" + std::to_string(::getpid()) + "-" +
-                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = std::filesystem::temp_directory_path() / ("standin-tds-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(dir_);
     journal_.emplace(dir_ / "journal.log");
     ASSERT_EQ(::pipe(stop_), 0);
