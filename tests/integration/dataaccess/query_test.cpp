@@ -98,6 +98,15 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
   query.open();
   EXPECT_EQ(names(query), listed);
   EXPECT_EQ(logins(), 1);
+
+  // Another connection string: only on a closed query, and it makes a new connection.
+  const QString other = linkString() + ";Initial Catalog=master";
+  EXPECT_THROW(query.setConnectionString(other), dataaccess::Error);
+  query.close();
+  query.setConnectionString(other);
+  query.open();
+  EXPECT_EQ(names(query), listed);
+  EXPECT_EQ(logins(), 2);
 }
 
 TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
