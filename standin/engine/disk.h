@@ -3,7 +3,6 @@
 // DIR/disks are reachable; a path that would leave the tree is not found.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace standin {

@@ -533,7 +533,6 @@ RowSet SessionImpl::query(const SelectStmt& s, Frame& frame, const RowContext* o
 int64_t SessionImpl::assignSelect(const SelectStmt& s, Frame& frame) {
   RowSet out;
   // Assignments see each row in turn; the last row wins, and no row leaves the variables as they were.
-  SelectStmt projection;
   std::vector<std::vector<Datum>> rows = selectRows(s, frame, nullptr, out, true);
   for (const auto& row : rows)
     for (size_t i = 0; i < s.items.size(); i++) assign(variable(s.items[i].assignVariable, frame), row[i]);

@@ -51,7 +51,21 @@ std::string saPassword(const fs::path& dir) {
   return password;
 }
 
+thread_local int catalogLockDepth = 0;
+
 }  // namespace
+
+CatalogLock::CatalogLock(std::recursive_mutex& mutex) : lock_(mutex) { catalogLockDepth++; }
+
+CatalogLock::~CatalogLock() { unlock(); }
+
+void CatalogLock::unlock() {
+  if (!lock_.owns_lock()) return;
+  lock_.unlock();
+  catalogLockDepth--;
+}
+
+bool CatalogLock::heldByThisThread() { return catalogLockDepth > 0; }
 
 ServerImpl::ServerImpl(const ServerOptions& options) : options_(options) {
   stateFile_ = options.stateDir / "state.json";

@@ -1,11 +1,62 @@
 #include "session.h"
 
+#include <functional>
 #include <thread>
 
 #include "parser.h"
 #include "text.h"
 
 namespace standin {
+
+namespace {
+
+// Passes everything on to the client's reply, except while this thread holds the catalog: then it keeps it, in
+// order, until the next call made without the lock.
+class DeferredReply : public Reply {
+ public:
+  explicit DeferredReply(Reply& inner) : inner_(inner) {}
+
+  void columns(const std::vector<Column>& c) override {
+    pass([this, c] { inner_.columns(c); });
+  }
+  void row(const std::vector<Value>& v) override {
+    pass([this, v] { inner_.row(v); });
+  }
+  void message(const Message& m) override {
+    pass([this, m] { inner_.message(m); });
+  }
+  void returnStatus(int32_t s) override {
+    pass([this, s] { inner_.returnStatus(s); });
+  }
+  void done(DoneKind k, bool e, std::optional<int64_t> n) override {
+    pass([this, k, e, n] { inner_.done(k, e, n); });
+  }
+  void databaseChanged(const std::string& n, const std::string& o) override {
+    pass([this, n, o] { inner_.databaseChanged(n, o); });
+  }
+  bool cancelled() override { return inner_.cancelled(); }
+
+  void flush() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& f : pending) f();
+  }
+
+ private:
+  void pass(std::function<void()> f) {
+    if (CatalogLock::heldByThisThread()) {
+      pending_.push_back(std::move(f));
+      return;
+    }
+    flush();
+    f();
+  }
+
+  Reply& inner_;
+  std::vector<std::function<void()>> pending_;
+};
+
+}  // namespace
 
 SessionImpl::SessionImpl(ServerImpl& server, std::string login, std::string database, int spid)
     : server_(server), login_(std::move(login)), database_(std::move(database)), spid_(spid) {
@@ -14,7 +65,13 @@ SessionImpl::SessionImpl(ServerImpl& server, std::string login, std::string data
 
 SessionImpl::~SessionImpl() { server_.endSession(this); }
 
-void SessionImpl::execute(const std::string& text, Reply& reply) {
+void SessionImpl::execute(const std::string& text, Reply& clientReply) {
+  DeferredReply reply(clientReply);
+  executeBatch(text, reply);
+  reply.flush();
+}
+
+void SessionImpl::executeBatch(const std::string& text, Reply& reply) {
   Scope scope;
   Frame frame{reply, scope, 0, 1};
   codePage_ = [&] {

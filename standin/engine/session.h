@@ -16,6 +16,21 @@ namespace standin {
 
 class SessionImpl;
 
+// Holds the catalog. While a thread holds it, what the engine sends is held back (see DeferredReply), so that a
+// client that does not read its replies cannot stall the other sessions.
+class CatalogLock {
+ public:
+  explicit CatalogLock(std::recursive_mutex& mutex);
+  ~CatalogLock();
+  CatalogLock(const CatalogLock&) = delete;
+  CatalogLock& operator=(const CatalogLock&) = delete;
+  void unlock();
+  static bool heldByThisThread();
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
 class ServerImpl : public Server {
  public:
   explicit ServerImpl(const ServerOptions& options);
@@ -26,7 +41,7 @@ class ServerImpl : public Server {
 
   // The catalog is shared by all sessions. The lock is recursive so that a statement may read the catalog while
   // it holds it; nobody holds it while waiting.
-  std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock<std::recursive_mutex>(mutex_); }
+  CatalogLock lock() { return CatalogLock(mutex_); }
   Catalog& catalog() { return catalog_; }
   void save();  // under the lock, after every change
 
@@ -116,6 +131,7 @@ class SessionImpl : public Session {
 
  private:
   // running
+  void executeBatch(const std::string& text, Reply& reply);
   void runBatch(const Batch& batch, Frame& frame);
   void run(const Stmt& stmt, Frame& frame);
   void runSimple(const Stmt& stmt, Frame& frame);

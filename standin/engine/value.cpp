@@ -93,9 +93,10 @@ std::optional<int64_t> parseInteger(const std::string& s) {
   size_t i = 0, n = s.size();
   while (i < n && (s[i] == ' ' || s[i] == '\t')) i++;
   while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t')) n--;
+  if (i == n) return 0;  // an empty or blank string converts to 0, as in SQL Server
   bool negative = false;
-  if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  if (i == n) return i == 0 || (n == 0) ? std::optional<int64_t>(0) : std::nullopt;
+  if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
+  if (i == n) return std::nullopt;
   int64_t v = 0;
   for (; i < n; i++) {
     if (s[i] < '0' || s[i] > '9') return std::nullopt;

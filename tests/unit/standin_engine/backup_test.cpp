@@ -217,3 +217,30 @@ TEST_F(DelayedBackupTest, CancelDuringTheDelayLeavesTheDatabasesUntouched) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// A batch that never reuses a file name: while the history already holds the composed name, it waits a second
+// and composes it again.
+TEST_F(BackupTest, HistoryLoopWaitsForAFreshFileName) {
+  const std::string batch =
+      "declare @f nvarchar(max) "
+      "set @f = N'D:\\SQLBAK\\Sales' + replace(replace(replace(convert(varchar, getdate(), 120), '-', ''), ' ', ''), "
+      "':', '') + N'_FULL.bak' "
+      "while exists (select 1 from msdb.dbo.backupmediafamily where physical_device_name = @f) begin "
+      "  waitfor delay '00:00:01' "
+      "  set @f = N'D:\\SQLBAK\\Sales' + replace(replace(replace(convert(varchar, getdate(), 120), '-', ''), ' ', ''), "
+      "  ':', '') + N'_FULL.bak' "
+      "end "
+      "backup database Sales to disk = @f with init";
+  ok(batch);
+  ok(batch);
+  ok("use msdb");
+  auto devices = run("select physical_device_name from backupmediafamily").column();
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_NE(devices[0], devices[1]);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -40,6 +40,7 @@ class RecordingReply : public standin::Reply {
  public:
   std::vector<Event> events;
   std::function<bool()> cancel;
+  std::function<void(const standin::Message&)> onMessage;
 
   void columns(const std::vector<standin::Column>& c) override {
     Event e{Event::Columns};
@@ -52,6 +53,7 @@ class RecordingReply : public standin::Reply {
     events.push_back(e);
   }
   void message(const standin::Message& m) override {
+    if (onMessage) onMessage(m);
     Event e{Event::Message};
     e.message = m;
     events.push_back(e);

@@ -168,3 +168,31 @@ TEST_F(EngineTest, OfflineDatabaseCannotBeUsed) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, CreateDatabaseWithFilesAndDropIt) {
+  ok("create database Shop on (name = Shop_data, size = 16MB) log on (name = Shop_log1, size = 2MB), "
+     "(name = Shop_log2, size = 512KB)");
+  EXPECT_EQ(run("select file_id, type_desc, name, size from Shop.sys.database_files order by file_id").rows(),
+            (std::vector<Strings>{{"1", "ROWS", "Shop_data", "2048"},
+                                  {"2", "LOG", "Shop_log1", "256"},
+                                  {"3", "LOG", "Shop_log2", "64"}}));
+  EXPECT_EQ(run("create database shop").errorNumbers(), (std::vector<int>{1801}));
+  ok("use Shop");
+  EXPECT_EQ(run("drop database Shop").errorNumbers(), (std::vector<int>{3702})) << "it is in use";
+  ok("use master drop database Shop");
+  EXPECT_EQ(run("drop database Shop").errorNumbers(), (std::vector<int>{3701}));
+  EXPECT_EQ(run("drop database model").errorNumbers(), (std::vector<int>{3708}));
+}
+
+TEST_F(EngineTest, OfflineNeedsTheOtherUsersGone) {
+  auto other = server->openSession("sa", "Sales", 80);
+  auto r = run("alter database Sales set offline");
+  EXPECT_EQ(r.errorNumbers(), (std::vector<int>{5070, 5069}));
+  ok("alter database Sales set offline with rollback immediate");
+}
+
+}  // namespace
+}  // namespace enginetest
