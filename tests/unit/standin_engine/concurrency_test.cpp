@@ -10,6 +10,7 @@ namespace {
 TEST_F(EngineTest, ReplyThatBlocksDoesNotHoldTheCatalog) {
   RecordingReply r;
   int blocked = 0;
+  std::vector<std::future<size_t>> late;  // finished after the batch, so that a fault fails instead of hanging
   r.onMessage = [&](const standin::Message&) {
     // While this client "does not read", another session must still reach the catalog.
     auto other = std::async(std::launch::async, [&] {
@@ -20,7 +21,7 @@ TEST_F(EngineTest, ReplyThatBlocksDoesNotHoldTheCatalog) {
     });
     if (other.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
       blocked++;
-      other.wait();  // it completes once this reply returns
+      late.push_back(std::move(other));
     }
   };
   session->execute("alter database tempdb set recovery full dbcc shrinkfile (nosuch)", r);
