@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 using maintenance::CheckListItem;
 using maintenance::CleanLogs;
@@ -32,6 +33,16 @@ std::string bracketed(const std::string& name) {
   std::string out = "[";
   for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
   return out + "]";
+}
+
+// The message of the data-access error that action raises; a marker text when it raises none.
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const dataaccess::Error& e) {
+    return e.message().toStdString();
+  }
+  return "(no error)";
 }
 
 class LogCleanup : public testing::Test {
@@ -148,12 +159,7 @@ TEST_F(LogCleanup, NothingCheckedIsTheServersSyntaxErrorAndChangesNothing) {
   createDatabase("untouched", "untouched_log");
   admin->run("ALTER DATABASE untouched SET RECOVERY SIMPLE");
   const long before = fileSize("untouched", 2);
-  try {
-    clean({{"untouched", false}});
-    FAIL() << "an empty IN list must fail";
-  } catch (const dataaccess::Error& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Incorrect syntax near ')'"));
-  }
+  EXPECT_EQ(errorOf([&] { clean({{"untouched", false}}); }), "Incorrect syntax near ')'");
   EXPECT_EQ(recovery("untouched"), "SIMPLE");
   EXPECT_EQ(fileSize("untouched", 2), before);
 }
@@ -165,12 +171,8 @@ TEST_F(LogCleanup, DatabasesAreTakenInTheServersOrderByName) {
   createDatabase("alpha", "alpha_log");
   admin->run("ALTER DATABASE Zulu SET OFFLINE");
   admin->run("ALTER DATABASE alpha SET OFFLINE");
-  try {
-    clean({{"Zulu", true}, {"alpha", true}});
-    FAIL() << "offline databases must be refused";
-  } catch (const dataaccess::Error& e) {
-    EXPECT_TRUE(e.message().contains(QStringLiteral("'alpha'"))) << e.what();
-  }
+  EXPECT_EQ(errorOf([&] { clean({{"Zulu", true}, {"alpha", true}}); }),
+            "Database 'alpha' cannot be opened because it is offline");
 }
 
 // A refusal for one database raises its error; the databases before it keep their new state, and so do those
@@ -203,29 +205,22 @@ TEST_F(LogCleanup, RefusedFirstDatabaseDoesNotCancelTheRest) {
   EXPECT_LT(fileSize("b_fine", 2), before);
 }
 
-TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
+TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
   createDatabase("guarded", "guarded_log");
   admin->run("ALTER DATABASE guarded SET RECOVERY SIMPLE");
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
   useLogin("clerk", "Clerk-pw-1");
-  try {
-    clean({{"guarded", true}});
-    FAIL() << "a login without rights must be refused";
-  } catch (const dataaccess::Error& e) {
-    EXPECT_FALSE(e.message().isEmpty());
-  }
+  EXPECT_EQ(errorOf([&] { clean({{"guarded", true}}); }),
+            "The server principal \"clerk\" is not able to access the database \"guarded\" under the current "
+            "security context");
   EXPECT_EQ(recovery("guarded"), "SIMPLE");
 }
 
 TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
-  try {
-    CleanLogs(fresh, {{"master", true}});
-    FAIL();
-  } catch (const dataaccess::Error& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Missing Connection or ConnectionString"));
-  }
+  EXPECT_EQ(errorOf([&] { CleanLogs(fresh, {{"master", true}}); }),
+            "Missing Connection or ConnectionString");
   EXPECT_EQ(server.journal().size(), before);
 }
 
