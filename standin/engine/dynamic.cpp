@@ -19,7 +19,7 @@ void SessionImpl::runDynamic(const std::string& textValue, Scope& scope, const s
   Frame inner{frame.reply, scope, frame.depth + 1, 1};
   Batch batch;
   try {
-    batch = parseBatch(textValue, parameters);
+    batch = parseBatch(textValue, codePage_, parameters);
   } catch (const ParseError& e) {
     sendParseError(inner, e);
     throw StatementFailed{e.number};

@@ -48,7 +48,8 @@ std::string upperAscii(std::string s) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const std::vector<std::string>& predeclared) : t_(std::move(tokens)) {
+  Parser(std::vector<Token> tokens, const std::vector<std::string>& predeclared, int codePage)
+      : t_(std::move(tokens)), codePage_(codePage) {
     for (const auto& v : predeclared) declared_.insert(text::lower(v));
   }
 
@@ -88,6 +89,10 @@ class Parser {
 
  private:
   // ---- tokens
+  // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
+  Datum literal(const Token& k) const {
+    return stringDatum(k.unicode ? k.text : text::toCodePage(k.text, codePage_), k.unicode);
+  }
   const Token& cur() const { return t_[pos_]; }
   const Token& peek(size_t n = 1) const { return t_[std::min(pos_ + n, t_.size() - 1)]; }
   bool atEnd() const { return cur().kind == Tok::End; }
@@ -419,7 +424,7 @@ class Parser {
       if (cur().kind == Tok::String) {
         auto e = std::make_unique<Expr>();
         e->line = cur().line;
-        e->literal = stringDatum(cur().text, cur().unicode);
+        e->literal = literal(cur());
         pos_++;
         s->parts.push_back(std::move(e));
       } else if (cur().kind == Tok::Variable) {
@@ -481,7 +486,7 @@ class Parser {
       e->kind = ExprKind::Variable;
       e->name = variableUse();
     } else if (cur().kind == Tok::String) {
-      e->literal = stringDatum(cur().text, cur().unicode);
+      e->literal = literal(cur());
       pos_++;
     } else if (cur().kind == Tok::Number || (isSymbol("-") && peek(1).kind == Tok::Number)) {
       bool negative = isSymbol("-");
@@ -1209,7 +1214,7 @@ class Parser {
       }
       case Tok::String: {
         auto e = make(ExprKind::Literal, line);
-        e->literal = stringDatum(k.text, k.unicode);
+        e->literal = literal(k);
         pos_++;
         return e;
       }
@@ -1342,6 +1347,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t pos_ = 0;
+  int codePage_;
   int loopDepth_ = 0;
   std::set<std::string> declared_;
 };
@@ -1350,9 +1356,9 @@ class Parser {
 
 bool isReserved(const std::string& word) { return kReserved.count(upperAscii(word)) > 0; }
 
-Batch parseBatch(const std::string& text, const std::vector<std::string>& predeclared) {
+Batch parseBatch(const std::string& text, int codePage, const std::vector<std::string>& predeclared) {
   try {
-    return Parser(tokenize(text), predeclared).batch();
+    return Parser(tokenize(text), predeclared, codePage).batch();
   } catch (const LexError& e) {
     throw ParseError{e.number, e.text, e.line};
   }
@@ -1360,7 +1366,7 @@ Batch parseBatch(const std::string& text, const std::vector<std::string>& predec
 
 std::vector<ParamDecl> parseParameterList(const std::string& text) {
   try {
-    return Parser(tokenize(text), {}).parameters();
+    return Parser(tokenize(text), {}, 65001).parameters();
   } catch (const LexError& e) {
     throw ParseError{e.number, e.text, e.line};
   }

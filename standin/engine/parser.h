@@ -10,7 +10,8 @@ namespace standin {
 
 // Throws ParseError with SQL Server's number and text (102, 156, 105, 137, 195, …).
 // predeclared: variables the batch may use without declaring them (the parameters of sp_executesql).
-Batch parseBatch(const std::string& text, const std::vector<std::string>& predeclared = {});
+// codePage: the one of the server's varchar data, which '…' literals are narrowed to.
+Batch parseBatch(const std::string& text, int codePage, const std::vector<std::string>& predeclared = {});
 
 struct ParamDecl {
   std::string name;

@@ -80,7 +80,7 @@ void SessionImpl::executeBatch(const std::string& text, Reply& reply) {
   }();
   Batch batch;
   try {
-    batch = parseBatch(text);
+    batch = parseBatch(text, codePage_);
   } catch (const ParseError& e) {
     sendParseError(frame, e);
     reply.done(DoneKind::Done, true, std::nullopt);

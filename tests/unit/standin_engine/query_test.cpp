@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WhereCase{"not (dbid > 1) or name is null", {"master"}},
                       WhereCase{"dbid between 2 and 3 and filename is not null", {"model", "tempdb"}},
                       WhereCase{"name = 'sales   '", {"Sales"}},
+                      WhereCase{"name = '销售数据'", {}},  // a varchar literal has lost the characters already
                       WhereCase{"exists (select 1 from sys.databases where name = 'nosuch')", {}}));
 
 TEST_F(EngineTest, ViewsAnswerByOneTwoAndThreePartNames) {
