@@ -100,17 +100,25 @@ Database makeDatabase(const std::string& name, int id, int64_t now, int64_t data
 }
 
 Catalog initialCatalog(const std::string& saPassword, int64_t now) {
+  struct System {
+    const char* name;
+    const char* dataFile;
+    const char* logFile;
+    Recovery recovery;
+  };
+  // The ids, logical file names and recovery models of a fresh SQL Server instance.
+  const System systems[] = {{"master", "master", "mastlog", Recovery::Simple},
+                            {"tempdb", "tempdev", "templog", Recovery::Simple},
+                            {"model", "modeldev", "modellog", Recovery::Full},
+                            {"msdb", "MSDBData", "MSDBLog", Recovery::Simple}};
   Catalog c;
-  const char* names[] = {"master", "tempdb", "model", "msdb"};
-  for (int i = 0; i < 4; i++) {
-    Database db = makeDatabase(names[i], i + 1, now, 512, 256);
-    db.files[1].name = std::string(i == 0 ? "mast" : i == 1 ? "temp" : i == 2 ? "model" : "MSDB") + "log";
-    if (i == 1) db.files[0].name = "tempdev";
-    if (i == 0) db.files[0].name = "master";
-    if (i == 2) db.files[0].name = "modeldev";
-    if (i == 3) db.files[0].name = "MSDBData";
+  int id = 1;
+  for (const auto& s : systems) {
+    Database db = makeDatabase(s.name, id++, now, 512, 256);
+    db.files[0].name = s.dataFile;
+    db.files[1].name = s.logFile;
     for (auto& f : db.files) f.physicalName = defaultPhysicalName(f.name, f.type);
-    db.recovery = (i == 2) ? Recovery::Full : Recovery::Simple;
+    db.recovery = s.recovery;
     c.databases.push_back(db);
   }
   c.logins.push_back(makeLogin("sa", saPassword, true));

@@ -176,7 +176,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     if (anyNull()) return nullOf(intType());
     if (text::equal(str(0), "sysadmin")) return intDatum(isSysadmin() ? 1 : 0);
     if (text::equal(str(0), "public")) return intDatum(1);
-    return intDatum(isSysadmin() ? 1 : 0);
+    return nullOf(intType());  // a role this server does not have
   }
 
   auto guard = server_.lock();

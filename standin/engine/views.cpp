@@ -96,7 +96,7 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
           for (Datum v : {i(f.fileId), i(log ? 1 : 0, tiny()), s(log ? "LOG" : "ROWS", 60), i(log ? 0 : 1),
                           s(f.name), s(f.physicalName, 260), i(d.offline ? 6 : 0, tiny()),
                           s(d.offline ? "OFFLINE" : "ONLINE", 60), i(f.size), i(log ? 268435456 : -1),
-                          i(log ? 8192 : 8192), i(0, bit())})
+                          i(8192), i(0, bit())})
             row.push_back(v);
           r.rows.push_back(row);
         }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -36,6 +38,33 @@ std::string errorOf(OdbcClient& client, const std::string& batch) {
     return e.what();
   }
   return {};
+}
+
+// FreeTDS's own command-line client, fed a script; its output and messages together.
+std::string runTsql(const StandinServer& server, const std::string& script) {
+  auto file = server.stateDir() / "script.sql";
+  std::ofstream(file) << script << "\ngo\n";
+  std::string command = "timeout 20 tsql -H 127.0.0.1 -p " + std::to_string(server.port()) + " -U sa -P '" +
+                        server.saPassword() + "' < '" + file.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST(StandinTsql, TsqlSeesTheListAndTheSyntaxError) {
+  StandinServer server(demo());
+  std::string list = runTsql(server, "select name from master..sysdatabases order by name");
+  EXPECT_NE(list.find("archive_simple\ninventory\nmaster\nmodel\nmsdb\nO'Neil\nSales\nStock [2024]\ntempdb\n销售数据\n"),
+            std::string::npos)
+      << list;
+  std::string error = runTsql(server, "select name from master..sysdatabases where name in () order by name");
+  EXPECT_NE(error.find("Msg 102 (severity 15, state 1)"), std::string::npos) << error;
+  EXPECT_NE(error.find("Incorrect syntax near ')'."), std::string::npos) << error;
 }
 
 TEST(StandinTsql, LoginsAndTheDatabaseListInCollationOrder) {
