@@ -40,7 +40,9 @@ DiskPath checkWritable(const fs::path& disksRoot, const std::string& serverPath)
   DiskPath mapped = mapServerPath(disksRoot, serverPath);
   if (mapped.error != DiskError::None) return mapped;
   std::error_code ec;
-  if (serverPath.back() == '\\' || serverPath.back() == '/' || fs::is_directory(mapped.local, ec))
+  // A folder, or a link that could lead out of the tree, is not a file the server may write.
+  if (serverPath.back() == '\\' || serverPath.back() == '/' || fs::is_directory(mapped.local, ec) ||
+      fs::is_symlink(mapped.local, ec))
     return {{}, DiskError::AccessDenied};
   fs::path folder = mapped.local.parent_path();
   // Symbolic links could point out of the tree; the folder must really lie inside it.

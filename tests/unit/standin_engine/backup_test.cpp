@@ -186,8 +186,10 @@ TEST_F(BackupTest, SymbolicLinkOutOfTheTreeIsNotFollowed) {
   char pattern[] = "/tmp/standin-outside-XXXXXX";
   std::filesystem::path outside = mkdtemp(pattern);
   std::filesystem::create_directory_symlink(outside, dir / "disks" / "D" / "out");
-  auto r = run("backup database Sales to disk = 'D:\\out\\x.bak'");
-  EXPECT_EQ(r.errorNumbers(), (std::vector<int>{3201, 3013}));
+  std::filesystem::create_symlink(outside / "target.bak", dir / "disks" / "D" / "SQLBAK" / "link.bak");
+  auto r = run("backup database Sales to disk = 'D:\\out\\x.bak' "
+               "backup database Sales to disk = 'D:\\SQLBAK\\link.bak'");
+  EXPECT_EQ(r.errorNumbers(), (std::vector<int>{3201, 3013, 3201, 3013}));
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   std::filesystem::remove_all(outside);
 }
