@@ -11,18 +11,40 @@ std::u16string utf16(const std::string& s) { return QString::fromStdString(s).to
 
 SQLWCHAR* wide(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
 
-std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-  std::string all;
+std::string utf8(const SQLWCHAR* text, qsizetype length) {
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length).toStdString();
+}
+
+std::vector<std::string> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::vector<std::string> records;
   for (SQLSMALLINT i = 1;; ++i) {
-    SQLWCHAR state[6];
+    SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLWCHAR text[2048];
     SQLSMALLINT length = 0;
     if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, text, 2048, &length))) break;
-    if (!all.empty()) all += " | ";
-    all += QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length).toStdString();
+    std::string message = utf8(text, std::min<qsizetype>(length, 2047));
+    while (message.starts_with('[')) message.erase(0, message.find(']') + 1);
+    records.push_back(utf8(state, 5) + " " + std::to_string(native) + " " + message);
   }
-  return all;
+  return records;
+}
+
+// The whole value of a column, however long, read in pieces.
+std::string columnValue(SQLHSTMT stmt, SQLUSMALLINT column) {
+  std::u16string value;
+  SQLWCHAR chunk[4096];
+  constexpr SQLLEN room = SQLLEN(sizeof chunk) - SQLLEN(sizeof(SQLWCHAR));  // the driver ends each piece with a zero
+  while (true) {
+    SQLLEN got = 0;
+    const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, chunk, sizeof chunk, &got);
+    if (!SQL_SUCCEEDED(rc)) break;
+    if (got == SQL_NULL_DATA) return "NULL";
+    const SQLLEN bytes = (got == SQL_NO_TOTAL || got > room) ? room : got;
+    value.append(reinterpret_cast<const char16_t*>(chunk), bytes / 2);
+    if (rc == SQL_SUCCESS) break;
+  }
+  return QString::fromStdU16String(value).toStdString();
 }
 
 }  // namespace
@@ -35,7 +57,8 @@ OdbcClient::OdbcClient(const std::string& connectionString) {
   auto text = utf16(connectionString);
   const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, wide(text), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
-    const std::string why = diagnostics(SQL_HANDLE_DBC, dbc_);
+    std::string why;
+    for (const auto& d : diagnostics(SQL_HANDLE_DBC, dbc_)) why += d + "; ";
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
     throw std::runtime_error("test client cannot connect: " + why);
@@ -48,50 +71,46 @@ OdbcClient::~OdbcClient() {
   SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-Rows OdbcClient::rows(const std::string& batch) {
+std::vector<Step> OdbcClient::walk(const std::string& batch, int timeoutSeconds) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-  SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
   auto text = utf16(batch);
-  std::string errors;
-  Rows rows;
-  bool haveRows = false;
+  std::vector<Step> steps;
   SQLRETURN rc = SQLExecDirectW(stmt, wide(text), SQL_NTS);
-  while (rc != SQL_NO_DATA) {
-    if (rc == SQL_ERROR) {
-      errors += (errors.empty() ? "" : " | ") + diagnostics(SQL_HANDLE_STMT, stmt);
-    } else if (rc != SQL_INVALID_HANDLE) {
-      SQLSMALLINT columns = 0;
-      SQLNumResultCols(stmt, &columns);
-      if (columns > 0) {
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-          std::vector<std::string> row;
-          for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            std::u16string value;
-            SQLWCHAR chunk[4096];
-            SQLLEN got = 0;
-            SQLRETURN part;
-            bool isNull = false;
-            while (SQL_SUCCEEDED(part = SQLGetData(stmt, c, SQL_C_WCHAR, chunk, sizeof chunk, &got))) {
-              if (got == SQL_NULL_DATA) { isNull = true; break; }
-              const SQLLEN bytes = (got == SQL_NO_TOTAL || got >= SQLLEN(sizeof chunk)) ? SQLLEN(sizeof chunk) - 2 : got;
-              value.append(reinterpret_cast<const char16_t*>(chunk), bytes / 2);
-              if (part == SQL_SUCCESS) break;
-            }
-            row.push_back(isNull ? "NULL" : QString::fromStdU16String(value).toStdString());
-          }
-          if (!haveRows) rows.push_back(std::move(row));
-        }
-        haveRows = true;
-      }
-    } else {
-      break;
+  // Bounded: no batch of the tests has this many results.
+  for (int guard = 0; rc != SQL_NO_DATA && rc != SQL_INVALID_HANDLE && guard < 10000; ++guard) {
+    Step step;
+    step.rc = rc;
+    step.diagnostics = diagnostics(SQL_HANDLE_STMT, stmt);
+    SQLSMALLINT columns = 0;
+    if (rc != SQL_ERROR) SQLNumResultCols(stmt, &columns);
+    while (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {
+      std::vector<std::string> row;
+      for (SQLUSMALLINT c = 1; c <= columns; ++c) row.push_back(columnValue(stmt, c));
+      step.rows.push_back(std::move(row));
     }
+    steps.push_back(std::move(step));
     rc = SQLMoreResults(stmt);
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return steps;
+}
+
+Rows OdbcClient::rows(const std::string& batch) {
+  std::string errors;
+  Rows first;
+  bool haveRows = false;
+  for (Step& step : walk(batch)) {
+    if (step.rc == SQL_ERROR)
+      for (const auto& d : step.diagnostics) errors += (errors.empty() ? "" : " | ") + d;
+    if (!haveRows && !step.rows.empty()) {
+      first = std::move(step.rows);
+      haveRows = true;
+    }
+  }
   if (!errors.empty()) throw std::runtime_error(errors);
-  return rows;
+  return first;
 }
 
 void OdbcClient::run(const std::string& batch) { rows(batch); }

@@ -18,53 +18,6 @@
 
 namespace wiretest {
 
-TimedConnection::TimedConnection(const std::string& connectionString) {
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-  SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-  SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-  const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connectionString.c_str(), SQL_NTS, nullptr, 0,
-                                        nullptr, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(rc)) {
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    throw std::runtime_error("cannot connect");
-  }
-}
-
-TimedConnection::~TimedConnection() {
-  SQLDisconnect(dbc_);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-  SQLFreeHandle(SQL_HANDLE_ENV, env_);
-}
-
-Outcome TimedConnection::run(const std::string& batch, int timeoutSeconds) {
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-  SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
-  Outcome outcome;
-  outcome.rc = SQLExecDirect(stmt, (SQLCHAR*)batch.c_str(), SQL_NTS);
-  SQLRETURN rc = outcome.rc;
-  for (int step = 0; step < 1000; ++step) {
-    for (SQLSMALLINT i = 1;; ++i) {
-      SQLCHAR state[6];
-      SQLINTEGER native = 0;
-      SQLCHAR text[1024];
-      SQLSMALLINT length = 0;
-      if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, text, sizeof text, &length))) break;
-      outcome.states.emplace_back(reinterpret_cast<char*>(state));
-      outcome.texts += reinterpret_cast<char*>(text) + std::string(" | ");
-    }
-    // After a failing first result the driver manager has nothing more to give.
-    if (rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE || (step == 0 && rc == SQL_ERROR)) break;
-    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-    }
-    rc = SQLMoreResults(stmt);
-  }
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return outcome;
-}
-
 RawSocket::RawSocket(int port) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -112,17 +112,19 @@ TEST(WirePackets, SmallPacketsCarryALongBatchAndALargeResultIntact) {
 
 TEST(WireAttention, AQueryTimeOutCancelsALongWaitAndTheConnectionGoesOn) {
   StandinServer server;
-  wiretest::TimedConnection connection(server.odbcConnectionString());
+  OdbcClient connection(server.odbcConnectionString());
   const auto start = steady_clock::now();
-  const auto cancelled = connection.run("waitfor delay '00:00:20'", 1);
+  const auto cancelled = connection.walk("waitfor delay '00:00:20'", 1);
   const auto took = steady_clock::now() - start;
-  EXPECT_EQ(cancelled.rc, SQL_ERROR) << cancelled.texts;
-  EXPECT_NE(std::find(cancelled.states.begin(), cancelled.states.end(), "HYT00"), cancelled.states.end())
-      << cancelled.texts;
+  ASSERT_FALSE(cancelled.empty());
+  EXPECT_EQ(cancelled[0].rc, SQL_ERROR);
+  ASSERT_FALSE(cancelled[0].diagnostics.empty());
+  EXPECT_EQ(cancelled[0].diagnostics[0].substr(0, 5), "HYT00") << cancelled[0].diagnostics[0];
   EXPECT_LT(took, seconds(5));
 
-  const auto after = connection.run("select 1", 5);
-  EXPECT_TRUE(SQL_SUCCEEDED(after.rc)) << after.texts;
+  const auto after = connection.walk("select 1", 5);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0].rows, (testsupport::Rows{{"1"}}));
   const auto journal = server.journal();
   EXPECT_EQ(count(journal, "1 attention"), 1) << "one attention for the time-out";
 }

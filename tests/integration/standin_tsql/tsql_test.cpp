@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "odbc_client.h"
-#include "result_walker.h"
 #include "standin_server.h"
 
 namespace standintsql {
@@ -91,7 +90,7 @@ TEST(StandinTsql, EmptyInListIsASyntaxErrorAndNothingRuns) {
 
 TEST(StandinTsql, LaterErrorSurfacesBetweenTheResultsAroundIt) {
   StandinServer server(demo());
-  ResultWalker walker(server.odbcConnectionString("sa", server.saPassword()));
+  OdbcClient walker(server.odbcConnectionString());
   auto steps = walker.walk("select 1 as a backup log archive_simple to disk = 'D:\\SQLBAK\\x.trn' select 2 as b");
   ASSERT_GE(steps.size(), 3u);
   EXPECT_EQ(steps[0].rows, (Rows{{"1"}}));
@@ -156,7 +155,7 @@ TEST(StandinTsql, BackupFileCarriesTheClockTime) {
 
 TEST(StandinTsql, TimeOutCancelsADelayedBackupAndLeavesTheRestUndone) {
   StandinServer server(demo({}, {"backup=5"}));
-  ResultWalker walker(server.odbcConnectionString("sa", server.saPassword()));
+  OdbcClient walker(server.odbcConnectionString());
   auto start = std::chrono::steady_clock::now();
   auto steps = walker.walk(
       "backup database Sales to disk = 'D:\\SQLBAK\\a.bak' backup database inventory to disk = 'D:\\SQLBAK\\b.bak'", 1);
