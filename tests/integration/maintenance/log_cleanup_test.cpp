@@ -216,6 +216,21 @@ TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
   EXPECT_EQ(recovery("guarded"), "SIMPLE");
 }
 
+// A login that may open msdb but not alter it: the refusal of ALTER DATABASE is the action's error.
+TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
+  admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
+  const std::string before = recovery("msdb");
+  useLogin("clerk", "Clerk-pw-1");
+  // The refusal and its companion 5069 reach the driver in one step, which ranks its records by severity, so
+  // either may come first.
+  const std::string error = errorOf([&] { clean({{"msdb", true}}); });
+  EXPECT_TRUE(error == "ALTER DATABASE statement failed" ||
+              error == "User does not have permission to alter database 'msdb', the database does not exist, or "
+                       "the database is not in a state that allows access checks")
+      << error;
+  EXPECT_EQ(recovery("msdb"), before);
+}
+
 TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
