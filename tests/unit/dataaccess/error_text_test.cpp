@@ -12,6 +12,8 @@ struct Case {
   const char* message;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ErrorText : public testing::TestWithParam<Case> {};
 
 TEST_P(ErrorText, LeavesTheServersOwnText) {

@@ -17,6 +17,8 @@ struct ParseCase {
   InitProperties expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class InitStringParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(InitStringParse, ReadsPropertiesInOrder) {

@@ -29,6 +29,8 @@ struct Case {
   int loginTimeout;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Translation : public testing::TestWithParam<Case> {};
 
 TEST_P(Translation, GivesTheDriverWhatTheDataLinkSays) {

@@ -48,6 +48,8 @@ struct ReadCase {
   UdlContent expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class UdlRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }

@@ -108,6 +108,8 @@ struct Refusal {
   Strings messages;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class BackupRefusals : public BackupTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(BackupRefusals, NameTheCauseThen3013AndLetTheBatchGoOn) {

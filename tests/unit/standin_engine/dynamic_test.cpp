@@ -101,6 +101,8 @@ struct ExecutesqlRefusal {
   const char* text;
 };
 
+void PrintTo(const ExecutesqlRefusal& c, std::ostream* os) { *os << c.name; }
+
 class ExecutesqlRefusals : public EngineTest, public ::testing::WithParamInterface<ExecutesqlRefusal> {};
 
 TEST_P(ExecutesqlRefusals, EndTheCallWithAnErrorAndLetTheBatchGoOn) {

@@ -35,6 +35,8 @@ struct ExprCase {
   const char* value;
 };
 
+void PrintTo(const ExprCase& c, std::ostream* os) { *os << c.expr; }
+
 class Expressions : public EngineTest, public ::testing::WithParamInterface<ExprCase> {};
 
 TEST_P(Expressions, Evaluate) { EXPECT_EQ(scalar(std::string("select ") + GetParam().expr), GetParam().value); }

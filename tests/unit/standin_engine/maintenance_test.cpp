@@ -86,6 +86,8 @@ struct RecoveryRefusal {
   Strings messages;
 };
 
+void PrintTo(const RecoveryRefusal& c, std::ostream* os) { *os << c.name; }
+
 class RecoveryRefusals : public EngineTest, public ::testing::WithParamInterface<RecoveryRefusal> {};
 
 TEST_P(RecoveryRefusals, ComeWith5069AndLetTheBatchGoOn) {

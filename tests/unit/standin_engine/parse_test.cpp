@@ -14,6 +14,8 @@ struct SyntaxCase {
   int line;
 };
 
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
+
 class SyntaxErrors : public EngineTest, public ::testing::WithParamInterface<SyntaxCase> {};
 
 TEST_P(SyntaxErrors, RunNothingAndNameTheToken) {

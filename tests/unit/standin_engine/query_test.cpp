@@ -22,6 +22,8 @@ struct WhereCase {
   Strings names;
 };
 
+void PrintTo(const WhereCase& c, std::ostream* os) { *os << c.where; }
+
 class WhereClauses : public EngineTest, public ::testing::WithParamInterface<WhereCase> {};
 
 TEST_P(WhereClauses, FilterTheCatalog) {
