@@ -46,4 +46,9 @@ QString noSuchField(const QString& name) { return QStringLiteral("结果中没�
 QString noCurrentRow() { return QStringLiteral("已经读过最后一行，没有当前行"); }
 QString errorWithoutText() { return QStringLiteral("服务器报告了错误，但没有给出说明"); }
 
+QString connectionLost(const QString& driverText) {
+  const QString lost = QStringLiteral("与服务器的连接已断开，再次操作时会重新连接");
+  return driverText.isEmpty() ? lost : lost + QStringLiteral("（") + driverText + QStringLiteral("）");
+}
+
 }  // namespace dataaccess::messages

@@ -21,5 +21,7 @@ QString noResultSet();
 QString noSuchField(const QString& name);
 QString noCurrentRow();
 QString errorWithoutText();
+// driverText: what the driver said of it, possibly empty.
+QString connectionLost(const QString& driverText);
 
 }  // namespace dataaccess::messages

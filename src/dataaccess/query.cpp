@@ -72,12 +72,17 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
                          reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout, 0))), 0),
           SQL_HANDLE_STMT, statement.get());
     outcome = runBatch(connection->get(), statement.get(), sql.join(u'\n'), keepFirstRows);
-  } catch (const Error&) {
-    if (connectionDead(connection->get())) connection.reset();
-    throw;
+  } catch (const Error& e) {
+    if (!connectionDead(connection->get())) throw;
+    connection.reset();
+    throw Error(messages::connectionLost(e.message()));
   }
-  // A broken connection fails this call; the next one connects again.
-  if (connectionDead(connection->get())) connection.reset();
+  // A broken connection fails this call; the next one connects again. The driver's own text for it can be as
+  // little as "Unknown error", so the message says what happened.
+  if (connectionDead(connection->get())) {
+    connection.reset();
+    throw Error(messages::connectionLost(outcome.error.value_or(QString())));
+  }
   if (outcome.error) throw Error(*outcome.error);
   return outcome;
 }

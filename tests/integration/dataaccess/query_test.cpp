@@ -24,6 +24,7 @@ namespace {
 
 using dataaccess::Query;
 using testing::HasSubstr;
+using testing::StartsWith;
 using testing::Not;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -188,7 +189,7 @@ TEST_F(QueryAgainstServer, ADroppedConnectionFailsOneCallThenComesBackWithTheFir
   writeBytes("");  // a data link changed since must not matter
   server_.restart();
   prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
-  EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), Not(HasSubstr("是空的")));
+  EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), StartsWith("与服务器的连接已断开"));
   EXPECT_FALSE(query.isOpen());
   query.open();
   EXPECT_EQ(names(query), listed);
