@@ -157,10 +157,8 @@ int main(int argc, char** argv) {
     makeState(argv[2], std::stoi(argv[3]), argv[4]);
     return 0;
   }
-  if (!connection::DataLinkFile.startsWith(QStringLiteral(QUORVEL_BUILD_DIR))) {
-    std::fprintf(stderr, "the data link file %s lies outside the build folder; configure with "
-                         "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl\n",
-                 qPrintable(connection::DataLinkFile));
+  if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

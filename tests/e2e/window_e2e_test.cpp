@@ -1,7 +1,6 @@
 // The window with the real data-access layer, FreeTDS and a stand-in server: from the click to the server's state.
 
-#include "../gui/print_qstring.h"
-#include "../gui/recording_services.h"
+#include "../gui/window_fixture.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "connection/data_link.h"
 #include "dataaccess/query.h"
@@ -23,25 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowEndToEnd : public testing::Test {
+class WindowEndToEnd : public WindowTest {
  protected:
   void SetUp() override {
-    if (!dataLinkFile.string().starts_with(QUORVEL_TEST_BUILD_DIR))
-      GTEST_SKIP() << "the data link file " << dataLinkFile << " lies outside the build folder; configure with "
-                   << "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl to run these tests";
+    if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) GTEST_SKIP() << why;
     dataaccess::initializeEnvironment();
     fs::remove(dataLinkFile);
     server = std::make_unique<testsupport::StandinServer>();
     admin = std::make_unique<testsupport::OdbcClient>(server->odbcConnectionString());
-    window = std::make_unique<TMSSQL>(fakes.services());
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    WindowTest::SetUp();
   }
 
   void TearDown() override {
-    window.reset();
-    fs::remove(dataLinkFile);
+    WindowTest::TearDown();
+    if (testsupport::whyDataLinkFileIsOffLimits().empty()) fs::remove(dataLinkFile);
   }
 
   void writeDataLink(const std::string& password = {}) {
@@ -82,10 +76,8 @@ class WindowEndToEnd : public testing::Test {
   }
 
   const fs::path dataLinkFile = connection::DataLinkFile.toStdString();
-  RecordingServices fakes;
   std::unique_ptr<testsupport::StandinServer> server;
   std::unique_ptr<testsupport::OdbcClient> admin;
-  std::unique_ptr<TMSSQL> window;
 };
 
 TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {

@@ -34,13 +34,14 @@ struct RecordingNames : connection::DatabaseNames {
 class DatabaseList : public testing::Test {
  protected:
   void SetUp() override {
-    if (!path.string().starts_with(QUORVEL_TEST_BUILD_DIR))
-      GTEST_SKIP() << "the data link file " << path << " lies outside the build folder; configure with "
-                   << "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl to run these tests";
+    if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) GTEST_SKIP() << why;
     dataaccess::initializeEnvironment();
     fs::remove(path);
   }
-  void TearDown() override { fs::remove(path); }
+  // A skipped test must not touch a data link file outside the build folder.
+  void TearDown() override {
+    if (testsupport::whyDataLinkFileIsOffLimits().empty()) fs::remove(path);
+  }
 
   void writeLink(const std::string& user = "sa", const std::string& password = {}) {
     testsupport::writeDataLinkFile(path, testsupport::sqlLoginInitString(server, user, password));
