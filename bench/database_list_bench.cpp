@@ -7,7 +7,6 @@
 // catalog does not count in the tool's peak memory.
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
-#include "connection/data_link.h"
 #include "dataaccess/query.h"
 #include "engine/catalog.h"
 #include "data_link_file.h"
@@ -111,11 +110,11 @@ void measure(const char* self, int count) {
   options.stateDir = stateDir.path().toStdString();
   options.saPassword = password;
   testsupport::StandinServer server(options);
-  testsupport::writeDataLinkFile(connection::DataLinkFile.toStdString(),
-                                 testsupport::sqlLoginInitString(server));
+  const fs::path dataLinkFile = fs::path(stateDir.path().toStdString()) / "MSSQL.udl";
+  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
 
   NoDialogs dialogs;
-  TMSSQL window({dialogs, dialogs, dialogs, dialogs, dialogs});
+  TMSSQL window({dialogs, dialogs, dialogs, dialogs, dialogs}, QString::fromStdString(dataLinkFile.string()));
   std::vector<double> clicks;
   double firstClick = 0;
   for (int i = 0; i <= Runs; ++i) {
@@ -156,10 +155,6 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make-state") {
     makeState(argv[2], std::stoi(argv[3]), argv[4]);
     return 0;
-  }
-  if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return 2;
   }
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "MSSQLlogmove/check_list.h"
 #include "MSSQLlogmove/click_line_edit.h"
 #include "MSSQLlogmove/window_font.h"
-#include "app/connect_handler.h"
+#include "MSSQLlogmove/connect_handler.h"
 #include "connection/database_list.h"
 #include "maintenance/log_cleanup.h"
 
@@ -63,7 +63,8 @@ void KeepCheckedRadioTabStop(QRadioButton* button) {
 
 }  // namespace
 
-TMSSQL::TMSSQL(platform::Services services, QWidget* parent) : QWidget(parent), services_(services) {
+TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* parent)
+    : QWidget(parent), services_(services), dataLinkFile_(std::move(dataLinkFile)) {
   setObjectName(QStringLiteral("MSSQL"));
   setWindowTitle(QStringLiteral("QuorvelV9.12"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -111,11 +112,11 @@ TMSSQL::TMSSQL(platform::Services services, QWidget* parent) : QWidget(parent), 
   QWidget::setTabOrder(rb3, Button1);
 
   platform::ErrorBox& errors = services_.errorBox;
-  app::ConnectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
-  app::ConnectHandler(连接数据库, &QPushButton::clicked, this, &TMSSQL::连接数据库Click, errors);
-  app::ConnectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
-  app::ConnectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
-  app::ConnectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
+  ui::ConnectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
+  ui::ConnectHandler(连接数据库, &QPushButton::clicked, this, &TMSSQL::连接数据库Click, errors);
+  ui::ConnectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
+  ui::ConnectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
+  ui::ConnectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
 
   btn1->setFocus();
 }
@@ -127,7 +128,7 @@ void TMSSQL::btn1Click(QObject*) {}
 
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);
-  connection::ListDatabases(qry1, names);
+  connection::ListDatabases(qry1, names, dataLinkFile_);
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {

@@ -17,12 +17,13 @@ namespace ui {
 class ClickLineEdit;
 }
 
-// Handlers are plain member functions connected through app::ConnectHandler: moc does not accept the Chinese
+// Handlers are plain member functions connected through ui::ConnectHandler: moc does not accept the Chinese
 // names under slots:, and the connection is where an exception leaving a handler is caught.
 class TMSSQL : public QWidget {
   Q_OBJECT
  public:
-  explicit TMSSQL(platform::Services services, QWidget* parent = nullptr);
+  // dataLinkFile: the data link file that "选择数据库" edits and "连接数据库" connects through.
+  TMSSQL(platform::Services services, QString dataLinkFile, QWidget* parent = nullptr);
   ~TMSSQL() override;
 
   dataaccess::Query qry1;
@@ -50,4 +51,5 @@ class TMSSQL : public QWidget {
 
  private:
   platform::Services services_;
+  QString dataLinkFile_;
 };

@@ -3,7 +3,6 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "app/start_up.h"
 #include "app/title.h"
-#include "dataaccess/query.h"
 #include "platform/qt_services.h"
 
 #include <QIcon>
@@ -12,8 +11,10 @@
 
 namespace app {
 
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {
+Application::Application(int& argc, char** argv, QString dataLinkFile)
+    : QApplication(argc, argv),
+      title_(ApplicationTitle(applicationFilePath())),
+      dataLinkFile_(std::move(dataLinkFile)) {
   setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
 }
 
@@ -29,13 +30,13 @@ int Application::run() {
   const bool started = StartUp(
       [&] {
         dataaccess::initializeEnvironment();
-        dataaccess::setPasswordPrompt([title = title_](const QString& login, const QString& server) {
-          return platform::AskPassword(title, login, server);
-        });
         // The window is the application's only top-level window, so it owns the taskbar entry and closing it
         // ends the loop.
         window = std::make_unique<TMSSQL>(
-            platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser});
+            platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser}, dataLinkFile_);
+        window->qry1.setPasswordPrompt([title = title_](const QString& login, const QString& server) {
+          return platform::AskPassword(title, login, server);
+        });
         window->show();
       },
       fatalBox);

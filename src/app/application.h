@@ -8,7 +8,8 @@ namespace app {
 
 class Application : public QApplication {
  public:
-  Application(int& argc, char** argv);
+  // dataLinkFile: the machine's data link file, handed to the window.
+  Application(int& argc, char** argv, QString dataLinkFile);
 
   // The title of the application's message boxes, from the executable's file name.
   const QString& title() const { return title_; }
@@ -18,6 +19,7 @@ class Application : public QApplication {
 
  private:
   QString title_;
+  QString dataLinkFile_;
 };
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/start_up.h"
 
-#include "app/error_display.h"
+#include "MSSQLlogmove/error_display.h"
 
 namespace app {
 
@@ -9,7 +9,7 @@ bool StartUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox) {
     steps();
     return true;
   } catch (...) {
-    ShowError(fatalBox, std::current_exception());
+    ui::ShowError(fatalBox, std::current_exception());
     return false;
   }
 }

@@ -4,12 +4,8 @@
 
 namespace connection {
 
-// The machine's one data link file, and the connection string that makes the data-access layer read it.
-#ifdef _WIN32
-inline const QString DataLinkFile = QStringLiteral("C:\\Program Files\\Internet Explorer\\MSSQL.udl");
-#else
-inline const QString DataLinkFile = QStringLiteral(QUORVEL_DATA_LINK_FILE);
-#endif
-inline const QString DataLinkConnectionString = QStringLiteral("FILE NAME=") + DataLinkFile;
+// The connection string that makes the data-access layer take the provider and every connection property from the
+// data link file at dataLinkFile.
+inline QString DataLinkConnectionString(const QString& dataLinkFile) { return QStringLiteral("FILE NAME=") + dataLinkFile; }
 
 }  // namespace connection

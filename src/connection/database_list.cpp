@@ -5,12 +5,12 @@
 
 namespace connection {
 
-void ListDatabases(dataaccess::Query& query, DatabaseNames& names) {
+void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
   // The SQL text is cleared first: that closes the previous listing, and only a closed query takes a connection
   // string. The list is emptied before the server is asked, so a failed listing leaves it empty.
   query.clearSql();
   names.clear();
-  query.setConnectionString(DataLinkConnectionString);
+  query.setConnectionString(DataLinkConnectionString(dataLinkFile));
   query.addSql(DatabaseListQuery);
   query.open();
   for (query.first(); !query.eof(); query.next()) names.append(query.fieldByName(QStringLiteral("name")));

@@ -18,8 +18,8 @@ class DatabaseNames {
   virtual void append(const QString& name) = 0;
 };
 
-// Points query at the data link file, asks the server for every database and hands the names to names, unchecked.
-// query stays open on the result. Errors of the data-access layer pass through.
-void ListDatabases(dataaccess::Query& query, DatabaseNames& names);
+// Points query at the data link file dataLinkFile, asks the server for every database and hands the names to names,
+// unchecked. query stays open on the result. Errors of the data-access layer pass through.
+void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile);
 
 }  // namespace connection

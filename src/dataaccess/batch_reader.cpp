@@ -14,15 +14,17 @@ class Reader {
       : connection_(connection), statement_(statement), keepFirstRows_(keepFirstRows) {}
 
   BatchOutcome run(const QString& text) {
-    SQLRETURN rc = SQLExecDirectW(statement_, odbcText(text), SQLINTEGER(text.size()));
-    if (rc == SQL_ERROR) {
-      noteError();
-      if (connectionDead(connection_)) return finish();
-      // See driver_statement.h: past this point the manager would answer "no more results" and lose the rest.
-      const auto driver = driverStatement(connection_, statement_);
-      if (!driver) return finish();
+    // See driver_statement.h: through the manager, a batch whose first result is an error would end there, and the
+    // errors of a step would come ranked, not in the server's order.
+    if (const auto driver = driverStatement(connection_, statement_)) {
       calls_ = driver->calls;
       statement_ = driver->handle;
+    }
+    SQLRETURN rc = calls_->execDirect(statement_, odbcText(text), SQLINTEGER(text.size()));
+    if (rc == SQL_ERROR) {
+      noteError();
+      // The manager answers "no more results" after a failed execution without asking the driver.
+      if (connectionDead(connection_) || calls_ == &managerCalls()) return finish();
     } else if (SQL_SUCCEEDED(rc)) {
       readResult();
     } else if (rc != SQL_NO_DATA) {
@@ -47,13 +49,20 @@ class Reader {
   void noteError() {
     failed_ = true;
     if (outcome_.error) return;
-    const auto records = diagnostics(SQL_HANDLE_STMT, statement_, calls_->getDiagRec);
+    const auto records = stepRecords();
     // A step can fail without records of its own (a procedure's error is reported once, its DONEPROC fails again).
-    if (!records.empty()) outcome_.error = firstErrorText(records);
+    if (!records.empty()) outcome_.error = stepError(records);
+  }
+
+  // The records of the step that failed, in the server's order where the driver's own functions are used (the
+  // manager asks the driver with SQLGetDiagRec, which ranks them: odbc_handles.h).
+  std::vector<DiagRecord> stepRecords() {
+    if (calls_ != &managerCalls()) return diagnosticsAsSent(statement_, calls_->getDiagField);
+    return diagnostics(SQL_HANDLE_STMT, statement_, calls_->getDiagRec);
   }
 
   BatchOutcome finish() {
-    if (failed_ && !outcome_.error) outcome_.error = messages::errorWithoutText();
+    if (failed_ && !outcome_.error) outcome_.error = Error(messages::errorWithoutText());
     return std::move(outcome_);
   }
 

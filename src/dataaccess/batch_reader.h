@@ -1,6 +1,7 @@
 #pragma once
 // Running one batch on a statement and reading every result and message it produces, to the end.
 
+#include "dataaccess/error.h"
 #include "dataaccess/odbc_handles.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct ResultTable {
 
 struct BatchOutcome {
   std::optional<ResultTable> firstRows;  // the batch's first row set, when asked for and there was one
-  std::optional<QString> error;          // the first error's text, cleaned for the user
+  std::optional<Error> error;            // the batch's first failing step
 };
 
 // Errors do not stop the reading: the server goes on with the batch, and so must the reading, or the statement's

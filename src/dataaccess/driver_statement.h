@@ -5,7 +5,9 @@
 // statement back into its "prepared" state and answers every later SQLMoreResults with SQL_NO_DATA without asking
 // the driver. The rest of the batch is still on its way from the server; freeing the statement then makes FreeTDS
 // send an attention, and the server cancels the statements it has not run yet. A batch that walks databases would
-// silently stop after a refused first one. To read such a batch to its end, the rest is drained through the
+// silently stop after a refused first one. The manager also takes a failed step's diagnostics from the driver
+// with SQLGetDiagRec as soon as the call returns, and FreeTDS then ranks them by severity, which puts a refusal's
+// generic companion ("ALTER DATABASE statement failed.") before its cause. So a batch is run and read with the
 // driver's own handle and functions, which the manager hands out (SQL_DRIVER_HSTMT) and which are resolved in the
 // driver library the manager has already loaded: dlsym on the global scope would find the manager's functions of
 // the same names, which do not know the driver's handle.
@@ -17,12 +19,14 @@
 namespace dataaccess {
 
 struct StatementCalls {
+  decltype(&SQLExecDirectW) execDirect;
   decltype(&SQLMoreResults) moreResults;
   decltype(&SQLNumResultCols) numResultCols;
   decltype(&SQLDescribeColW) describeCol;
   decltype(&SQLFetch) fetch;
   decltype(&SQLGetData) getData;
   GetDiagRecW getDiagRec;
+  GetDiagFieldW getDiagField;
 };
 
 // The driver manager's functions, for a statement in the manager's hands.

@@ -4,6 +4,8 @@
 #include "dataaccess/error_text.h"
 #include "dataaccess/messages.h"
 
+#include <algorithm>
+
 namespace dataaccess {
 
 SQLHENV environment() {
@@ -65,15 +67,56 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagR
   return records;
 }
 
-QString firstErrorText(const std::vector<DiagRecord>& records) {
-  for (const auto& record : records) {
-    if (!record.state.startsWith(u"01")) return cleanErrorText(record.text);
+std::vector<DiagRecord> diagnosticsAsSent(SQLHSTMT statement, GetDiagFieldW getDiagField) {
+  std::vector<DiagRecord> records;
+  SQLINTEGER count = 0;
+  if (!SQL_SUCCEEDED(getDiagField(SQL_HANDLE_STMT, statement, 0, SQL_DIAG_NUMBER, &count, 0, nullptr))) return records;
+  for (SQLSMALLINT number = 1; number <= count; ++number) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLWCHAR> text(4096);
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(getDiagField(SQL_HANDLE_STMT, statement, number, SQL_DIAG_SQLSTATE, state, sizeof state,
+                                    nullptr)) ||
+        !SQL_SUCCEEDED(getDiagField(SQL_HANDLE_STMT, statement, number, SQL_DIAG_NATIVE, &native, 0, nullptr)) ||
+        !SQL_SUCCEEDED(getDiagField(SQL_HANDLE_STMT, statement, number, SQL_DIAG_MESSAGE_TEXT, text.data(),
+                                    SQLSMALLINT(text.size() * sizeof(SQLWCHAR)), &bytes))) {
+      break;
+    }
+    records.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), native,
+                       QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
+                                          std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0,
+                                                                qsizetype(text.size()) - 1))});
   }
-  return records.empty() ? messages::errorWithoutText() : cleanErrorText(records.front().text);
+  return records;
+}
+
+namespace {
+
+bool isMessage(const DiagRecord& record) { return record.state.startsWith(u"01"); }
+
+// 5069 "ALTER DATABASE statement failed.", 3013 "BACKUP DATABASE is terminating abnormally.", 3621 "The statement
+// has been terminated.": each follows the error that says why.
+bool isCompanion(const DiagRecord& record) {
+  return record.native == 5069 || record.native == 3013 || record.native == 3621;
+}
+
+Error errorOf(const DiagRecord& record) { return Error(cleanErrorText(record.text), record.state, record.native); }
+
+}  // namespace
+
+Error stepError(const std::vector<DiagRecord>& records) {
+  for (const auto& record : records) {
+    if (!isMessage(record) && !isCompanion(record)) return errorOf(record);
+  }
+  for (const auto& record : records) {
+    if (!isMessage(record)) return errorOf(record);
+  }
+  return records.empty() ? Error(messages::errorWithoutText()) : errorOf(records.front());
 }
 
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
-  if (!SQL_SUCCEEDED(rc)) throw Error(firstErrorText(diagnostics(type, handle)));
+  if (!SQL_SUCCEEDED(rc)) throw stepError(diagnostics(type, handle));
 }
 
 }  // namespace dataaccess

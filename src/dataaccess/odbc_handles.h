@@ -47,11 +47,25 @@ struct DiagRecord {
 using GetDiagRecW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*, SQLWCHAR*, SQLSMALLINT,
                                   SQLSMALLINT*);
 
+using GetDiagFieldW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLSMALLINT,
+                                    SQLSMALLINT*);
+
 // Every record of the handle, each read once: asking again for a record already read upsets some drivers.
 std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagRecW getDiagRec = &SQLGetDiagRecW);
 
-// The text of the first record that is an error rather than a message (SQLSTATE class 01), cleaned for the user.
-QString firstErrorText(const std::vector<DiagRecord>& records);
+// Every record of a driver's statement in the order the server sent them, read field by field. FreeTDS ranks its
+// records by severity, unstably, when they are first asked for with SQLGetDiagRec, which puts a refusal's generic
+// companion before its cause and the causes of one batch out of order; it leaves them as they came for
+// SQLGetDiagField.
+std::vector<DiagRecord> diagnosticsAsSent(SQLHSTMT statement, GetDiagFieldW getDiagField);
+
+class Error;
+
+// The error a step's records stand for, its text cleaned for the user: the first record that is an error rather
+// than a message (SQLSTATE class 01) and not a generic companion of another error of the same step. SQL Server
+// sends a refused statement's cause together with such a companion ("ALTER DATABASE statement failed.") and the
+// driver may rank the companion first; the companion stands for the step only when it is alone.
+Error stepError(const std::vector<DiagRecord>& records);
 
 // Throws Error with the handle's first error when the call failed.
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle);

@@ -1,7 +1,7 @@
 #include "dataaccess/query.h"
 
 #include "dataaccess/batch_reader.h"
-#include "dataaccess/connection_source.h"
+#include "dataaccess/connect_target.h"
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
 #include "dataaccess/odbc_handles.h"
@@ -9,15 +9,10 @@
 namespace dataaccess {
 namespace {
 
-PasswordPrompt& passwordPrompt() {
-  static PasswordPrompt prompt;
-  return prompt;
-}
-
-// A connection to the server; disconnects when it goes.
-class Connection {
+// An ODBC connection to the server; disconnects when it goes.
+class OdbcConnection {
  public:
-  explicit Connection(const OdbcConnectTarget& target) : handle_(SQL_HANDLE_DBC, environment()) {
+  explicit OdbcConnection(const OdbcConnectTarget& target) : handle_(SQL_HANDLE_DBC, environment()) {
     check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                             reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, handle_.get());
@@ -26,9 +21,9 @@ class Connection {
                             SQLSMALLINT(target.connectionString.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT),
           SQL_HANDLE_DBC, handle_.get());
   }
-  ~Connection() { SQLDisconnect(handle_.get()); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  ~OdbcConnection() { SQLDisconnect(handle_.get()); }
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
 
   SQLHDBC get() const { return handle_.get(); }
 
@@ -38,18 +33,17 @@ class Connection {
 
 }  // namespace
 
-void setPasswordPrompt(PasswordPrompt prompt) { passwordPrompt() = std::move(prompt); }
-
 void initializeEnvironment() { environment(); }
 
 struct Query::State {
+  PasswordPrompt passwordPrompt;
   QString connectionString;
   QStringList sql;
   int commandTimeout = 30;
   // What the first successful connection was made with: a dropped connection is made again from it, and a data
   // link file changed since is not read again.
   std::optional<OdbcConnectTarget> established;
-  std::unique_ptr<Connection> connection;
+  std::unique_ptr<OdbcConnection> connection;
   bool open = false;
   ResultTable result;
   size_t row = 0;
@@ -61,8 +55,8 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
   if (connectionString.trimmed().isEmpty()) throw Error(messages::missingConnection());
   if (!connection) {
     const OdbcConnectTarget target =
-        established ? *established : resolveConnection(connectionString, registeredDrivers(), passwordPrompt());
-    connection = std::make_unique<Connection>(target);
+        established ? *established : resolveConnectTarget(connectionString, registeredDrivers(), passwordPrompt);
+    connection = std::make_unique<OdbcConnection>(target);
     established = target;
   }
   BatchOutcome outcome;
@@ -75,20 +69,24 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
   } catch (const Error& e) {
     if (!connectionDead(connection->get())) throw;
     connection.reset();
-    throw Error(messages::connectionLost(e.message()));
+    throw Error(messages::connectionLost(e.message()), e.sqlState(), e.nativeError());
   }
   // A broken connection fails this call; the next one connects again. The driver's own text for it can be as
   // little as "Unknown error", so the message says what happened.
   if (connectionDead(connection->get())) {
     connection.reset();
-    throw Error(messages::connectionLost(outcome.error.value_or(QString())));
+    throw outcome.error ? Error(messages::connectionLost(outcome.error->message()), outcome.error->sqlState(),
+                                outcome.error->nativeError())
+                        : Error(messages::connectionLost(QString()));
   }
-  if (outcome.error) throw Error(*outcome.error);
+  if (outcome.error) throw *outcome.error;
   return outcome;
 }
 
-Query::Query() : d_(std::make_unique<State>()) {}
+Query::Query(PasswordPrompt prompt) : d_(std::make_unique<State>()) { setPasswordPrompt(std::move(prompt)); }
 Query::~Query() = default;
+
+void Query::setPasswordPrompt(PasswordPrompt prompt) { d_->passwordPrompt = std::move(prompt); }
 
 const QString& Query::connectionString() const { return d_->connectionString; }
 

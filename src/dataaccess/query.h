@@ -2,29 +2,28 @@
 // The query object every database action goes through: a connection string, SQL text as lines, opening with the
 // whole first result read into memory, and executing a batch to its very end.
 
+#include "dataaccess/password_prompt.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace dataaccess {
-
-// Asked for the password of a data link that names a login without a saved one. Returns no value when the user
-// cancels, which makes connecting end in SilentAbort.
-using PasswordPrompt = std::function<std::optional<QString>(const QString& login, const QString& server)>;
-void setPasswordPrompt(PasswordPrompt prompt);
 
 // Makes the process's ODBC environment; the application calls it once at start-up (later calls do nothing).
 void initializeEnvironment();
 
 class Query {
  public:
-  Query();
+  explicit Query(PasswordPrompt prompt = {});
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
+
+  // Asked when connecting through a data link that names a login without a saved password; without one,
+  // connecting through such a link ends in SilentAbort.
+  void setPasswordPrompt(PasswordPrompt prompt);
 
   const QString& connectionString() const;
   // Only while closed. Setting the value already held keeps the connection; another value drops it.

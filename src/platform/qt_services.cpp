@@ -13,11 +13,14 @@ namespace platform {
 
 void QtMessageBox::showMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title_, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 void QtErrorBox::showError(const QString& text) {
+  // Server messages quote names as the user gave them: "<b>x</b>" is a database's name, not markup.
   QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -1,8 +1,7 @@
 // The window with the real data-access layer, FreeTDS and a stand-in server: from the click to the server's state.
 
-#include "../gui/window_fixture.h"
+#include "window_fixture.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
-#include "connection/data_link.h"
 #include "dataaccess/query.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
@@ -25,21 +24,15 @@ namespace fs = std::filesystem;
 class WindowEndToEnd : public WindowTest {
  protected:
   void SetUp() override {
-    if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) GTEST_SKIP() << why;
     dataaccess::initializeEnvironment();
-    fs::remove(dataLinkFile);
     server = std::make_unique<testsupport::StandinServer>();
     admin = std::make_unique<testsupport::OdbcClient>(server->odbcConnectionString());
     WindowTest::SetUp();
   }
 
-  void TearDown() override {
-    WindowTest::TearDown();
-    if (testsupport::whyDataLinkFileIsOffLimits().empty()) fs::remove(dataLinkFile);
-  }
-
   void writeDataLink(const std::string& password = {}) {
-    testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(*server, "sa", password));
+    testsupport::writeDataLinkFile(dataLinkFile().toStdString(),
+                                   testsupport::sqlLoginInitString(*server, "sa", password));
   }
 
   QStringList listed() const {
@@ -75,7 +68,6 @@ class WindowEndToEnd : public WindowTest {
     return n;
   }
 
-  const fs::path dataLinkFile = connection::DataLinkFile.toStdString();
   std::unique_ptr<testsupport::StandinServer> server;
   std::unique_ptr<testsupport::OdbcClient> admin;
 };
@@ -141,13 +133,13 @@ TEST_F(WindowEndToEnd, SecondListingDropsTheCheckMarksOnTheSameConnection) {
 TEST_F(WindowEndToEnd, AfterAFailedFirstListingCleaningShowsTheConnectionError) {
   QTest::mouseClick(window->连接数据库, Qt::LeftButton);
   ASSERT_EQ(fakes.errors.size(), 1);
-  EXPECT_TRUE(fakes.errors[0].contains(connection::DataLinkFile)) << fakes.errors[0].toStdString();
-  EXPECT_FALSE(fs::exists(dataLinkFile));
+  EXPECT_TRUE(fakes.errors[0].contains(dataLinkFile())) << fakes.errors[0].toStdString();
+  EXPECT_FALSE(fs::exists(dataLinkFile().toStdString()));
   EXPECT_EQ(window->chklst1->count(), 0);
 
   QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
   ASSERT_EQ(fakes.errors.size(), 2);
-  EXPECT_TRUE(fakes.errors[1].contains(connection::DataLinkFile)) << fakes.errors[1].toStdString();
+  EXPECT_TRUE(fakes.errors[1].contains(dataLinkFile())) << fakes.errors[1].toStdString();
   EXPECT_FALSE(fakes.errors[1].contains(QStringLiteral("Missing Connection")));
   EXPECT_TRUE(fakes.messages.isEmpty());
 

@@ -49,6 +49,29 @@ TEST(QtDialogs, MessageBoxIsPlainWithOneButtonAndTheTitle) {
   EXPECT_EQ(buttons, 1);
 }
 
+// A server message quotes names as they were given; "<b>x</b>" must reach the user as those characters.
+TEST(QtDialogs, BoxesShowServerTextAsPlainText) {
+  const QString text = QStringLiteral("Database '<b>x</b>' does not exist");
+  for (const bool error : {false, true}) {
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    AnswerModalDialog([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      format = box->textFormat();
+      shown = box->text();
+      icon = box->icon();
+      box->accept();
+    });
+    if (error) platform::QtErrorBox(QStringLiteral("Quorvel")).showError(text);
+    else platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+  }
+}
+
 struct PasswordCase {
   bool accept;
   std::optional<QString> result;

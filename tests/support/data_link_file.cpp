@@ -2,8 +2,6 @@
 
 #include "standin_server.h"
 
-#include "connection/data_link.h"
-
 #include <QString>
 
 #include <fstream>
@@ -27,13 +25,6 @@ void writeDataLinkFile(const std::filesystem::path& path, const std::string& ini
     const char bytes[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
     out.write(bytes, 2);
   }
-}
-
-std::string whyDataLinkFileIsOffLimits() {
-  const std::string file = connection::DataLinkFile.toStdString();
-  if (file.starts_with(QUORVEL_TEST_BUILD_DIR "/")) return {};
-  return "the data link file " + file + " lies outside the build folder; configure with "
-         "-DQUORVEL_DATA_LINK_FILE=<build>/test-data-link/MSSQL.udl to run this";
 }
 
 }  // namespace testsupport

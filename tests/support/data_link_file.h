@@ -15,8 +15,4 @@ std::string sqlLoginInitString(const StandinServer& server, const std::string& u
 
 void writeDataLinkFile(const std::filesystem::path& path, const std::string& initString);
 
-// Empty when the tool's data link file lies inside this build folder, so that tests may write it; otherwise why
-// they may not (a build made for /etc/MSSQL.udl must never have a test write there).
-std::string whyDataLinkFileIsOffLimits();
-
 }  // namespace testsupport

@@ -10,6 +10,8 @@
 #include "odbc_client.h"
 #include "standin_server.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,13 +36,8 @@ struct RecordingNames : connection::DatabaseNames {
 class DatabaseList : public testing::Test {
  protected:
   void SetUp() override {
-    if (const auto why = testsupport::whyDataLinkFileIsOffLimits(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(folder.isValid());
     dataaccess::initializeEnvironment();
-    fs::remove(path);
-  }
-  // A skipped test must not touch a data link file outside the build folder.
-  void TearDown() override {
-    if (testsupport::whyDataLinkFileIsOffLimits().empty()) fs::remove(path);
   }
 
   void writeLink(const std::string& user = "sa", const std::string& password = {}) {
@@ -62,7 +59,11 @@ class DatabaseList : public testing::Test {
     }
   }
 
-  const fs::path path = connection::DataLinkFile.toStdString();
+  void list() { connection::ListDatabases(query, names, dataLinkFile); }
+
+  QTemporaryDir folder;
+  const QString dataLinkFile = folder.filePath(QStringLiteral("MSSQL.udl"));
+  const fs::path path = dataLinkFile.toStdString();
   StandinServer server;
   dataaccess::Query query;
   RecordingNames names;
@@ -74,7 +75,7 @@ TEST_F(DatabaseList, NamesComeExactlyAsTheServerSendsThemInItsOrder) {
     admin.run(std::string("CREATE DATABASE [") + name + "]");
   writeLink();
 
-  connection::ListDatabases(query, names);
+  list();
   const std::vector<std::string> expected{"apple",  "Banana", "cherry",     "master", "model", "msdb",
                                           "O'Neil", "tempdb", "with blank", "x[y]z",  "销售库"};
   EXPECT_EQ(names.names, expected);
@@ -84,9 +85,9 @@ TEST_F(DatabaseList, NamesComeExactlyAsTheServerSendsThemInItsOrder) {
 TEST_F(DatabaseList, SecondListingRefillsOnTheSameConnectionWithOneBatchEach) {
   writeLink();
   const size_t batchesBefore = server.journalBatches().size();
-  connection::ListDatabases(query, names);
+  list();
   const auto first = names.names;
-  connection::ListDatabases(query, names);
+  list();
   EXPECT_EQ(names.names, first);
   EXPECT_EQ(names.clears, 2);
   EXPECT_EQ(logins(), 1u);
@@ -98,28 +99,27 @@ TEST_F(DatabaseList, SecondListingRefillsOnTheSameConnectionWithOneBatchEach) {
 }
 
 TEST_F(DatabaseList, NoDataLinkFileIsAnErrorNamingItAndCreatesNone) {
-  expectError([&] { connection::ListDatabases(query, names); }, connection::DataLinkFile);
+  expectError([&] { list(); }, dataLinkFile);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(names.names.empty());
-  EXPECT_EQ(query.connectionString(), connection::DataLinkConnectionString);
+  EXPECT_EQ(query.connectionString(), QStringLiteral("FILE NAME=") + dataLinkFile);
 }
 
 TEST_F(DatabaseList, EmptyFileFailsUntilTheSettingsAreSaved) {
-  fs::create_directories(path.parent_path());
   std::ofstream{path};
-  expectError([&] { connection::ListDatabases(query, names); }, connection::DataLinkFile);
+  expectError([&] { list(); }, dataLinkFile);
   EXPECT_TRUE(names.names.empty());
   // The maintenance actions now show the connection's error, not a missing connection string.
-  expectError([&] { maintenance::CleanLogs(query, {{"master", true}}); }, connection::DataLinkFile);
+  expectError([&] { maintenance::CleanLogs(query, {{"master", true}}); }, dataLinkFile);
 
   writeLink();
-  connection::ListDatabases(query, names);
+  list();
   EXPECT_EQ(names.names.size(), 4u);
 }
 
 TEST_F(DatabaseList, WrongPasswordIsTheServersRefusal) {
   writeLink("sa", "not-the-password");
-  expectError([&] { connection::ListDatabases(query, names); }, QStringLiteral("Login failed for user 'sa'"));
+  expectError([&] { list(); }, QStringLiteral("Login failed for user 'sa'"));
   EXPECT_TRUE(names.names.empty());
 }
 
@@ -129,15 +129,15 @@ TEST_F(DatabaseList, ServerNotListeningIsAConnectionError) {
   testsupport::writeDataLinkFile(path, "Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=sa;"
                                        "Initial Catalog=master;Connect Timeout=3;Data Source=127.0.0.1," +
                                            std::to_string(port));
-  EXPECT_THROW(connection::ListDatabases(query, names), dataaccess::Error);
+  EXPECT_THROW(list(), dataaccess::Error);
   EXPECT_TRUE(names.names.empty());
 }
 
 TEST_F(DatabaseList, DataLinkSavedAfterASuccessfulListingIsNotReadAgain) {
   writeLink();
-  connection::ListDatabases(query, names);
+  list();
   writeLink("sa", "changed-in-the-editor");
-  connection::ListDatabases(query, names);
+  list();
   EXPECT_EQ(names.names.size(), 4u);
   EXPECT_EQ(logins(), 1u);
 }

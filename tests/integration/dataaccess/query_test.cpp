@@ -31,8 +31,6 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 class QueryAgainstServer : public testing::Test {
  protected:
-  void TearDown() override { dataaccess::setPasswordPrompt({}); }
-
   std::filesystem::path udlPath() const { return std::filesystem::path(dir_.path().toStdString()) / "MSSQL.udl"; }
   QString linkString() const { return "FILE NAME=" + q(udlPath().string()); }
   void writeLink(const std::string& initString) const { testsupport::writeDataLinkFile(udlPath(), initString); }
@@ -231,6 +229,23 @@ TEST_F(QueryAgainstServer, ABatchWhoseFirstStatementFailsRunsToItsEnd) {
   EXPECT_EQ(names(query), QStringList{"after_first"});
 }
 
+// The server sends the cause of a refused backup together with 3013 "BACKUP DATABASE is terminating abnormally.";
+// the error raised is the cause, with its number.
+TEST_F(QueryAgainstServer, ARefusalIsRaisedWithTheServersCauseAndItsNumber) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  prepare(query, QStringLiteral("backup database master to disk = N'D:\\no such folder\\master.bak' with init"));
+  try {
+    query.execSQL();
+    FAIL() << "no error raised";
+  } catch (const dataaccess::Error& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Cannot open backup device 'D:\\no such folder\\master.bak'. Operating "
+                                          "system error 3(The system cannot find the path specified.)"));
+    EXPECT_EQ(e.nativeError(), 3201);
+    EXPECT_FALSE(e.sqlState().isEmpty());
+  }
+}
+
 TEST_F(QueryAgainstServer, ACommandTimeOutCancelsTheRequest) {
   writeLink(testsupport::sqlLoginInitString(server_));
   Query query;
@@ -274,19 +289,24 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
   EXPECT_THROW(query.open(), dataaccess::SilentAbort);  // no prompt installed
 
   QStringList asked;
-  dataaccess::setPasswordPrompt([&](const QString& login, const QString& server) -> std::optional<QString> {
+  query.setPasswordPrompt([&](const QString& login, const QString& server) -> std::optional<QString> {
     asked << login + "@" + server;
     return std::nullopt;
   });
   EXPECT_THROW(query.open(), dataaccess::SilentAbort);
   EXPECT_EQ(logins(), 0);
 
-  dataaccess::setPasswordPrompt([&](const QString&, const QString&) -> std::optional<QString> {
+  query.setPasswordPrompt([&](const QString&, const QString&) -> std::optional<QString> {
     return q(server_.saPassword());
   });
   query.open();
   EXPECT_FALSE(query.eof());
   EXPECT_EQ(asked, QStringList{"sa@127.0.0.1," + QString::number(server_.port())});
+
+  // The prompt is the query's own: another query, given none, does not ask.
+  Query other;
+  prepare(other, QStringLiteral("select name from master..sysdatabases"));
+  EXPECT_THROW(other.open(), dataaccess::SilentAbort);
 }
 
 // A server that takes the connection and never answers: the login gives up after the data link's Connect Timeout.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using maintenance::CheckListItem;
 using maintenance::CleanLogs;
@@ -36,13 +37,18 @@ std::string bracketed(const std::string& name) {
 }
 
 // The message of the data-access error that action raises; a marker text when it raises none.
-std::string errorOf(const std::function<void()>& action) {
+std::optional<dataaccess::Error> errorRaised(const std::function<void()>& action) {
   try {
     action();
   } catch (const dataaccess::Error& e) {
-    return e.message().toStdString();
+    return e;
   }
-  return "(no error)";
+  return std::nullopt;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  const auto error = errorRaised(action);
+  return error ? error->message().toStdString() : "(no error)";
 }
 
 class LogCleanup : public testing::Test {
@@ -210,9 +216,12 @@ TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
   admin->run("ALTER DATABASE guarded SET RECOVERY SIMPLE");
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
   useLogin("clerk", "Clerk-pw-1");
-  EXPECT_EQ(errorOf([&] { clean({{"guarded", true}}); }),
+  const auto error = errorRaised([&] { clean({{"guarded", true}}); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message().toStdString(),
             "The server principal \"clerk\" is not able to access the database \"guarded\" under the current "
             "security context");
+  EXPECT_EQ(error->nativeError(), 916);
   EXPECT_EQ(recovery("guarded"), "SIMPLE");
 }
 
@@ -221,13 +230,13 @@ TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
   const std::string before = recovery("msdb");
   useLogin("clerk", "Clerk-pw-1");
-  // The refusal and its companion 5069 reach the driver in one step, which ranks its records by severity, so
-  // either may come first.
-  const std::string error = errorOf([&] { clean({{"msdb", true}}); });
-  EXPECT_TRUE(error == "ALTER DATABASE statement failed" ||
-              error == "User does not have permission to alter database 'msdb', the database does not exist, or "
-                       "the database is not in a state that allows access checks")
-      << error;
+  // The refusal comes with its companion 5069 "ALTER DATABASE statement failed." in one step: the cause is raised.
+  const auto error = errorRaised([&] { clean({{"msdb", true}}); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message().toStdString(),
+            "User does not have permission to alter database 'msdb', the database does not exist, or the database "
+            "is not in a state that allows access checks");
+  EXPECT_EQ(error->nativeError(), 5011);
   EXPECT_EQ(recovery("msdb"), before);
 }
 

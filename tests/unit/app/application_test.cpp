@@ -2,10 +2,11 @@
 // only test here that makes one.
 
 #include "app/application.h"
-#include "../../gui/print_qstring.h"
+#include "print_qstring.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,7 +25,8 @@ TEST(Application, ShowsTheWindowReportsHandlerErrorsInACriticalBoxAndEndsWithZer
   int argc = 1;
   char name[] = "unit_app";
   char* argv[] = {name, nullptr};
-  app::Application application(argc, argv);
+  QTemporaryDir dataLinkFolder;
+  app::Application application(argc, argv, dataLinkFolder.filePath(QStringLiteral("MSSQL.udl")));
   EXPECT_EQ(application.title(), QStringLiteral("unit_app"));
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 

@@ -1,8 +1,8 @@
-#include "app/error_display.h"
+#include "MSSQLlogmove/error_display.h"
 #include "app/start_up.h"
 #include "dataaccess/error.h"
 #include "recording_error_box.h"
-#include "../../gui/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << '"' << c.message 
 class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {
-  EXPECT_EQ(app::ErrorDisplayText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
+  EXPECT_EQ(ui::ErrorDisplayText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
@@ -36,10 +36,10 @@ INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
 std::exception_ptr Thrown(auto error) { return std::make_exception_ptr(error); }
 
 TEST(ErrorDisplayMessage, TakesEachKindOfError) {
-  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
+  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
             QStringLiteral("Missing Connection or ConnectionString."));
-  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
-  EXPECT_EQ(app::ErrorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
+  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
+  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
 }
 
 TEST(ErrorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
@@ -53,14 +53,14 @@ TEST(ErrorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
   } catch (...) {
     error = std::current_exception();
   }
-  EXPECT_EQ(app::ErrorDisplayMessage(error), QStringLiteral("inner."));
+  EXPECT_EQ(ui::ErrorDisplayMessage(error), QStringLiteral("inner."));
 }
 
 TEST(ShowError, SilentAbortShowsNothing) {
   RecordingErrorBox box;
-  app::ShowError(box, Thrown(dataaccess::SilentAbort()));
+  ui::ShowError(box, Thrown(dataaccess::SilentAbort()));
   EXPECT_TRUE(box.shown.isEmpty());
-  app::ShowError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
+  ui::ShowError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
   EXPECT_EQ(box.shown, QStringList{QStringLiteral("x.")});
 }
 

@@ -1,5 +1,5 @@
 #include "app/title.h"
-#include "../../gui/print_qstring.h"
+#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,9 @@
 #include "dataaccess/odbc_translation.h"
 #include "dataaccess/udl_file.h"
 
-#include <QString>
+#include "print_qstring.h"
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace dataaccess {
 inline void PrintTo(const OdbcConnectTarget& t, std::ostream* os) {

@@ -10,7 +10,7 @@ namespace platform {
 class ErrorBox;
 }
 
-namespace app {
+namespace ui {
 
 // A message as the error box shows it: a "." is put back when the last character comes after "." in character
 // order (the data-access layer strips final full stops; a message ending in "!" or a digit keeps its ending).
@@ -22,4 +22,4 @@ std::optional<QString> ErrorDisplayMessage(std::exception_ptr error);
 // Shows error in the error box unless it is the silent abort.
 void ShowError(platform::ErrorBox& box, std::exception_ptr error);
 
-}  // namespace app
+}  // namespace ui

@@ -1,9 +1,9 @@
-#include "app/error_display.h"
+#include "MSSQLlogmove/error_display.h"
 
 #include "dataaccess/error.h"
 #include "platform/services.h"
 
-namespace app {
+namespace ui {
 
 QString ErrorDisplayText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
@@ -45,4 +45,4 @@ void ShowError(platform::ErrorBox& box, std::exception_ptr error) {
   if (const auto text = ErrorDisplayMessage(error)) box.showError(*text);
 }
 
-}  // namespace app
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "dataaccess/connection_source.h"
+#include "dataaccess/connect_target.h"
 
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
@@ -10,7 +10,7 @@
 namespace dataaccess {
 namespace {
 
-const QString kFileName = QStringLiteral("file name");
+const QString fileNameKey = QStringLiteral("file name");
 
 InitProperties readDataLinkFile(const QString& path) {
   QFile file(path);
@@ -32,10 +32,10 @@ InitProperties readDataLinkFile(const QString& path) {
 
 }  // namespace
 
-OdbcConnectTarget resolveConnection(const QString& connectionString, const QStringList& registeredDrivers,
-                                    const PasswordPrompt& prompt) {
+OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
+                                       const PasswordPrompt& prompt) {
   const auto own = parseInitString(connectionString);
-  const bool oleDb = own && (findProperty(*own, kFileName) || findProperty(*own, QStringLiteral("provider")));
+  const bool oleDb = own && (findProperty(*own, fileNameKey) || findProperty(*own, QStringLiteral("provider")));
   if (!oleDb) {
     QString odbc = connectionString.trimmed();
     if (!odbc.endsWith(u';')) odbc += u';';
@@ -44,13 +44,13 @@ OdbcConnectTarget resolveConnection(const QString& connectionString, const QStri
 
   InitProperties properties;
   QString source;
-  if (const auto path = findProperty(*own, kFileName)) {
+  if (const auto path = findProperty(*own, fileNameKey)) {
     source = *path;
     properties = readDataLinkFile(source);
   }
   // Properties written beside the file name complete or override those of the file.
   for (const auto& property : *own) {
-    if (property.key.compare(kFileName, Qt::CaseInsensitive) != 0) properties.push_back(property);
+    if (property.key.compare(fileNameKey, Qt::CaseInsensitive) != 0) properties.push_back(property);
   }
 
   if (needsPasswordPrompt(properties)) {

@@ -3,11 +3,11 @@
 // event loop, so the handler's exception is caught here, at the handler's edge, and shown by the error display;
 // the loop then goes on and the window stays usable.
 
-#include "app/error_display.h"
+#include "MSSQLlogmove/error_display.h"
 
 #include <QObject>
 
-namespace app {
+namespace ui {
 
 template <typename Sender, typename Signal, typename Receiver>
 void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*),
@@ -21,4 +21,4 @@ void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver, void (Rec
   });
 }
 
-}  // namespace app
+}  // namespace ui

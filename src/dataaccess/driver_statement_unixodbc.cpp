@@ -9,12 +9,6 @@
 
 namespace dataaccess {
 
-const StatementCalls& managerCalls() {
-  static const StatementCalls calls{&SQLMoreResults, &SQLNumResultCols, &SQLDescribeColW,
-                                    &SQLFetch,       &SQLGetData,       &SQLGetDiagRecW};
-  return calls;
-}
-
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -53,10 +47,11 @@ std::optional<StatementCalls> resolveCalls(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!library) return std::nullopt;
   StatementCalls calls{};
-  if (resolve(library, "SQLMoreResults", calls.moreResults) &&
+  if (resolve(library, "SQLExecDirectW", calls.execDirect) && resolve(library, "SQLMoreResults", calls.moreResults) &&
       resolve(library, "SQLNumResultCols", calls.numResultCols) &&
       resolve(library, "SQLDescribeColW", calls.describeCol) && resolve(library, "SQLFetch", calls.fetch) &&
-      resolve(library, "SQLGetData", calls.getData) && resolve(library, "SQLGetDiagRecW", calls.getDiagRec)) {
+      resolve(library, "SQLGetData", calls.getData) && resolve(library, "SQLGetDiagRecW", calls.getDiagRec) &&
+      resolve(library, "SQLGetDiagFieldW", calls.getDiagField)) {
     return calls;
   }
   dlclose(library);

@@ -3,7 +3,7 @@
 // those of the data link file it names ("FILE NAME=path"), translated for a registered driver.
 
 #include "dataaccess/odbc_translation.h"
-#include "dataaccess/query.h"
+#include "dataaccess/password_prompt.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace dataaccess {
 // Reads the data link file (when named) at this moment, asks for a missing password through the prompt, and
 // throws Error (or SilentAbort when the prompt is cancelled or there is none) with a text the user can act on.
 // A string with neither a provider nor a file name is an ODBC connection string and is passed on as it stands.
-OdbcConnectTarget resolveConnection(const QString& connectionString, const QStringList& registeredDrivers,
-                                    const PasswordPrompt& prompt);
+OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
+                                       const PasswordPrompt& prompt);
 
 }  // namespace dataaccess

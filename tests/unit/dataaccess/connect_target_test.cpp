@@ -1,4 +1,4 @@
-#include "dataaccess/connection_source.h"
+#include "dataaccess/connect_target.h"
 
 #include "dataaccess/error.h"
 #include "dataaccess/udl_file.h"
@@ -13,7 +13,7 @@
 namespace {
 
 using dataaccess::OdbcConnectTarget;
-using dataaccess::resolveConnection;
+using dataaccess::resolveConnectTarget;
 
 const QStringList kDrivers{QStringLiteral("FreeTDS")};
 
@@ -32,39 +32,39 @@ class ConnectionSource : public testing::Test {
 TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
   const QString path = writeLink(QStringLiteral(
       "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
-  EXPECT_EQ(resolveConnection("FILE NAME=" + path, kDrivers, {}),
+  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, kDrivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
                                "PWD={pw};",
                                4}));
-  EXPECT_EQ(resolveConnection("File Name=\"" + path + "\";Initial Catalog=other", kDrivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", kDrivers, {}).connectionString,
             "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
-  EXPECT_EQ(resolveConnection("Driver={FreeTDS};Server=h;PWD={a;b}", kDrivers, {}),
+  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", kDrivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15}));
-  EXPECT_EQ(resolveConnection("Provider=SQLOLEDB;Data Source=h", kDrivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", kDrivers, {}).connectionString,
             "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
   const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv"));
   QString asked;
-  const auto target = resolveConnection("FILE NAME=" + path, kDrivers,
+  const auto target = resolveConnectTarget("FILE NAME=" + path, kDrivers,
                                         [&](const QString& login, const QString& server) -> std::optional<QString> {
                                           asked = login + '@' + server;
                                           return QStringLiteral("typed;}");
                                         });
   EXPECT_EQ(asked, "sa@srv");
   EXPECT_EQ(target.connectionString, "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};");
-  EXPECT_THROW(resolveConnection("FILE NAME=" + path, kDrivers, {}), dataaccess::SilentAbort);
+  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, kDrivers, {}), dataaccess::SilentAbort);
 }
 
 TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
   const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\";Data Source=s"));
   const auto message = [&](const QStringList& drivers) {
     try {
-      resolveConnection("FILE NAME=" + path, drivers, {});
+      resolveConnectTarget("FILE NAME=" + path, drivers, {});
     } catch (const dataaccess::Error& e) {
       return e.message().toStdString();
     }

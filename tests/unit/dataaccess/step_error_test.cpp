@@ -1,0 +1,59 @@
+// Which of a failed step's diagnostic records the error raised stands for.
+
+#include "dataaccess/error.h"
+#include "dataaccess/odbc_handles.h"
+
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using dataaccess::DiagRecord;
+
+const DiagRecord notAllowed{"42000", 5011, "[FreeTDS][SQL Server]User does not have permission to alter database 'msdb'."};
+const DiagRecord alterFailed{"42000", 5069, "[FreeTDS][SQL Server]ALTER DATABASE statement failed."};
+const DiagRecord cannotOpen{"42000", 3201, "[FreeTDS][SQL Server]Cannot open backup device 'D:\\x.bak'."};
+const DiagRecord terminating{"42000", 3013, "[FreeTDS][SQL Server]BACKUP DATABASE is terminating abnormally."};
+const DiagRecord printed{"01000", 0, "[FreeTDS][SQL Server]hello"};
+const DiagRecord invalidName{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."};
+
+struct Case {
+  const char* name;
+  std::vector<DiagRecord> records;
+  const char* state;
+  int native;
+  const char* message;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class StepError : public testing::TestWithParam<Case> {};
+
+TEST_P(StepError, IsTheCauseWithItsNumbers) {
+  const dataaccess::Error error = dataaccess::stepError(GetParam().records);
+  EXPECT_EQ(error.nativeError(), GetParam().native);
+  EXPECT_EQ(error.message(), QString::fromUtf8(GetParam().message));
+  EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StepError,
+    testing::Values(
+        Case{"companionRankedFirst", {alterFailed, notAllowed}, "42000", 5011,
+             "User does not have permission to alter database 'msdb'"},
+        Case{"causeFirst", {notAllowed, alterFailed}, "42000", 5011, "User does not have permission to alter database 'msdb'"},
+        Case{"backupCompanion", {terminating, cannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
+        Case{"companionAlone", {printed, terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
+        Case{"messagesAreNotErrors", {printed, invalidName}, "42S02", 208, "Invalid object name 'x'"},
+        Case{"onlyAMessage", {printed}, "01000", 0, "hello"}));
+
+TEST(StepError, WithoutRecordsSaysSo) {
+  const dataaccess::Error error = dataaccess::stepError({});
+  EXPECT_EQ(error.nativeError(), 0);
+  EXPECT_FALSE(error.message().isEmpty());
+}
+
+}  // namespace
