@@ -103,7 +103,7 @@ class Reader {
   QString readValue(SQLUSMALLINT column) {
     QString value;
     SQLWCHAR buffer[2048];
-    constexpr qsizetype kRoom = qsizetype(std::size(buffer)) - 1;  // the driver ends every piece with a zero
+    constexpr qsizetype room = qsizetype(std::size(buffer)) - 1;  // the driver ends every piece with a zero
     while (true) {
       SQLLEN indicator = 0;
       const SQLRETURN rc = calls_->getData(statement_, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
@@ -113,8 +113,8 @@ class Reader {
         break;
       }
       if (indicator == SQL_NULL_DATA) break;
-      const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator / 2 > kRoom);
-      const qsizetype count = more ? kRoom : std::min<qsizetype>(indicator / 2, kRoom);
+      const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator / 2 > room);
+      const qsizetype count = more ? room : std::min<qsizetype>(indicator / 2, room);
       value.append(QStringView(reinterpret_cast<const char16_t*>(buffer), count));
       if (!more) break;
     }

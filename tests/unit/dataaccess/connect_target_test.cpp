@@ -15,7 +15,7 @@ namespace {
 using dataaccess::OdbcConnectTarget;
 using dataaccess::resolveConnectTarget;
 
-const QStringList kDrivers{QStringLiteral("FreeTDS")};
+const QStringList drivers{QStringLiteral("FreeTDS")};
 
 class ConnectionSource : public testing::Test {
  protected:
@@ -32,32 +32,32 @@ class ConnectionSource : public testing::Test {
 TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
   const QString path = writeLink(QStringLiteral(
       "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
-  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, kDrivers, {}),
+  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
                                "PWD={pw};",
                                4}));
-  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", kDrivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", drivers, {}).connectionString,
             "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
-  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", kDrivers, {}),
+  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15}));
-  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", kDrivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", drivers, {}).connectionString,
             "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
   const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv"));
   QString asked;
-  const auto target = resolveConnectTarget("FILE NAME=" + path, kDrivers,
+  const auto target = resolveConnectTarget("FILE NAME=" + path, drivers,
                                         [&](const QString& login, const QString& server) -> std::optional<QString> {
                                           asked = login + '@' + server;
                                           return QStringLiteral("typed;}");
                                         });
   EXPECT_EQ(asked, "sa@srv");
   EXPECT_EQ(target.connectionString, "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};");
-  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, kDrivers, {}), dataaccess::SilentAbort);
+  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, drivers, {}), dataaccess::SilentAbort);
 }
 
 TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
@@ -71,7 +71,7 @@ TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
     return std::string("no error");
   };
   EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
-  EXPECT_THAT(message(kDrivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
+  EXPECT_THAT(message(drivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
 }
 
 }  // namespace

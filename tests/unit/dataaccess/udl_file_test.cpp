@@ -12,7 +12,7 @@ using dataaccess::readUdl;
 using dataaccess::UdlContent;
 using Kind = UdlContent::Kind;
 
-const char kInit[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+const char init[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
                      "Data Source=srv";
 
 QByteArray utf16le(std::u16string_view text, bool mark = true) {
@@ -32,7 +32,7 @@ QByteArray windowsFile() {
 }
 
 TEST(UdlWrite, WritesTheBytesOfTheWindowsEditor) {
-  const QByteArray written = dataaccess::writeUdl(QString::fromUtf8(kInit));
+  const QByteArray written = dataaccess::writeUdl(QString::fromUtf8(init));
   EXPECT_EQ(written.left(20).toHex(' '), QByteArray("ff fe 5b 00 6f 00 6c 00 65 00 64 00 62 00 5d 00 0d 00 0a 00"));
   EXPECT_EQ(written, windowsFile());
 }
@@ -54,19 +54,19 @@ class UdlRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }
 
-const UdlContent kLink{Kind::initString, QString::fromUtf8(kInit)};
-const QByteArray kUtf8 =
-    QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + kInit + "\r\n";
+const UdlContent link{Kind::initString, QString::fromUtf8(init)};
+const QByteArray utf8 =
+    QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + init + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UdlRead,
     testing::Values(
-        ReadCase{"windows", windowsFile(), kLink},
-        ReadCase{"windowsWithFinalLineBreak", windowsFile() + utf16le(u"\r\n", false), kLink},
-        ReadCase{"utf16WithoutMark", windowsFile().mid(2), kLink},
-        ReadCase{"utf8", kUtf8, kLink},
-        ReadCase{"utf8WithMark", "\xEF\xBB\xBF" + kUtf8, kLink},
-        ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + kInit + "\n", kLink},
+        ReadCase{"windows", windowsFile(), link},
+        ReadCase{"windowsWithFinalLineBreak", windowsFile() + utf16le(u"\r\n", false), link},
+        ReadCase{"utf16WithoutMark", windowsFile().mid(2), link},
+        ReadCase{"utf8", utf8, link},
+        ReadCase{"utf8WithMark", "\xEF\xBB\xBF" + utf8, link},
+        ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + init + "\n", link},
         ReadCase{"propertiesOnSeveralLines",
                  "[oledb]\n; comment\nProvider=SQLOLEDB.1\n\n; another\nData Source=srv\n",
                  {Kind::initString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")}},
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"onlyTheHeader", utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"),
                  {Kind::empty, {}}},
         ReadCase{"oddLength", windowsFile() + QByteArray(1, 'x'), {Kind::notDataLink, {}}},
-        ReadCase{"noHeader", QByteArray(kInit), {Kind::notDataLink, {}}},
+        ReadCase{"noHeader", QByteArray(init), {Kind::notDataLink, {}}},
         ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::notDataLink, {}}},
         ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::notDataLink, {}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -124,8 +124,8 @@ TEST_P(BackupRefusals, NameTheCauseThen3013AndLetTheBatchGoOn) {
   }
 }
 
-const char* kDbTerminating = "3013: BACKUP DATABASE is terminating abnormally.";
-const char* kLogTerminating = "3013: BACKUP LOG is terminating abnormally.";
+const char* dbTerminating = "3013: BACKUP DATABASE is terminating abnormally.";
+const char* logTerminating = "3013: BACKUP LOG is terminating abnormally.";
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, BackupRefusals,
@@ -133,44 +133,44 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"LogInSimple", "backup log archive_simple to disk = 'D:\\SQLBAK\\x.trn'",
                 {"4208: The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP "
                  "DATABASE or change the recovery model using ALTER DATABASE.",
-                 kLogTerminating}},
+                 logTerminating}},
         Refusal{"DifferentialWithoutBase", "backup database inventory to disk = 'D:\\SQLBAK\\x.bak' with differential",
                 {"3035: Cannot perform a differential backup for database \"inventory\", because a current database "
                  "backup does not exist. Perform a full database backup by reissuing BACKUP DATABASE, omitting the "
                  "WITH DIFFERENTIAL option.",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"DifferentialOfMaster", "backup database master to disk = 'D:\\SQLBAK\\x.bak' with differential",
                 {"3024: You can only perform a full backup of the master database. Use BACKUP DATABASE to back up the "
                  "entire master database.",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"LogOfMaster", "backup log master to disk = 'D:\\SQLBAK\\x.trn'",
-                {"4212: Cannot back up the log of the master database. Use BACKUP DATABASE instead.", kLogTerminating}},
+                {"4212: Cannot back up the log of the master database. Use BACKUP DATABASE instead.", logTerminating}},
         Refusal{"Tempdb", "backup database tempdb to disk = 'D:\\SQLBAK\\x.bak'",
-                {"3147: Backup and restore operations are not allowed on database tempdb.", kDbTerminating}},
+                {"3147: Backup and restore operations are not allowed on database tempdb.", dbTerminating}},
         Refusal{"MissingFolder", "backup database Sales to disk = 'D:\\NoSuchDir\\x.bak'",
                 {"3201: Cannot open backup device 'D:\\NoSuchDir\\x.bak'. Operating system error 3(The system cannot "
                  "find the path specified.).",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"MissingDrive", "backup database Sales to disk = 'Q:\\x.bak'",
                 {"3201: Cannot open backup device 'Q:\\x.bak'. Operating system error 3(The system cannot find the "
                  "path specified.).",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"EscapeWithDotDot", "backup database Sales to disk = 'D:\\SQLBAK\\..\\..\\..\\x.bak'",
                 {"3201: Cannot open backup device 'D:\\SQLBAK\\..\\..\\..\\x.bak'. Operating system error 3(The system "
                  "cannot find the path specified.).",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"RelativePath", "backup database Sales to disk = '\\Sales.bak'",
                 {"3201: Cannot open backup device '\\Sales.bak'. Operating system error 3(The system cannot find the "
                  "path specified.).",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"ColonInFileName", "backup database Sales to disk = 'D:\\SQLBAK\\Sales 10:00:00.bak'",
                 {"3201: Cannot open backup device 'D:\\SQLBAK\\Sales 10:00:00.bak'. Operating system error 123(The "
                  "filename, directory name, or volume label syntax is incorrect.).",
-                 kDbTerminating}},
+                 dbTerminating}},
         Refusal{"MissingDatabase", "backup database [gone] to disk = 'D:\\SQLBAK\\x.bak'",
-                {"911: Database 'gone' does not exist. Make sure that the name is entered correctly.", kDbTerminating}},
+                {"911: Database 'gone' does not exist. Make sure that the name is entered correctly.", dbTerminating}},
         Refusal{"Offline", "alter database inventory set offline backup database inventory to disk = 'D:\\SQLBAK\\x.bak'",
-                {"942: Database 'inventory' cannot be opened because it is offline.", kDbTerminating}}),
+                {"942: Database 'inventory' cannot be opened because it is offline.", dbTerminating}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, FolderThatMayNotBeWrittenIsAccessDenied) {
@@ -180,7 +180,7 @@ TEST_F(BackupTest, FolderThatMayNotBeWrittenIsAccessDenied) {
   ::chmod((dir / "disks" / "D" / "Locked").c_str(), 0755);
   EXPECT_EQ(r.messageLines(), (Strings{"3201: Cannot open backup device 'D:\\Locked\\x.bak'. Operating system error "
                                        "5(Access is denied.).",
-                                       kDbTerminating}));
+                                       dbTerminating}));
   EXPECT_FALSE(std::filesystem::exists(dir / "disks" / "D" / "Locked" / "x.bak"));
 }
 
