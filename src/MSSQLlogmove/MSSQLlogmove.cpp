@@ -1,7 +1,9 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 
 #include "MSSQLlogmove/check_list.h"
+#include "MSSQLlogmove/click_label.h"
 #include "MSSQLlogmove/click_line_edit.h"
+#include "MSSQLlogmove/vendor_panel.h"
 #include "MSSQLlogmove/window_font.h"
 #include "MSSQLlogmove/connect_handler.h"
 #include "connection/database_list.h"
@@ -100,6 +102,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   rb3 = Place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
   Button1 = Place(MakeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
   Panel1 = Place(MakePanel(this), "Panel1", 159, 247, 476, 175);
+  makeVendorPanel();
 
   for (QRadioButton* button : {rb1, rb2, rb3}) KeepCheckedRadioTabStop(button);
   QWidget::setTabOrder(btn1, 连接数据库);
@@ -117,6 +120,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   ui::ConnectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
   ui::ConnectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
   ui::ConnectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
+  ui::ConnectHandler(Label2, &ui::ClickLabel::clicked, this, &TMSSQL::Label2Click, errors);
 
   btn1->setFocus();
 }
@@ -139,5 +143,5 @@ void TMSSQL::删除数据库日志Click(QObject*) {
 void TMSSQL::Button1Click(QObject*) {}
 void TMSSQL::edt1Click(QObject*) {}
 
-// The vendor link comes with the vendor panel.
-void TMSSQL::Label2Click(QObject*) {}
+// Whether a browser could be started is the desktop's business; the tool reports nothing.
+void TMSSQL::Label2Click(QObject*) { services_.webBrowser.openUrl(ui::VendorWebsite()); }

@@ -14,7 +14,9 @@ class QPushButton;
 class QRadioButton;
 
 namespace ui {
+class ClickLabel;
 class ClickLineEdit;
+class Picture;
 }
 
 // Handlers are plain member functions connected through ui::ConnectHandler: moc does not accept the Chinese
@@ -40,7 +42,12 @@ class TMSSQL : public QWidget {
   QRadioButton* rb3;
   QLabel* lbl5;
   QFrame* Panel1;
+  ui::Picture* img1;
+  ui::ClickLabel* Label2;
+  QLabel* Label1;
   QLabel* Label3;
+  ui::Picture* img2;
+  QLabel* lbl2;
 
   void btn1Click(QObject* Sender);
   void 连接数据库Click(QObject* Sender);
@@ -50,6 +57,8 @@ class TMSSQL : public QWidget {
   void Label2Click(QObject* Sender);
 
  private:
+  void makeVendorPanel();
+
   platform::Services services_;
   QString dataLinkFile_;
 };
