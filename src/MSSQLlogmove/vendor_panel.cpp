@@ -93,6 +93,7 @@ void TMSSQL::makeVendorPanel() {
                       PanelFont(19));
   img2 = PlacePicture(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, Panel1),
                       "img2", 0, 52, 121, 127);
-  lbl2 = PlaceLabel(new StackedCharacters(QStringLiteral("微\r\n信\r\n服\r\n务\r\n号"), Panel1), "lbl2", 121, 63, PanelFont(20));
+  lbl2 = PlaceLabel(new StackedCharacters(QStringLiteral("微\r\n信\r\n服\r\n务\r\n号"), Panel1), "lbl2", 121, 63,
+                    PanelFont(20));
   SetTextColour(lbl2, QColor(0x80, 0x80, 0x80));
 }

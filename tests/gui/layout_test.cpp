@@ -103,7 +103,12 @@ TEST_F(WindowTest, PanelsHaveARaisedOnePixelBevelAndShowTheWindowBehind) {
     EXPECT_FALSE(panel->autoFillBackground());
     EXPECT_EQ(panel->focusPolicy(), Qt::NoFocus);
   }
-  EXPECT_TRUE(window->Panel1->children().isEmpty());
+  // The vendor panel holds nothing that takes the focus.
+  const QList<QWidget*> vendorChildren = window->Panel1->findChildren<QWidget*>();
+  EXPECT_FALSE(vendorChildren.isEmpty());
+  for (QWidget* child : vendorChildren) {
+    EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->objectName().toStdString();
+  }
 }
 
 TEST_F(WindowTest, StartsWithItsInitialState) {
