@@ -2,11 +2,15 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <signal.h>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
+
+std::string standinExecutable() { return STANDIN_EXECUTABLE; }
 
 StandinServer::StandinServer(StandinOptions options) : options_(std::move(options)) {
   if (options_.stateDir.empty()) {
@@ -30,6 +34,7 @@ void StandinServer::start() {
   if (options_.seedDemo) args << "--seed" << "demo";
   if (!options_.clock.empty()) args << "--clock" << QString::fromStdString(options_.clock);
   for (const auto& d : options_.delays) args << "--delay" << QString::fromStdString(d);
+  for (const auto& a : options_.extraArguments) args << QString::fromStdString(a);
 
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -51,16 +56,20 @@ void StandinServer::start() {
   port_ = line.mid(prefix.size()).toInt();
 }
 
-void StandinServer::stop() {
-  if (!process_) return;
+int StandinServer::stop() {
+  if (!process_) return -1;
+  bool ended = true;
   if (process_->state() != QProcess::NotRunning) {
     ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
-    if (!process_->waitForFinished(5000)) {
+    ended = process_->waitForFinished(5000);
+    if (!ended) {
       process_->kill();
       process_->waitForFinished(2000);
     }
   }
+  const int code = ended && process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
   process_.reset();
+  return code;
 }
 
 void StandinServer::restart() {
@@ -92,6 +101,18 @@ std::vector<std::string> StandinServer::journalBatches() const {
     batches.push_back(second == std::string::npos ? std::string() : line.substr(second + 1));
   }
   return batches;
+}
+
+bool StandinServer::waitForBatch(const std::string& text, std::chrono::milliseconds timeout) const {
+  const auto step = std::chrono::milliseconds(10);
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (auto tries = timeout / step + 1; tries > 0; --tries) {
+    const auto batches = journalBatches();
+    if (std::find(batches.begin(), batches.end(), text) != batches.end()) return true;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(step);
+  }
+  return false;
 }
 
 nlohmann::json StandinServer::state() const {

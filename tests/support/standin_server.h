@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,7 +21,11 @@ struct StandinOptions {
   std::vector<std::string> delays;  // "backup=5", …
   std::string saPassword = "Stand-in-sa-1";
   std::filesystem::path stateDir;   // empty: a temporary folder that goes with the object
+  std::vector<std::string> extraArguments;  // given after the others: "--packet-size", "512", …
 };
+
+// The standin program of this build.
+std::string standinExecutable();
 
 class StandinServer {
  public:
@@ -42,7 +47,12 @@ class StandinServer {
   std::vector<std::string> journalBatches() const;
   nlohmann::json state() const;
 
-  void stop();
+  // Waits (up to the time given) until the journal holds a batch line with this text, that is until the server
+  // has read the batch and begun to run it. False when it did not come in time.
+  bool waitForBatch(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+  // Sends SIGTERM and returns the exit code; -1 when it was not running, crashed, or had to be killed after 5 s.
+  int stop();
   // Stops (if running) and starts again on the same state folder and port.
   void restart();
 

@@ -1,8 +1,8 @@
 // The stand-in's wire protocol through real clients: FreeTDS's ODBC driver and tsql.
 
 #include "odbc_client.h"
+#include "raw_socket.h"
 #include "standin_server.h"
-#include "wire_client.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,9 +91,11 @@ TEST(WireLogin, ADatabaseThatDoesNotExistRefusesTheLogin) {
 
 TEST(WirePackets, SmallPacketsCarryALongBatchAndALargeResultIntact) {
   // FreeTDS never asks for less than 4096 bytes, so the server announces 512 on its own.
-  wiretest::OwnStandin server({"--packet-size", "512"});
-  const std::string dump = server.stateDir() + "/freetds.dump";
-  OdbcClient client(server.connectionString() + "DumpFile=" + dump + ";");
+  testsupport::StandinOptions options;
+  options.extraArguments = {"--packet-size", "512"};
+  StandinServer server(options);
+  const std::string dump = (server.stateDir() / "freetds.dump").string();
+  OdbcClient client(server.odbcConnectionString() + "DumpFile=" + dump + ";");
   const std::string a(3000, 'a'), b(2500, 'b');
   const std::string batch = "select N'" + a + "' as a, N'" + b + "' as b\r\nselect N'x' as c";
   const auto rows = client.rows(batch);
@@ -103,9 +105,7 @@ TEST(WirePackets, SmallPacketsCarryALongBatchAndALargeResultIntact) {
   std::ifstream trace(dump);
   const std::string traced((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
   EXPECT_NE(traced.find("changing block size from 4096 to 512"), std::string::npos);
-  std::ifstream journal(server.stateDir() + "/journal.log");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(journal, line);) lines.push_back(line);
+  const auto lines = server.journal();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "1 batch select N'" + a + "' as a, N'" + b + "' as b\\r\\nselect N'x' as c");
 }
@@ -134,7 +134,7 @@ TEST(WireSessions, TwoConnectionsRunAtOnce) {
   OdbcClient slow(server.odbcConnectionString());
   OdbcClient fast(server.odbcConnectionString());
   auto waiting = std::async(std::launch::async, [&] { slow.run("waitfor delay '00:00:02'"); });
-  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(server.waitForBatch("waitfor delay '00:00:02'")) << "the slow batch never reached the server";
   const auto start = steady_clock::now();
   EXPECT_EQ(fast.scalar("select db_name()"), "master");
   EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
@@ -195,13 +195,13 @@ TEST(WireClients, TsqlWorksAsASecondClient) {
 
 TEST(WireProgram, SigtermEndsItWithExitZeroAndBadArgumentsExitTwo) {
   {
-    wiretest::OwnStandin server({});
-    OdbcClient idle(server.connectionString());  // an idle session does not keep the server from ending
-    EXPECT_EQ(server.terminate(), 0);
+    StandinServer server;
+    OdbcClient idle(server.odbcConnectionString());  // an idle session does not keep the server from ending
+    EXPECT_EQ(server.stop(), 0);
   }
   QTemporaryDir dir;
   QProcess bad;
-  bad.start(QString::fromStdString(wiretest::standinExecutable()), {"--state", dir.path(), "--port", "x"});
+  bad.start(QString::fromStdString(testsupport::standinExecutable()), {"--state", dir.path(), "--port", "x"});
   ASSERT_TRUE(bad.waitForFinished(5000));
   EXPECT_EQ(bad.exitCode(), 2);
   EXPECT_TRUE(bad.readAllStandardError().contains("usage: standin --state DIR"));

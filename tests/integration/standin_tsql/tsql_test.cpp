@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
 
 #include "odbc_client.h"
 #include "standin_server.h"
@@ -178,7 +177,7 @@ TEST(StandinTsql, TwoConnectionsRunAtOnce) {
     OdbcClient first(server.odbcConnectionString());
     return first.rows("waitfor delay '00:00:02' select 'slow'");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(server.waitForBatch("waitfor delay '00:00:02' select 'slow'")) << "the slow batch never reached the server";
   OdbcClient second(server.odbcConnectionString());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(second.scalar("select 'quick'"), "quick");

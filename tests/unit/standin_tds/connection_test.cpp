@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,9 +31,11 @@ const std::string Password = "Secret-9";
 
 class FakeSession : public Session {
  public:
+  explicit FakeSession(std::atomic<bool>& waiting) : waiting_(waiting) {}
   const std::string& currentDatabase() const override { return database_; }
   void execute(const std::string& batch, Reply& reply) override {
     if (batch == "wait") {
+      waiting_ = true;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!reply.cancelled() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -50,6 +53,7 @@ class FakeSession : public Session {
   }
 
  private:
+  std::atomic<bool>& waiting_;
   std::string database_ = "master";
 };
 
@@ -62,8 +66,10 @@ class FakeServer : public Server {
   std::unique_ptr<Session> openSession(const std::string&, const std::string& database, int) override {
     if (database == "nosuch")
       throw LoginRefused{{4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}};
-    return std::make_unique<FakeSession>();
+    return std::make_unique<FakeSession>(waiting);
   }
+
+  std::atomic<bool> waiting = false;  // a "wait" batch has begun and waits for its cancel
 };
 
 Bytes message(Version v, const Message& m) {
@@ -144,6 +150,12 @@ class ConnectionTest : public testing::Test {
   }
 
   bool serverClosed() { return !receive().has_value(); }
+
+  // Whether what the server thread does sets the flag within 5 s.
+  static bool eventually(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 500 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+  }
 
   void logIn(uint32_t version = 0x74000004, uint32_t packetSize = 4096) {
     send(frame(0x12, 0x01, hex("00 00 06 00 01 ff 09 00 00 00 00 00 00")));
@@ -228,7 +240,7 @@ TEST_F(ConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
 TEST_F(ConnectionTest, AttentionStopsARunningBatchAndIsAcknowledgedInAMessageOfItsOwn) {
   logIn();
   batch("wait");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(eventually(engine_.waiting)) << "the batch never began";
   send(hex("06 01 00 08 00 00 01 00"));
   EXPECT_EQ(receive(), doneToken(Tds74, done::Final)) << "the cancelled reply ends with its DONE";
   EXPECT_EQ(receive(), doneToken(Tds74, done::Attention)) << "then the acknowledgement alone";
@@ -304,10 +316,9 @@ TEST_F(ConnectionTest, StoppingTheServerEndsAnIdleConnection) {
 TEST_F(ConnectionTest, ADisappearingClientEndsTheRunningBatch) {
   logIn();
   batch("wait");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(eventually(engine_.waiting)) << "the batch never began";
   ::shutdown(client_, SHUT_WR);
-  for (int i = 0; i < 400 && !ended_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(ended_);
+  EXPECT_TRUE(eventually(ended_));
 }
 
 namespace {
