@@ -64,7 +64,7 @@ void Listener::reapFinished() {
 }
 
 void Listener::run() {
-  const ConnectionContext context{server_, journal_, stopPipe_[0], packetSize_};
+  const ClientContext context{server_, journal_, stopPipe_[0], packetSize_};
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0 && errno != EINTR) fail("poll");
@@ -83,7 +83,7 @@ void Listener::run() {
     Worker* w = worker.get();
     const int number = ++connections_;
     w->thread = std::thread([fd, number, &context, w] {
-      serveConnection(fd, number, context);
+      serveClient(fd, number, context);
       w->finished = true;
     });
     workers_.push_back(std::move(worker));

@@ -9,7 +9,7 @@
 
 namespace standin::tds {
 
-struct ConnectionContext {
+struct ClientContext {
   Server& server;
   Journal& journal;
   int stopFd;  // readable once the server stops: idle connections then end
@@ -20,6 +20,6 @@ struct ConnectionContext {
 
 // Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.
 // Never throws.
-void serveConnection(int fd, int number, const ConnectionContext& context);
+void serveClient(int fd, int number, const ClientContext& context);
 
 }  // namespace standin::tds

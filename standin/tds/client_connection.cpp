@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "client_connection.h"
 
 #include "login7.h"
 #include "packet.h"
@@ -35,7 +35,7 @@ Message loginFailed(const std::string& user) {
 
 class Connection {
  public:
-  Connection(int fd, int number, const ConnectionContext& context)
+  Connection(int fd, int number, const ClientContext& context)
       : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context) {}
 
   void run() {
@@ -245,7 +245,7 @@ class Connection {
   int fd_;
   int number_;
   uint16_t spid_;
-  const ConnectionContext& context_;
+  const ClientContext& context_;
   MessageAssembler in_{MaxLoginMessage};
   Version version_ = Tds74;
   size_t packetSize_ = DefaultPacketSize;
@@ -255,7 +255,7 @@ class Connection {
 
 }  // namespace
 
-void serveConnection(int fd, int number, const ConnectionContext& context) {
+void serveClient(int fd, int number, const ClientContext& context) {
   try {
     Connection(fd, number, context).run();
   } catch (const std::exception& e) {

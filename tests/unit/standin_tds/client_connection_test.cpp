@@ -1,7 +1,7 @@
 // One connection end to end over a socket pair, against a fake engine: handshake, batches, attention, refusals,
 // and bad input that must end the connection and nothing else.
 
-#include "tds/connection.h"
+#include "tds/client_connection.h"
 #include "tds/tokens.h"
 #include "wire.h"
 
@@ -86,7 +86,7 @@ Bytes doneToken(Version v, uint16_t status, uint64_t count = 0, uint16_t cmd = 0
 
 Bytes allHeaders() { return hex("16 00 00 00 12 00 00 00 02 00 00 00 00 00 00 00 00 00 01 00 00 00"); }
 
-class ConnectionTest : public testing::Test {
+class ClientConnectionTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -99,7 +99,7 @@ class ConnectionTest : public testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     client_ = fds[0];
     server_ = std::thread([this, fd = fds[1]] {
-      serveConnection(fd, 1, ConnectionContext{engine_, *journal_, stop_[0], announcedPacketSize()});
+      serveClient(fd, 1, ClientContext{engine_, *journal_, stop_[0], announcedPacketSize()});
       ended_ = true;
     });
   }
@@ -196,7 +196,7 @@ class ConnectionTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(ConnectionTest, LogsInAndRunsBatches) {
+TEST_F(ClientConnectionTest, LogsInAndRunsBatches) {
   send(frame(0x12, 0x01, hex("00 00 06 00 01 ff 09 00 00 00 00 00 00")));
   const auto prelogin = receive();
   ASSERT_TRUE(prelogin);
@@ -215,13 +215,13 @@ TEST_F(ConnectionTest, LogsInAndRunsBatches) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 batch hello\\r\\nthere", "1 batch again"}));
 }
 
-TEST_F(ConnectionTest, SevenOneClientsGetSevenOneFormatsAndSendNoAllHeaders) {
+TEST_F(ClientConnectionTest, SevenOneClientsGetSevenOneFormatsAndSendNoAllHeaders) {
   logIn(0x71000001);
   batch("hi", Tds71);
   EXPECT_EQ(receive(), message(Tds71, {0, 1, 0, "hi", 1, {}}) + doneToken(Tds71, done::Final));
 }
 
-TEST_F(ConnectionTest, AWrongPasswordGetsLoginFailedAndTheConnectionCloses) {
+TEST_F(ClientConnectionTest, AWrongPasswordGetsLoginFailedAndTheConnectionCloses) {
   send(frame(0x10, 0x01, wire::login7(0x74000004, "sa", "Wrong-7")));
   EXPECT_EQ(receive(), message(Tds74, {18456, 1, 14, "Login failed for user 'sa'.", 1, {}}) +
                            doneToken(Tds74, done::Error));
@@ -229,7 +229,7 @@ TEST_F(ConnectionTest, AWrongPasswordGetsLoginFailedAndTheConnectionCloses) {
   EXPECT_EQ(journal(), std::vector<std::string>{"1 login"});
 }
 
-TEST_F(ConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
+TEST_F(ClientConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
   send(frame(0x10, 0x01, wire::login7(0x74000004, "sa", Password, "nosuch")));
   EXPECT_EQ(receive(),
             message(Tds74, {4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}) +
@@ -237,7 +237,7 @@ TEST_F(ConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
   EXPECT_TRUE(serverClosed());
 }
 
-TEST_F(ConnectionTest, AttentionStopsARunningBatchAndIsAcknowledgedInAMessageOfItsOwn) {
+TEST_F(ClientConnectionTest, AttentionStopsARunningBatchAndIsAcknowledgedInAMessageOfItsOwn) {
   logIn();
   batch("wait");
   ASSERT_TRUE(eventually(engine_.waiting)) << "the batch never began";
@@ -249,7 +249,7 @@ TEST_F(ConnectionTest, AttentionStopsARunningBatchAndIsAcknowledgedInAMessageOfI
   EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 batch wait", "1 attention", "1 batch after"}));
 }
 
-TEST_F(ConnectionTest, AttentionWhileIdleGetsTheAcknowledgementAlone) {
+TEST_F(ClientConnectionTest, AttentionWhileIdleGetsTheAcknowledgementAlone) {
   logIn();
   batch("done already");
   ASSERT_TRUE(receive());
@@ -259,7 +259,7 @@ TEST_F(ConnectionTest, AttentionWhileIdleGetsTheAcknowledgementAlone) {
   EXPECT_EQ(receive(), message(Tds74, {0, 1, 0, "still here", 1, {}}) + doneToken(Tds74, done::Final));
 }
 
-TEST_F(ConnectionTest, RpcIsRefusedAndTransactionRequestsAreDone) {
+TEST_F(ClientConnectionTest, RpcIsRefusedAndTransactionRequestsAreDone) {
   logIn();
   send(frame(0x03, 0x01, allHeaders() + hex("ff ff 02 00 00 00")));
   EXPECT_EQ(receive(), message(Tds74, {40517, 1, 16,
@@ -272,7 +272,7 @@ TEST_F(ConnectionTest, RpcIsRefusedAndTransactionRequestsAreDone) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 rpc"}));
 }
 
-TEST_F(ConnectionTest, AnEngineFailureBecomesAnErrorAndTheSessionGoesOn) {
+TEST_F(ClientConnectionTest, AnEngineFailureBecomesAnErrorAndTheSessionGoesOn) {
   logIn();
   batch("fail");
   const auto reply = receive();
@@ -283,7 +283,7 @@ TEST_F(ConnectionTest, AnEngineFailureBecomesAnErrorAndTheSessionGoesOn) {
   EXPECT_TRUE(receive());
 }
 
-TEST_F(ConnectionTest, RepliesKeepToTheNegotiatedPacketSize) {
+TEST_F(ClientConnectionTest, RepliesKeepToTheNegotiatedPacketSize) {
   logIn(0x74000004, 512);
   batch("rows");
   const auto reply = receive(512);
@@ -292,7 +292,7 @@ TEST_F(ConnectionTest, RepliesKeepToTheNegotiatedPacketSize) {
   EXPECT_EQ(Bytes(reply->end() - 13, reply->end()), doneToken(Tds74, done::Count, 50, 0xC1));
 }
 
-class AnnouncedPacketSize : public ConnectionTest {
+class AnnouncedPacketSize : public ClientConnectionTest {
   size_t announcedPacketSize() const override { return 512; }
 };
 
@@ -307,13 +307,13 @@ TEST_F(AnnouncedPacketSize, OverridesWhatTheClientAskedFor) {
   EXPECT_TRUE(receive(512));
 }
 
-TEST_F(ConnectionTest, StoppingTheServerEndsAnIdleConnection) {
+TEST_F(ClientConnectionTest, StoppingTheServerEndsAnIdleConnection) {
   logIn();
   ASSERT_EQ(::write(stop_[1], "x", 1), 1);
   EXPECT_TRUE(serverClosed());
 }
 
-TEST_F(ConnectionTest, ADisappearingClientEndsTheRunningBatch) {
+TEST_F(ClientConnectionTest, ADisappearingClientEndsTheRunningBatch) {
   logIn();
   batch("wait");
   ASSERT_TRUE(eventually(engine_.waiting)) << "the batch never began";
@@ -352,7 +352,7 @@ const BadCase badCases[] = {
 }  // namespace
 
 // Each case goes to a fresh connection, which the server must close (and the test program must survive).
-class BadInputCases : public ConnectionTest, public testing::WithParamInterface<BadCase> {};
+class BadInputCases : public ClientConnectionTest, public testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadInputCases, EndTheConnection) {
   if (GetParam().afterLogin) logIn();
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Wire, BadInputCases, testing::ValuesIn(badCases),
                            return n;
                          });
 
-TEST_F(ConnectionTest, AHalfSentLoginEndsWhenTheClientLeaves) {
+TEST_F(ClientConnectionTest, AHalfSentLoginEndsWhenTheClientLeaves) {
   const Bytes login = frame(0x10, 0x01, wire::login7(0x74000004, "sa", Password));
   send(Bytes(login.begin(), login.begin() + 40));
   ::shutdown(client_, SHUT_WR);
