@@ -1,0 +1,320 @@
+#include "data_link_dialog.h"
+
+#include "dataaccess/error.h"
+#include "database_combo_box.h"
+#include "link_file.h"
+#include "messages.h"
+#include "prompts.h"
+#include "providers.h"
+#include "saved_form.h"
+#include "server_checks.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace datalinkeditor {
+namespace {
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
+  auto* label = new QLabel(text);
+  if (buddy) label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+DataLinkDialog::DataLinkDialog(QString path, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), path_(std::move(path)), prompts_(prompts) {
+  setWindowTitle(messages::title());
+  setObjectName(QStringLiteral("DataLinkDialog"));
+
+  LoadedLink loaded = loadLink(path_);
+  properties_ = LinkProperties(std::move(loaded.properties));
+  fileProvider_ = properties_.provider();
+  replaceNeedsConfirmation_ = loaded.problem.has_value();
+
+  tabs = named(new QTabWidget, "tabs");
+  tabs->addTab(makeProviderPage(), QStringLiteral("提供程序"));
+  tabs->addTab(makeConnectionPage(), QStringLiteral("连接"));
+  tabs->addTab(makeAllPage(), QStringLiteral("所有"));
+  // Like the Windows dialog, it opens on the connection page.
+  tabs->setCurrentIndex(1);
+  connect(tabs, &QTabWidget::currentChanged, this, &DataLinkDialog::showProperties);
+
+  buttons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttons");
+  connect(buttons, &QDialogButtonBox::accepted, this, &DataLinkDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &DataLinkDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs);
+  layout->addWidget(buttons);
+  setFixedSize(370, 460);
+
+  showProperties();
+  serverEdit->setFocus();
+  if (loaded.problem) prompts_.showError(*loaded.problem);
+}
+
+QWidget* DataLinkDialog::makeProviderPage() {
+  auto* page = new QWidget;
+  providerList = named(new QListWidget, "providerList");
+  nextButton = named(new QPushButton(QStringLiteral("下一步(&N) >>")), "nextButton");
+  connect(providerList, &QListWidget::currentRowChanged, this, &DataLinkDialog::chooseProvider);
+  connect(nextButton, &QPushButton::clicked, this, [this] { tabs->setCurrentIndex(1); });
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel(QStringLiteral("选择您要连接的数据：")));
+  layout->addWidget(new QLabel(QStringLiteral("OLE DB 提供程序")));
+  layout->addWidget(providerList, 1);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(nextButton);
+  layout->addLayout(row);
+  return page;
+}
+
+QWidget* DataLinkDialog::makeConnectionPage() {
+  auto* page = new QWidget;
+  connectionHeading = named(new QLabel, "connectionHeading");
+  serverEdit = named(new QLineEdit, "serverEdit");
+  integratedButton = named(new QRadioButton(QStringLiteral("使用 Windows NT 集成安全设置")), "integratedButton");
+  specifiedButton = named(new QRadioButton(QStringLiteral("使用指定的用户名称和密码")), "specifiedButton");
+  auto* loginGroup = new QButtonGroup(page);
+  loginGroup->addButton(integratedButton);
+  loginGroup->addButton(specifiedButton);
+  userEdit = named(new QLineEdit, "userEdit");
+  passwordEdit = named(new QLineEdit, "passwordEdit");
+  passwordEdit->setEchoMode(QLineEdit::Password);
+  blankPasswordBox = named(new QCheckBox(QStringLiteral("空白密码")), "blankPasswordBox");
+  savePasswordBox = named(new QCheckBox(QStringLiteral("允许保存密码")), "savePasswordBox");
+  databaseBox = named(new DatabaseComboBox, "databaseBox");
+  testButton = named(new QPushButton(QStringLiteral("测试连接")), "testButton");
+
+  // Only what the user does changes the properties: a page being refreshed sets its controls without these.
+  connect(serverEdit, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setServer(text); });
+  connect(integratedButton, &QRadioButton::clicked, this, [this] {
+    properties_.setIntegratedSecurity(true);
+    showConnection();
+  });
+  connect(specifiedButton, &QRadioButton::clicked, this, [this] {
+    properties_.setIntegratedSecurity(false);
+    showConnection();
+  });
+  connect(userEdit, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setUser(text); });
+  connect(passwordEdit, &QLineEdit::textEdited, this,
+          [this](const QString& text) { properties_.setPassword(text); });
+  connect(blankPasswordBox, &QCheckBox::clicked, this, [this](bool on) {
+    properties_.setBlankPassword(on);
+    showConnection();
+  });
+  connect(savePasswordBox, &QCheckBox::clicked, this, [this](bool on) { properties_.setSavePassword(on); });
+  connect(databaseBox->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& text) { properties_.setDatabase(text); });
+  connect(databaseBox, &QComboBox::textActivated, this,
+          [this](const QString& text) { properties_.setDatabase(text); });
+  databaseBox->setFill([this] { return fillDatabases(); });
+  connect(testButton, &QPushButton::clicked, this, &DataLinkDialog::testConnection);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(connectionHeading);
+  layout->addWidget(stepLabel(QStringLiteral("1. 选择或输入服务器名称"), serverEdit));
+  auto* server = new QHBoxLayout;
+  server->addSpacing(16);
+  server->addWidget(serverEdit);
+  layout->addLayout(server);
+  layout->addWidget(stepLabel(QStringLiteral("2. 输入登录服务器的信息")));
+  auto* login = new QGridLayout;
+  login->setColumnMinimumWidth(0, 16);
+  login->setColumnMinimumWidth(1, 16);
+  login->addWidget(integratedButton, 0, 1, 1, 3);
+  login->addWidget(specifiedButton, 1, 1, 1, 3);
+  login->addWidget(stepLabel(QStringLiteral("用户名称"), userEdit), 2, 2);
+  login->addWidget(userEdit, 2, 3);
+  login->addWidget(stepLabel(QStringLiteral("密码"), passwordEdit), 3, 2);
+  login->addWidget(passwordEdit, 3, 3);
+  auto* passwordBoxes = new QHBoxLayout;
+  passwordBoxes->addWidget(blankPasswordBox);
+  passwordBoxes->addWidget(savePasswordBox);
+  passwordBoxes->addStretch();
+  login->addLayout(passwordBoxes, 4, 2, 1, 2);
+  layout->addLayout(login);
+  layout->addWidget(stepLabel(QStringLiteral("3. 在服务器上选择数据库"), databaseBox));
+  auto* database = new QHBoxLayout;
+  database->addSpacing(16);
+  database->addWidget(databaseBox);
+  layout->addLayout(database);
+  layout->addStretch();
+  auto* test = new QHBoxLayout;
+  test->addStretch();
+  test->addWidget(testButton);
+  layout->addLayout(test);
+  return page;
+}
+
+QWidget* DataLinkDialog::makeAllPage() {
+  auto* page = new QWidget;
+  propertyTable = named(new QTableWidget(0, 2), "propertyTable");
+  propertyTable->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+  propertyTable->horizontalHeader()->setStretchLastSection(true);
+  propertyTable->verticalHeader()->hide();
+  propertyTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  propertyTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  addButton = named(new QPushButton(QStringLiteral("添加(&A)")), "addButton");
+  removeButton = named(new QPushButton(QStringLiteral("删除(&D)")), "removeButton");
+  connect(propertyTable, &QTableWidget::cellChanged, this, &DataLinkDialog::changeTableItem);
+  connect(addButton, &QPushButton::clicked, this, &DataLinkDialog::addProperty);
+  connect(removeButton, &QPushButton::clicked, this, &DataLinkDialog::removeProperty);
+
+  auto* layout = new QVBoxLayout(page);
+  auto* note = new QLabel(QStringLiteral("这些是该数据的初始化属性。要编辑值，请双击它。"));
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  layout->addWidget(propertyTable, 1);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(addButton);
+  row->addWidget(removeButton);
+  layout->addLayout(row);
+  return page;
+}
+
+void DataLinkDialog::showProperties() {
+  showProviders();
+  showConnection();
+  showAll();
+}
+
+void DataLinkDialog::showProviders() {
+  const QSignalBlocker blocker(providerList);
+  providerList->clear();
+  for (const auto& provider : knownProviders()) providerList->addItem(provider.name);
+  // A provider the editor does not know is shown by its name and kept unless the user picks another.
+  if (!fileProvider_.isEmpty() && !knownProviderIndex(fileProvider_)) providerList->addItem(fileProvider_);
+  const QString current = properties_.provider();
+  if (const auto known = knownProviderIndex(current)) {
+    providerList->setCurrentRow(int(*known));
+  } else if (!current.isEmpty() && current == fileProvider_) {
+    providerList->setCurrentRow(providerList->count() - 1);
+  }
+}
+
+void DataLinkDialog::chooseProvider(int row) {
+  if (row < 0) return;
+  const auto& known = knownProviders();
+  properties_.setProvider(size_t(row) < known.size() ? known[size_t(row)].id : fileProvider_);
+}
+
+void DataLinkDialog::showConnection() {
+  const bool odbc = knownProviderIndex(properties_.provider()) == knownProviderIndex(QStringLiteral("MSDASQL"));
+  connectionHeading->setText(odbc ? QStringLiteral("指定下列设置以连接到 ODBC 数据：")
+                                  : QStringLiteral("指定下列设置以连接到 SQL Server 数据："));
+  serverEdit->setText(properties_.server());
+  const bool integrated = properties_.integratedSecurity();
+  integratedButton->setChecked(integrated);
+  specifiedButton->setChecked(!integrated);
+  userEdit->setText(properties_.user());
+  const bool blank = properties_.blankPassword();
+  passwordEdit->setText(blank ? QString() : properties_.password());
+  blankPasswordBox->setChecked(blank);
+  savePasswordBox->setChecked(properties_.savePassword());
+  for (QWidget* login : std::initializer_list<QWidget*>{userEdit, blankPasswordBox, savePasswordBox}) {
+    login->setEnabled(!integrated);
+  }
+  passwordEdit->setEnabled(!integrated && !blank);
+  databaseBox->setEditText(properties_.database());
+}
+
+void DataLinkDialog::showAll() {
+  const QSignalBlocker blocker(propertyTable);
+  const auto& all = properties_.all();
+  propertyTable->setRowCount(int(all.size()));
+  for (size_t row = 0; row < all.size(); ++row) {
+    propertyTable->setItem(int(row), 0, new QTableWidgetItem(all[row].key));
+    propertyTable->setItem(int(row), 1, new QTableWidgetItem(all[row].value));
+  }
+}
+
+void DataLinkDialog::changeTableItem(int row, int column) {
+  const QString text = propertyTable->item(row, column)->text();
+  if (column == 0) {
+    properties_.setKey(size_t(row), text);
+  } else {
+    properties_.setValue(size_t(row), text);
+  }
+}
+
+void DataLinkDialog::addProperty() {
+  properties_.append({});
+  showAll();
+  const int row = propertyTable->rowCount() - 1;
+  propertyTable->setCurrentCell(row, 0);
+  propertyTable->editItem(propertyTable->item(row, 0));
+}
+
+void DataLinkDialog::removeProperty() {
+  const int row = propertyTable->currentRow();
+  if (row < 0) return;
+  properties_.remove(size_t(row));
+  showAll();
+}
+
+void DataLinkDialog::testConnection() {
+  try {
+    datalinkeditor::testConnection(properties_.connectionString());
+  } catch (const dataaccess::Error& error) {
+    prompts_.showError(error.message());
+    return;
+  } catch (const dataaccess::SilentAbort&) {
+    return;
+  }
+  prompts_.showInformation(messages::connectionSucceeded());
+}
+
+bool DataLinkDialog::fillDatabases() {
+  QStringList names;
+  try {
+    names = listDatabases(properties_.connectionString());
+  } catch (const dataaccess::Error& error) {
+    prompts_.showError(error.message());
+    return false;
+  } catch (const dataaccess::SilentAbort&) {
+    return false;
+  }
+  const QString typed = databaseBox->currentText();
+  databaseBox->clear();
+  databaseBox->addItems(names);
+  databaseBox->setEditText(typed);
+  return true;
+}
+
+void DataLinkDialog::accept() {
+  if (replaceNeedsConfirmation_ && !prompts_.confirm(messages::confirmReplace(path_))) return;
+  const auto saved = savedProperties(properties_.all());
+  if (holdsPassword(saved) && !prompts_.confirm(messages::plainTextPassword(path_))) return;
+  if (const auto error = saveLink(path_, saved)) {
+    prompts_.showError(messages::cannotSave(path_, *error));
+    return;
+  }
+  QDialog::accept();
+}
+
+}  // namespace datalinkeditor

@@ -1,0 +1,84 @@
+#pragma once
+// The "数据链接属性" dialog: one data link file on three pages, written back by "确定". The pages show and change a
+// LinkProperties; the file, the server and the message boxes are reached through plain functions and Prompts.
+
+#include "link_properties.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTabWidget;
+
+namespace datalinkeditor {
+
+class DatabaseComboBox;
+class Prompts;
+
+class DataLinkDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Reads the file; what stands in the way of reading it is shown through prompts at once.
+  DataLinkDialog(QString path, Prompts& prompts, QWidget* parent = nullptr);
+
+  const LinkProperties& properties() const { return properties_; }
+
+  // "确定": writes the file and closes, or says why not and stays open with what the user typed.
+  void accept() override;
+
+  QTabWidget* tabs;
+  // "提供程序"
+  QListWidget* providerList;
+  QPushButton* nextButton;
+  // "连接"
+  QLabel* connectionHeading;
+  QLineEdit* serverEdit;
+  QRadioButton* integratedButton;
+  QRadioButton* specifiedButton;
+  QLineEdit* userEdit;
+  QLineEdit* passwordEdit;
+  QCheckBox* blankPasswordBox;
+  QCheckBox* savePasswordBox;
+  DatabaseComboBox* databaseBox;
+  QPushButton* testButton;
+  // "所有"
+  QTableWidget* propertyTable;
+  QPushButton* addButton;
+  QPushButton* removeButton;
+
+  QDialogButtonBox* buttons;
+
+ private:
+  QWidget* makeProviderPage();
+  QWidget* makeConnectionPage();
+  QWidget* makeAllPage();
+
+  // Each page shows what properties_ holds; every page is refreshed when the user goes to another.
+  void showProperties();
+  void showProviders();
+  void showConnection();
+  void showAll();
+
+  void chooseProvider(int row);
+  void changeTableItem(int row, int column);
+  void addProperty();
+  void removeProperty();
+  void testConnection();
+  bool fillDatabases();
+
+  QString path_;
+  Prompts& prompts_;
+  LinkProperties properties_;
+  // The provider the file named, offered in the list even when the editor does not know it.
+  QString fileProvider_;
+  // The file held something that could not be read; replacing it takes the user's word.
+  bool replaceNeedsConfirmation_ = false;
+};
+
+}  // namespace datalinkeditor

@@ -1,0 +1,26 @@
+// datalink-editor FILE: the "数据链接属性" dialog on one data link file, as the tool starts it.
+
+#include "data_link_dialog.h"
+#include "dataaccess/query.h"
+#include "messages.h"
+#include "platform/qt_translation.h"
+#include "qt_prompts.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  platform::installQtTranslation(application);
+  datalinkeditor::QtPrompts prompts;
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() != 2) {
+    prompts.showError(datalinkeditor::messages::usage());
+    return 2;
+  }
+  dataaccess::initializeEnvironment();
+  datalinkeditor::DataLinkDialog dialog(QFileInfo(arguments[1]).absoluteFilePath(), prompts);
+  prompts.setOwner(&dialog);
+  dialog.exec();
+  return 0;
+}
