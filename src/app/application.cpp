@@ -4,6 +4,7 @@
 #include "app/start_up.h"
 #include "app/title.h"
 #include "platform/qt_services.h"
+#include "platform/qt_translation.h"
 
 #include <QIcon>
 
@@ -16,6 +17,7 @@ Application::Application(int& argc, char** argv, QString dataLinkFile)
       title_(ApplicationTitle(applicationFilePath())),
       dataLinkFile_(std::move(dataLinkFile)) {
   setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
+  platform::installQtTranslation(*this);
 }
 
 int Application::run() {

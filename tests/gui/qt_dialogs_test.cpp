@@ -4,6 +4,8 @@
 #include "print_qstring.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,6 +98,37 @@ TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
             GetParam().result);
   EXPECT_EQ(title, QStringLiteral("Quorvel"));
   EXPECT_EQ(echo, QLineEdit::Password);
+}
+
+QStringList ButtonTexts(QWidget* dialog) {
+  QStringList texts;
+  for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+    for (auto* button : box->buttons()) texts << button->text();
+  }
+  return texts;
+}
+
+// Qt's standard buttons read as the rest of the window does, with Qt's Chinese translation loaded.
+TEST(QtDialogs, StandardButtonsAreChinese) {
+  QStringList message, error, password;
+  AnswerModalDialog([&](QWidget* dialog) {
+    message = ButtonTexts(dialog);
+    qobject_cast<QDialog*>(dialog)->accept();
+  });
+  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(QStringLiteral("删除日志成功！！"));
+  AnswerModalDialog([&](QWidget* dialog) {
+    error = ButtonTexts(dialog);
+    qobject_cast<QDialog*>(dialog)->accept();
+  });
+  platform::QtErrorBox(QStringLiteral("Quorvel")).showError(QStringLiteral("x"));
+  AnswerModalDialog([&](QWidget* dialog) {
+    password = ButtonTexts(dialog);
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  platform::AskPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1"));
+  EXPECT_EQ(message, QStringList{QStringLiteral("确定")});
+  EXPECT_EQ(error, QStringList{QStringLiteral("确定")});
+  EXPECT_EQ(password, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PasswordDialogTest,
