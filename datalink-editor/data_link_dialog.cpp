@@ -292,7 +292,7 @@ void DataLinkDialog::testConnection() {
 bool DataLinkDialog::fillDatabases() {
   QStringList names;
   try {
-    names = listDatabases(properties_.connectionString());
+    names = listDatabases(properties_.databaseListConnectionString());
   } catch (const dataaccess::Error& error) {
     prompts_.showError(error.message());
     return false;

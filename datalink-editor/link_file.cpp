@@ -12,8 +12,9 @@
 namespace datalinkeditor {
 namespace {
 
+// What the Windows editor starts a new data link with.
 dataaccess::InitProperties defaultProperties() {
-  return {{QStringLiteral("Provider"), defaultProvider().id}};
+  return {{QStringLiteral("Provider"), defaultProvider().id}, {QStringLiteral("Persist Security Info"), QStringLiteral("False")}};
 }
 
 }  // namespace

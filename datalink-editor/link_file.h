@@ -13,7 +13,7 @@ namespace datalinkeditor {
 struct LoadedLink {
   dataaccess::InitProperties properties;
   // Why the file's settings could not be read (the user is told; the file must not be replaced unasked). A missing
-  // or empty file is no problem: it opens with the default provider and nothing else.
+  // or empty file is no problem: it opens with the default provider, no password to be saved, and nothing else.
   std::optional<QString> problem;
 };
 

@@ -115,10 +115,15 @@ void LinkProperties::setValue(size_t row, const QString& value) { all_.at(row).v
 void LinkProperties::append(const dataaccess::InitProperty& property) { all_.push_back(property); }
 void LinkProperties::remove(size_t row) { all_.erase(all_.begin() + qsizetype(row)); }
 
-QString LinkProperties::connectionString() const {
+QString LinkProperties::connectionString() const { return connectionString(true); }
+
+QString LinkProperties::databaseListConnectionString() const { return connectionString(false); }
+
+QString LinkProperties::connectionString(bool withDatabase) const {
   dataaccess::InitProperties properties;
-  std::copy_if(all_.begin(), all_.end(), std::back_inserter(properties),
-               [](const auto& p) { return !p.key.trimmed().isEmpty(); });
+  std::copy_if(all_.begin(), all_.end(), std::back_inserter(properties), [&](const auto& p) {
+    return !p.key.trimmed().isEmpty() && (withDatabase || !sameKey(p, databaseKey));
+  });
   // Without a password the data-access layer would ask for one; the pages' empty field is the answer.
   if (!integratedSecurity() && !user().isEmpty() && !get(passwordKey)) properties.push_back({passwordKey, QString()});
   return dataaccess::composeInitString(properties);

@@ -48,12 +48,16 @@ class LinkProperties {
   // What "测试连接" and the database list connect with: exactly what the pages hold, the typed password included
   // even when it is not to be saved; a named login with no password typed logs in with an empty one.
   QString connectionString() const;
+  // The same without the database: the list of databases is asked for while the name may be half typed or not
+  // exist yet, and the listing reads the server's catalog from any database.
+  QString databaseListConnectionString() const;
 
  private:
   std::optional<QString> get(const QString& key) const;
   void set(const QString& key, const QString& value);
   void setOrRemove(const QString& key, const QString& value);
   void removeKey(const QString& key);
+  QString connectionString(bool withDatabase) const;
 
   dataaccess::InitProperties all_;
 };

@@ -1,0 +1,355 @@
+// The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, and the
+// files it must not replace unasked.
+
+#include "data_link_dialog.h"
+#include "database_combo_box.h"
+#include "messages.h"
+#include "recording_prompts.h"
+
+#include "print_qstring.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using datalinkeditor::DataLinkDialog;
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+QByteArray fixture(const char* name) { return readBytes(QStringLiteral(DATALINK_EDITOR_TEST_DATA "/") + name); }
+
+// The file as text, so that a failure shows what differs.
+QString asText(const QByteArray& bytes) {
+  QStringDecoder decode(QStringConverter::Utf16LE);
+  return decode(bytes);
+}
+
+QByteArray udl(const QString& initString) {
+  const QString text = QStringLiteral("\uFEFF[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+                       initString;
+  QStringEncoder encode(QStringConverter::Utf16LE);
+  return encode(text);
+}
+
+class EditorDialog : public testing::Test {
+ protected:
+  void TearDown() override {
+    dialog.reset();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window was left open";
+  }
+
+  void writeFile(const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    fs::permissions(path.toStdString(), fs::perms(0644));
+  }
+
+  void open() {
+    dialog = std::make_unique<DataLinkDialog>(path, prompts);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  }
+
+  static void type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void clickOk() { click(dialog->buttons->button(QDialogButtonBox::Ok)); }
+  void clickCancel() { click(dialog->buttons->button(QDialogButtonBox::Cancel)); }
+
+  fs::perms mode() const { return fs::status(path.toStdString()).permissions() & fs::perms::mask; }
+
+  QTemporaryDir folder;
+  QString path = folder.filePath(QStringLiteral("MSSQL.udl"));
+  RecordingPrompts prompts;
+  std::unique_ptr<DataLinkDialog> dialog;
+};
+
+TEST_F(EditorDialog, LooksLikeTheWindowsDialog) {
+  open();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("数据链接属性"));
+  ASSERT_EQ(dialog->tabs->count(), 3);
+  EXPECT_EQ(dialog->tabs->tabText(0), QStringLiteral("提供程序"));
+  EXPECT_EQ(dialog->tabs->tabText(1), QStringLiteral("连接"));
+  EXPECT_EQ(dialog->tabs->tabText(2), QStringLiteral("所有"));
+  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
+  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  EXPECT_EQ(dialog->testButton->text(), QStringLiteral("测试连接"));
+}
+
+// A file as the Windows editor writes it, its server changed: the same bytes but for the server.
+TEST_F(EditorDialog, ChangedServerIsWrittenInTheWindowsEditorsBytes) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  open();
+  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
+  EXPECT_EQ(dialog->userEdit->text(), QStringLiteral("sa"));
+  EXPECT_EQ(dialog->databaseBox->currentText(), QStringLiteral("db"));
+  EXPECT_TRUE(dialog->savePasswordBox->isChecked());
+  type(dialog->serverEdit, QStringLiteral("db01\\SQL2019,1433"));
+  clickOk();
+
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(prompts.questions, QStringList{datalinkeditor::messages::plainTextPassword(path)});
+  EXPECT_EQ(asText(readBytes(path)), asText(fixture("windows_sqloledb_server_changed.udl")));
+  EXPECT_EQ(readBytes(path), fixture("windows_sqloledb_server_changed.udl"));
+  EXPECT_EQ(mode(), fs::perms(0600));
+}
+
+TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
+  writeFile(fixture("windows_sqlncli11.udl"));
+  open();
+  EXPECT_TRUE(dialog->integratedButton->isChecked());
+  EXPECT_FALSE(dialog->userEdit->isEnabled());
+  clickOk();
+  EXPECT_TRUE(prompts.questions.isEmpty());
+  EXPECT_EQ(readBytes(path), fixture("windows_sqlncli11.udl"));
+  EXPECT_EQ(mode(), fs::perms(0644));
+}
+
+// A property only "所有" shows survives the save; one added there and one changed there are written.
+TEST_F(EditorDialog, AllPageRowsAreWritten) {
+  writeFile(fixture("windows_sqlncli11.udl"));
+  open();
+  dialog->tabs->setCurrentIndex(2);
+  QTableWidget* table = dialog->propertyTable;
+  ASSERT_EQ(table->rowCount(), 8);
+  EXPECT_EQ(table->item(7, 0)->text(), QStringLiteral("Server SPN"));
+
+  const auto edit = [&](int row, int column, const QString& text) {
+    table->setCurrentCell(row, column);
+    table->editItem(table->item(row, column));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    type(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  };
+  edit(7, 1, QStringLiteral("MSSQLSvc/db01"));
+  click(dialog->addButton);
+  auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(name, nullptr);
+  QTest::keyClicks(name, QStringLiteral("Connect Timeout"));
+  QTest::keyClick(name, Qt::Key_Return);
+  edit(8, 1, QStringLiteral("5"));
+  edit(5, 1, QStringLiteral("db01"));
+
+  // The connection page shows what was changed on "所有".
+  dialog->tabs->setCurrentIndex(1);
+  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("db01"));
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
+                                      "User ID=\"\";Initial Catalog=Sales;Data Source=db01;Initial File Name=\"\";"
+                                      "Server SPN=MSSQLSvc/db01;Connect Timeout=5"))));
+}
+
+TEST_F(EditorDialog, RemovedRowIsNotWritten) {
+  writeFile(fixture("windows_sqlncli11.udl"));
+  open();
+  dialog->tabs->setCurrentIndex(2);
+  dialog->propertyTable->setCurrentCell(6, 0);
+  click(dialog->removeButton);
+  clickOk();
+  EXPECT_FALSE(asText(readBytes(path)).contains(QStringLiteral("Initial File Name")));
+}
+
+struct PasswordCase {
+  const char* name;
+  bool blank;
+  bool allowSaving;
+  bool answer;
+  // What the file then holds; empty when nothing was written.
+  const char* written;
+  fs::perms mode;
+  bool asked;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
+
+class PasswordRule : public EditorDialog, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
+  const PasswordCase& c = GetParam();
+  open();
+  type(dialog->serverEdit, QStringLiteral("srv"));
+  type(dialog->userEdit, QStringLiteral("sa"));
+  if (c.blank) {
+    click(dialog->blankPasswordBox);
+    EXPECT_FALSE(dialog->passwordEdit->isEnabled());
+  } else {
+    type(dialog->passwordEdit, QStringLiteral("Secret-1"));
+  }
+  if (c.allowSaving) click(dialog->savePasswordBox);
+  prompts.answer = c.answer;
+  clickOk();
+
+  EXPECT_EQ(prompts.questions.size(), c.asked ? 1 : 0);
+  if (*c.written == '\0') {
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(dialog->passwordEdit->text(), QStringLiteral("Secret-1"));
+    return;
+  }
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(asText(readBytes(path)), asText(udl(QString::fromUtf8(c.written))));
+  EXPECT_EQ(mode(), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordRule,
+    testing::Values(
+        PasswordCase{"notAllowed", false, false, true,
+                     "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Data Source=srv", fs::perms(0644),
+                     false},
+        PasswordCase{"allowedAndConfirmed", false, true, true,
+                     "Provider=SQLOLEDB.1;Password=Secret-1;Persist Security Info=True;User ID=sa;Data Source=srv",
+                     fs::perms(0600), true},
+        PasswordCase{"allowedButDeclined", false, true, false, "", fs::perms(0), true},
+        PasswordCase{"blankAllowed", true, true, true,
+                     "Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True;User ID=sa;Data Source=srv",
+                     fs::perms(0644), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file kept from other users for its password is readable by them again once it holds none.
+TEST_F(EditorDialog, FileWithoutPasswordAnyMoreIsReadableByAll) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  fs::permissions(path.toStdString(), fs::perms(0600));
+  open();
+  click(dialog->savePasswordBox);
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
+                                      "Data Source=srv"))));
+  EXPECT_EQ(mode(), fs::perms(0644));
+}
+
+TEST_F(EditorDialog, CancelAndCloseLeaveTheFileUntouched) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  const auto before = fs::last_write_time(path.toStdString());
+  for (const bool viaCancel : {true, false}) {
+    open();
+    type(dialog->serverEdit, QStringLiteral("elsewhere"));
+    click(dialog->savePasswordBox);
+    viaCancel ? clickCancel() : void(dialog->close());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
+    EXPECT_EQ(fs::last_write_time(path.toStdString()), before);
+    EXPECT_EQ(mode(), fs::perms(0644));
+  }
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("MSSQL.udl")});
+}
+
+TEST_F(EditorDialog, EmptyOrMissingFileOpensWithSqlServerAndNothingElse) {
+  for (const bool exists : {false, true}) {
+    if (exists) writeFile({});
+    open();
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
+    EXPECT_EQ(dialog->serverEdit->text(), QString());
+    EXPECT_TRUE(dialog->specifiedButton->isChecked());
+    EXPECT_EQ(dialog->userEdit->text(), QString());
+    EXPECT_EQ(dialog->databaseBox->currentText(), QString());
+    dialog->close();
+  }
+}
+
+TEST_F(EditorDialog, ChosenProviderIsWritten) {
+  open();
+  dialog->tabs->setCurrentIndex(0);
+  const auto found = dialog->providerList->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  QTest::mouseClick(dialog->providerList->viewport(), Qt::LeftButton, {},
+                    dialog->providerList->visualItemRect(found.front()).center());
+  click(dialog->nextButton);
+  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
+  type(dialog->serverEdit, QStringLiteral("srv"));
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
+}
+
+TEST_F(EditorDialog, UnknownProviderIsShownAndKept) {
+  const QString init = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=Share Deny None");
+  writeFile(udl(init));
+  open();
+  EXPECT_EQ(dialog->providerList->count(), 5);
+  EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)), asText(udl(QStringLiteral(
+                                         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
+}
+
+// A file that is not a data link opens with the error naming it, and is replaced only when the user says so.
+TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
+  const QByteArray garbage("<html>\n[oledb]\n");
+  writeFile(garbage);
+  open();
+  EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
+  EXPECT_TRUE(prompts.errors.front().contains(path));
+  type(dialog->serverEdit, QStringLiteral("srv"));
+
+  prompts.answer = false;
+  clickOk();
+  EXPECT_EQ(prompts.questions, QStringList{datalinkeditor::messages::confirmReplace(path)});
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(readBytes(path), garbage);
+
+  prompts.answer = true;
+  clickOk();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
+}
+
+TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {
+  const QByteArray broken = udl(QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"unclosed"));
+  writeFile(broken);
+  open();
+  EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
+  prompts.answer = false;
+  clickOk();
+  EXPECT_EQ(readBytes(path), broken);
+}
+
+// A file that cannot be written: the system's reason, the dialog stays with what was typed, nothing left behind.
+TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
+  path = folder.filePath(QStringLiteral("missing/MSSQL.udl"));
+  open();
+  type(dialog->serverEdit, QStringLiteral("srv"));
+  clickOk();
+  EXPECT_TRUE(dialog->isVisible());
+  // The system's reason as Qt gives it, in Qt's Chinese.
+  const QString missing = QCoreApplication::translate("QIODevice", "No such file or directory");
+  EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::cannotSave(path, missing)});
+  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+}  // namespace

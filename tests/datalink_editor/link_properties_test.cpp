@@ -1,0 +1,176 @@
+// What the pages change in a data link's properties, and what "确定" makes of them.
+
+#include "link_properties.h"
+#include "providers.h"
+#include "saved_form.h"
+
+#include "print_qstring.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using datalinkeditor::LinkProperties;
+
+dataaccess::InitProperties parsed(const char* text) {
+  const auto properties = dataaccess::parseInitString(QString::fromUtf8(text));
+  if (!properties) ADD_FAILURE() << "fixture does not parse: " << text;
+  return properties.value_or(dataaccess::InitProperties{});
+}
+
+QString composed(const dataaccess::InitProperties& properties) { return dataaccess::composeInitString(properties); }
+
+const char windowsSqlLogin[] =
+    "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv";
+
+struct EditCase {
+  const char* name;
+  const char* before;
+  std::function<void(LinkProperties&)> edit;
+  const char* after;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class PageEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(PageEdit, ChangesOnlyWhatThePageShows) {
+  LinkProperties properties(parsed(GetParam().before));
+  GetParam().edit(properties);
+  EXPECT_EQ(composed(properties.all()), QString::fromUtf8(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageEdit,
+    testing::Values(
+        EditCase{"serverInPlace", windowsSqlLogin, [](auto& p) { p.setServer(QStringLiteral("db01\\SQL2019,1433")); },
+                 "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+                 "Data Source=db01\\SQL2019,1433"},
+        EditCase{"emptyServerRemoved", windowsSqlLogin, [](auto& p) { p.setServer({}); },
+                 "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db"},
+        EditCase{"newServerAppended", "Provider=SQLOLEDB.1", [](auto& p) { p.setServer(QStringLiteral("srv")); },
+                 "Provider=SQLOLEDB.1;Data Source=srv"},
+        EditCase{"repeatedKeyOneValue", "Data Source=a;Provider=SQLOLEDB.1;data source=b",
+                 [](auto& p) { p.setServer(QStringLiteral("c")); }, "Provider=SQLOLEDB.1;data source=c"},
+        EditCase{"integratedDropsPassword", windowsSqlLogin, [](auto& p) { p.setIntegratedSecurity(true); },
+                 "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv;"
+                 "Integrated Security=SSPI"},
+        EditCase{"specifiedDropsIntegrated", "Provider=SQLNCLI11.1;Integrated Security=SSPI;User ID=\"\"",
+                 [](auto& p) { p.setIntegratedSecurity(false); }, "Provider=SQLNCLI11.1;User ID=\"\""},
+        EditCase{"emptyPasswordTypedRemoved", windowsSqlLogin, [](auto& p) { p.setPassword({}); },
+                 "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv"},
+        EditCase{"blankPasswordIsEmptyValue", windowsSqlLogin, [](auto& p) { p.setBlankPassword(true); },
+                 "Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+                 "Data Source=srv"},
+        EditCase{"savePasswordOff", windowsSqlLogin, [](auto& p) { p.setSavePassword(false); },
+                 "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
+                 "Data Source=srv"},
+        EditCase{"quotedUser", "Provider=SQLOLEDB.1", [](auto& p) { p.setUser(QStringLiteral("a b;c")); },
+                 "Provider=SQLOLEDB.1;User ID=\"a b;c\""},
+        EditCase{"allPageRowEdits", "Provider=SQLOLEDB.1;Packet Size=4096",
+                 [](auto& p) {
+                   p.setValue(1, QStringLiteral("8192"));
+                   p.append({QStringLiteral("Connect Timeout"), QStringLiteral("5")});
+                   p.setKey(0, QStringLiteral("Provider"));
+                 },
+                 "Provider=SQLOLEDB.1;Packet Size=8192;Connect Timeout=5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageRead, ShowsTheWindowsEditorsProperties) {
+  const LinkProperties login(parsed(windowsSqlLogin));
+  EXPECT_EQ(login.provider(), QStringLiteral("SQLOLEDB.1"));
+  EXPECT_EQ(login.server(), QStringLiteral("srv"));
+  EXPECT_FALSE(login.integratedSecurity());
+  EXPECT_EQ(login.user(), QStringLiteral("sa"));
+  EXPECT_EQ(login.password(), QStringLiteral("pw"));
+  EXPECT_FALSE(login.blankPassword());
+  EXPECT_TRUE(login.savePassword());
+  EXPECT_EQ(login.database(), QStringLiteral("db"));
+
+  const LinkProperties integrated(parsed("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
+                                         "User ID=\"\";Password=\"\""));
+  EXPECT_TRUE(integrated.integratedSecurity());
+  EXPECT_TRUE(integrated.blankPassword());
+  EXPECT_FALSE(integrated.savePassword());
+}
+
+struct SaveCase {
+  const char* name;
+  const char* all;
+  const char* saved;
+  bool holdsPassword;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class Saving : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(Saving, WritesInTheWindowsOrderAndThePasswordOnlyWhenAllowed) {
+  const auto saved = datalinkeditor::savedProperties(parsed(GetParam().all));
+  EXPECT_EQ(composed(saved), QString::fromUtf8(GetParam().saved));
+  EXPECT_EQ(datalinkeditor::holdsPassword(saved), GetParam().holdsPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Saving,
+    testing::Values(
+        SaveCase{"windowsFileAsItIs", windowsSqlLogin, windowsSqlLogin, true},
+        SaveCase{"typedInAnyOrder",
+                 "Data Source=srv;Initial Catalog=db;User ID=sa;Provider=SQLOLEDB.1;Persist Security Info=True;"
+                 "Password=pw",
+                 windowsSqlLogin, true},
+        SaveCase{"passwordNotAllowed",
+                 "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=False;User ID=sa;Data Source=srv",
+                 "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Data Source=srv", false},
+        SaveCase{"passwordWithoutPersistProperty", "Provider=SQLOLEDB.1;User ID=sa;Password=pw",
+                 "Provider=SQLOLEDB.1;User ID=sa", false},
+        SaveCase{"blankPasswordIsNoSecret", "Provider=SQLOLEDB.1;Persist Security Info=True;Password=\"\"",
+                 "Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True", false},
+        SaveCase{"othersKeepTheirOrderAfterTheKnownOnes",
+                 "Provider=SQLNCLI11.1;Initial File Name=\"\";Integrated Security=SSPI;Server SPN=\"\";"
+                 "Data Source=HOST\\INSTANCE;Persist Security Info=False",
+                 "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
+                 "Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Saving, DropsRowsWithoutName) {
+  LinkProperties properties(parsed("Provider=SQLOLEDB.1"));
+  properties.append({QStringLiteral("  "), QStringLiteral("x")});
+  EXPECT_EQ(composed(datalinkeditor::savedProperties(properties.all())), QStringLiteral("Provider=SQLOLEDB.1"));
+}
+
+// The checks connect with what the pages hold, the password included even where it is not to be saved; a named
+// login without one gets an empty password rather than a prompt the editor does not have.
+TEST(CheckConnection, UsesExactlyWhatThePagesHold) {
+  EXPECT_EQ(LinkProperties(parsed("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Password=pw"))
+                .connectionString(),
+            QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Password=pw"));
+  EXPECT_EQ(LinkProperties(parsed("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv")).connectionString(),
+            QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv;Password=\"\""));
+  EXPECT_EQ(LinkProperties(parsed("Provider=SQLOLEDB.1;Integrated Security=SSPI;User ID=sa")).connectionString(),
+            QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;User ID=sa"));
+  EXPECT_EQ(LinkProperties(parsed("Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=ma;initial catalog=x"))
+                .databaseListConnectionString(),
+            QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI"));
+}
+
+TEST(Providers, KnownByNameWhateverTheVersionOrCase) {
+  const auto name = [](const char* provider) -> QString {
+    const auto index = datalinkeditor::knownProviderIndex(QString::fromLatin1(provider));
+    return index ? datalinkeditor::knownProviders()[*index].id : QStringLiteral("-");
+  };
+  EXPECT_EQ(name("SQLOLEDB.1"), QStringLiteral("SQLOLEDB.1"));
+  EXPECT_EQ(name("sqloledb"), QStringLiteral("SQLOLEDB.1"));
+  EXPECT_EQ(name("MSOLEDBSQL"), QStringLiteral("MSOLEDBSQL.1"));
+  EXPECT_EQ(name("MSDASQL.1"), QStringLiteral("MSDASQL.1"));
+  EXPECT_EQ(name("SQLNCLI11.1"), QStringLiteral("SQLNCLI11.1"));
+  EXPECT_EQ(name("MSOLEDBSQL19.1"), QStringLiteral("-"));
+  EXPECT_EQ(name("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("-"));
+  EXPECT_EQ(name(""), QStringLiteral("-"));
+  EXPECT_EQ(datalinkeditor::defaultProvider().id, QStringLiteral("SQLOLEDB.1"));
+}
+
+}  // namespace
