@@ -6,6 +6,7 @@
 #include "MSSQLlogmove/vendor_panel.h"
 #include "MSSQLlogmove/window_font.h"
 #include "MSSQLlogmove/connect_handler.h"
+#include "connection/data_link_file.h"
 #include "connection/database_list.h"
 #include "maintenance/log_cleanup.h"
 
@@ -127,8 +128,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
 
 TMSSQL::~TMSSQL() = default;
 
-// The data link file action comes later; a click does nothing yet.
-void TMSSQL::btn1Click(QObject*) {}
+void TMSSQL::btn1Click(QObject*) { connection::openDataLinkFile(dataLinkFile_, services_.dataLinkEditor); }
 
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);

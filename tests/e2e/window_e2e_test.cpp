@@ -1,13 +1,19 @@
 // The window with the real data-access layer, FreeTDS and a stand-in server: from the click to the server's state.
 
-#include "window_fixture.h"
+#include "../datalink_editor/recording_prompts.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
-#include "dataaccess/query.h"
+#include "data_link_dialog.h"
 #include "data_link_file.h"
+#include "database_combo_box.h"
+#include "dataaccess/query.h"
 #include "odbc_client.h"
 #include "standin_server.h"
+#include "window_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +163,37 @@ TEST_F(WindowEndToEnd, WrongPasswordShowsTheServersRefusalAndLeavesTheListEmpty)
   QTest::mouseClick(window->连接数据库, Qt::LeftButton);
   EXPECT_EQ(fakes.errors, QStringList{QStringLiteral("Login failed for user 'sa'")});
   EXPECT_EQ(window->chklst1->count(), 0);
+}
+
+// The whole road: "选择数据库" on a missing file creates it empty and opens the editor; its pages filled, the
+// connection tested and saved; then "连接数据库" lists the server's databases through that file.
+TEST_F(WindowEndToEnd, DataLinkMadeInTheEditorIsWhatTheListingConnectsWith) {
+  admin->run("CREATE DATABASE [销售库]");
+
+  QTest::mouseClick(window->btn1, Qt::LeftButton);
+  ASSERT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  ASSERT_EQ(fakes.editedFiles, QStringList{dataLinkFile()});
+  EXPECT_EQ(fs::file_size(dataLinkFile().toStdString()), 0u);
+
+  RecordingPrompts prompts;
+  datalinkeditor::DataLinkDialog editor(fakes.editedFiles.front(), prompts);
+  editor.show();
+  EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+  QTest::keyClicks(editor.serverEdit, QStringLiteral("127.0.0.1,%1").arg(server->port()));
+  QTest::keyClicks(editor.userEdit, QStringLiteral("sa"));
+  QTest::keyClicks(editor.passwordEdit, QString::fromStdString(server->saPassword()));
+  QTest::mouseClick(editor.savePasswordBox, Qt::LeftButton);
+  QTest::keyClicks(editor.databaseBox->lineEdit(), QStringLiteral("master"));
+  QTest::mouseClick(editor.testButton, Qt::LeftButton);
+  EXPECT_EQ(prompts.informations, QStringList{QStringLiteral("测试连接成功。")});
+  QTest::mouseClick(editor.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_EQ(prompts.questions.size(), 1);  // the password is saved in the clear
+  EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  EXPECT_EQ(listed(), (QStringList{"master", "model", "msdb", "tempdb", "销售库"}));
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedButton) {
 
 // Buttons whose actions come later do nothing when clicked, and keep the window as it was.
 TEST_F(WindowTest, ClicksOnControlsWithoutAnActionDoNothing) {
-  QTest::mouseClick(window->btn1, Qt::LeftButton);
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   QTest::mouseClick(window->edt1, Qt::LeftButton);
   EXPECT_TRUE(fakes.messages.isEmpty());
