@@ -27,6 +27,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -350,6 +352,22 @@ TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::cannotSave(path, missing)});
   EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// As for a user on the machine-wide file that root made: the file stays, the dialog says why and stays open.
+TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who may write into any folder; run as another user";
+  writeFile(fixture("windows_sqloledb.udl"));
+  fs::permissions(folder.path().toStdString(), fs::perms(0555));
+  open();
+  type(dialog->serverEdit, QStringLiteral("elsewhere"));
+  clickOk();
+  fs::permissions(folder.path().toStdString(), fs::perms::owner_all);
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_EQ(prompts.errors.size(), 1);
+  EXPECT_TRUE(prompts.errors.front().startsWith(datalinkeditor::messages::cannotSave(path, {})))
+      << prompts.errors.front().toStdString();
+  EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
 }
 
 }  // namespace
