@@ -176,6 +176,9 @@ QWidget* DataLinkDialog::makeAllPage() {
   propertyTable->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
   propertyTable->horizontalHeader()->setStretchLastSection(true);
   propertyTable->verticalHeader()->hide();
+  propertyTable->verticalHeader()->setDefaultSectionSize(propertyTable->fontMetrics().height() + 6);
+  propertyTable->setWordWrap(false);
+  propertyTable->setColumnWidth(0, 170);
   propertyTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   propertyTable->setSelectionMode(QAbstractItemView::SingleSelection);
   addButton = named(new QPushButton(QStringLiteral("添加(&A)")), "addButton");
