@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace datalinkeditor {
 
 class LinkProperties {
