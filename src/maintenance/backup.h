@@ -1,0 +1,34 @@
+#pragma once
+
+#include "maintenance/selected_database_list.h"
+
+#include <QString>
+
+namespace dataaccess {
+class Query;
+}
+
+namespace maintenance {
+
+inline const QString BackupSucceeded = QStringLiteral("备份成功！！");
+
+// The kinds of backup the window offers, one per radio button.
+enum TBackupKind { bkFull, bkDifferential, bkLog };
+
+// How the backup files of a kind end: "_FULL.bak", "_DIFF.bak" or "_LOG.bak".
+QString BackupSuffix(TBackupKind kind);
+
+// The kind's backup statement, naming the database and the file by the batch's variables @dbname and @fileName.
+QString BackupStatement(TBackupKind kind);
+
+// The one-line batch that backs up every database of the list into folder, one file each, named after the
+// database and the server's clock, walking the databases with a server-side cursor. The folder text is taken as
+// it stands. A name that an earlier backup in the server's history used is never written again: the batch waits
+// for the next second and composes the name anew, where the login may read that history.
+QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, TBackupKind kind);
+
+// Backs up the checked databases in one execution of query and returns the text to show. Errors of the
+// data-access layer pass through.
+QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind);
+
+}  // namespace maintenance
