@@ -66,7 +66,7 @@ struct SelectStmt {
 enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
-  DropDatabase, CreateLogin, AlterServerRole, Dbcc, Backup
+  DropDatabase, CreateLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup
 };
 
 struct Stmt {
@@ -223,6 +223,18 @@ struct CreateLoginS : Stmt {
 
 struct AlterServerRoleS : Stmt {
   AlterServerRoleS() : Stmt(StmtKind::AlterServerRole) {}
+  std::string role, member;
+  bool add = true;
+};
+
+struct CreateUserS : Stmt {
+  CreateUserS() : Stmt(StmtKind::CreateUser) {}
+  std::string name;
+  std::string login;  // empty: the login of the same name
+};
+
+struct AlterRoleS : Stmt {  // ALTER ROLE role ADD | DROP MEMBER user, in the current database
+  AlterRoleS() : Stmt(StmtKind::AlterRole) {}
   std::string role, member;
   bool add = true;
 };

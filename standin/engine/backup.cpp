@@ -65,7 +65,8 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
   Database* db = c.find(name);
   if (!db) refuse(911, 16, 1, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
   if (db->id == 2) refuse(3147, 16, 3, "Backup and restore operations are not allowed on database tempdb.");
-  if (!isSysadmin()) refuse(262, 14, 1, statement + " permission denied in database '" + db->name + "'.");
+  if (!hasDatabaseRole(*db, "db_backupoperator"))
+    refuse(262, 14, 1, statement + " permission denied in database '" + db->name + "'.");
   if (db->offline) refuse(942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
   if (s.log) {
     if (db->id == 1) refuse(4212, 16, 1, "Cannot back up the log of the master database. Use BACKUP DATABASE instead.");

@@ -29,6 +29,26 @@ const Database* Catalog::findId(int64_t id) const {
   return nullptr;
 }
 
+DbUser* Database::findUser(const std::string& name) {
+  for (auto& user : users)
+    if (text::equal(user.name, name)) return &user;
+  return nullptr;
+}
+
+const DbUser* Database::userOf(const std::string& login) const {
+  for (const auto& user : users)
+    if (text::equal(user.login, login)) return &user;
+  return nullptr;
+}
+
+bool isFixedDatabaseRole(const std::string& role) {
+  return text::equal(role, "db_owner") || text::equal(role, "db_backupoperator") || text::equal(role, "db_datareader");
+}
+
+bool mayConnect(const Login& login, const Database& db) {
+  return login.sysadmin || db.id == 1 || db.id == 2 || db.id == 4 || db.userOf(login.name) != nullptr;
+}
+
 Login* Catalog::findLogin(const std::string& name) {
   for (auto& login : logins)
     if (text::equal(login.name, name)) return &login;
@@ -158,7 +178,7 @@ json toJson(const Catalog& c) {
     json d{{"name", db.name},         {"id", db.id},           {"recovery", recoveryName(db.recovery)},
            {"state", db.offline ? "OFFLINE" : "ONLINE"},        {"readOnly", db.readOnly},
            {"created", db.created},   {"fullBase", db.fullBase}, {"logChain", db.logChain},
-           {"lsn", db.lsn},           {"files", json::array()}};
+           {"lsn", db.lsn},           {"files", json::array()},    {"users", json::array()}};
     for (const auto& f : db.files)
       d["files"].push_back({{"fileId", f.fileId},
                             {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
@@ -167,6 +187,7 @@ json toJson(const Catalog& c) {
                             {"size", f.size},
                             {"used", f.used},
                             {"minimumSize", f.minimumSize}});
+    for (const auto& u : db.users) d["users"].push_back({{"name", u.name}, {"login", u.login}, {"roles", u.roles}});
     j["databases"].push_back(d);
   }
   j["logins"] = json::array();
@@ -215,6 +236,11 @@ Catalog catalogFromJson(const json& j) {
       file.minimumSize = f.at("minimumSize").get<int64_t>();
       db.files.push_back(file);
     }
+    // State folders written before databases had users have none.
+    if (d.contains("users"))
+      for (const auto& u : d.at("users"))
+        db.users.push_back({u.at("name").get<std::string>(), u.at("login").get<std::string>(),
+                            u.at("roles").get<std::set<std::string>>()});
     c.databases.push_back(db);
   }
   for (const auto& l : j.at("logins"))

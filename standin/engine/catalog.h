@@ -1,10 +1,11 @@
 #pragma once
-// The server's catalog: databases with their files, recovery model, state and log chain; logins; the backup
-// history that msdb shows; options. It is held in memory and saved to DIR/state.json after every change.
+// The server's catalog: databases with their files, recovery model, state, log chain and users; logins; the
+// backup history that msdb shows; options. It is held in memory and saved to DIR/state.json after every change.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct DbFile {
   int64_t minimumSize = 0;   // the size given at creation; a shrink never goes below it
 };
 
+// A database user: the login it stands for and the fixed database roles it is a member of.
+struct DbUser {
+  std::string name;
+  std::string login;
+  std::set<std::string> roles;  // db_owner, db_backupoperator, db_datareader
+};
+
 struct Database {
   std::string name;
   int id = 0;
@@ -36,8 +44,11 @@ struct Database {
   bool fullBase = false;  // a full backup exists that a differential can build on
   bool logChain = false;  // a data backup started the log chain, and no switch to SIMPLE broke it since
   int64_t lsn = 1000;     // the current log position
+  std::vector<DbUser> users;
 
   bool isSystem() const { return id <= 4; }
+  DbUser* findUser(const std::string& name);
+  const DbUser* userOf(const std::string& login) const;
 };
 
 struct Login {
@@ -75,6 +86,13 @@ struct Catalog {
 };
 
 const char* recoveryName(Recovery r);
+
+// The fixed database roles this server knows.
+bool isFixedDatabaseRole(const std::string& role);
+
+// Whether a login may enter a database: sysadmin everywhere, a login with a user in the database, and every login
+// as guest in master, tempdb and msdb.
+bool mayConnect(const Login& login, const Database& db);
 
 // What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
 constexpr int64_t kActiveLogPages = 64;

@@ -1,4 +1,5 @@
 // Statements that change the catalog: ALTER / CREATE / DROP DATABASE, CREATE LOGIN, ALTER SERVER ROLE, DBCC.
+// Users and database roles are in rights.cpp.
 
 #include "session.h"
 #include "text.h"
@@ -27,7 +28,7 @@ void SessionImpl::alterDatabase(const AlterDatabaseS& s, Frame& frame) {
   Catalog& c = server_.catalog();
   Database* db = c.find(name);
   if (!db) refuse(5011, 14, 5, alterDenied(name));
-  if (!isSysadmin()) refuse(5011, 14, 9, alterDenied(db->name));
+  if (!hasDatabaseRole(*db, "db_owner")) refuse(5011, 14, 9, alterDenied(db->name));
   switch (s.action) {
     case AlterAction::Recovery:
       if (db->id == 2) refuse(5058, 16, 1, "Option 'RECOVERY' cannot be set in database 'tempdb'.");
@@ -170,7 +171,14 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
     if (!quiet)
       send(frame, 2528, 10, 1, "DBCC execution completed. If DBCC printed error messages, contact your system administrator.");
   };
-  if (!isSysadmin())
+  // SHRINKFILE is for sysadmin and the owners of the current database; the stand-in's own commands for sysadmin.
+  bool allowed = [&] {
+    if (s.command != "SHRINKFILE") return isSysadmin();
+    auto guard = server_.lock();
+    const Database* current = server_.catalog().find(database_);
+    return current && hasDatabaseRole(*current, "db_owner");
+  }();
+  if (!allowed)
     fail(frame, 2571, 14, 3, "User '" + login_ + "' does not have permission to run DBCC " + s.command + ".");
   if (s.command == "STANDIN_GROWLOG") {
     if (s.args.size() != 2) fail(frame, 2583, 16, 3, "An incorrect number of parameters was given to the DBCC statement.");

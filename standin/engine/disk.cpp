@@ -9,16 +9,36 @@ namespace standin {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// SQL Server on Linux reports a missing folder as the file not found; on Windows as the path not found.
+bool isLinuxPath(const std::string& serverPath) { return !serverPath.empty() && serverPath[0] == '/'; }
+
+DiskError notFound(const std::string& serverPath) {
+  return isLinuxPath(serverPath) ? DiskError::FileNotFound : DiskError::PathNotFound;
+}
+
+}  // namespace
+
 DiskPath mapServerPath(const fs::path& disksRoot, const std::string& serverPath) {
-  if (serverPath.size() < 3 || serverPath[1] != ':' || (serverPath[2] != '\\' && serverPath[2] != '/') ||
-      !std::isalpha(static_cast<unsigned char>(serverPath[0])))
-    return {{}, DiskError::PathNotFound};
-  fs::path local = disksRoot / std::string(1, static_cast<char>(std::toupper(serverPath[0])));
+  const bool linuxPath = isLinuxPath(serverPath);
+  fs::path local;
+  size_t start;
+  if (linuxPath) {
+    local = disksRoot / "root";
+    start = 1;
+  } else {
+    if (serverPath.size() < 3 || serverPath[1] != ':' || (serverPath[2] != '\\' && serverPath[2] != '/') ||
+        !std::isalpha(static_cast<unsigned char>(serverPath[0])))
+      return {{}, DiskError::PathNotFound};
+    local = disksRoot / std::string(1, static_cast<char>(std::toupper(serverPath[0])));
+    start = 3;
+  }
   std::error_code ec;
-  if (!fs::is_directory(local, ec)) return {{}, DiskError::PathNotFound};
+  if (!fs::is_directory(local, ec)) return {{}, notFound(serverPath)};
   std::string part;
   std::vector<std::string> parts;
-  for (size_t i = 3; i <= serverPath.size(); i++) {
+  for (size_t i = start; i <= serverPath.size(); i++) {
     if (i == serverPath.size() || serverPath[i] == '\\' || serverPath[i] == '/') {
       parts.push_back(part);
       part.clear();
@@ -29,8 +49,9 @@ DiskPath mapServerPath(const fs::path& disksRoot, const std::string& serverPath)
   for (size_t i = 0; i < parts.size(); i++) {
     const auto& p = parts[i];
     if (p.empty() || p == ".") continue;
-    if (p == "..") return {{}, DiskError::PathNotFound};
-    if (p.find_first_of(":*?\"<>|") != std::string::npos) return {{}, DiskError::BadName};
+    if (p == "..") return {{}, notFound(serverPath)};
+    // Linux takes every character but the separators in a file name; Windows refuses these.
+    if (!linuxPath && p.find_first_of(":*?\"<>|") != std::string::npos) return {{}, DiskError::BadName};
     local /= p;
   }
   return {local, DiskError::None};
@@ -49,8 +70,8 @@ DiskPath checkWritable(const fs::path& disksRoot, const std::string& serverPath)
   auto canonicalRoot = fs::weakly_canonical(disksRoot, ec);
   auto canonicalFolder = fs::weakly_canonical(folder, ec);
   auto rel = canonicalFolder.lexically_relative(canonicalRoot);
-  if (ec || rel.empty() || *rel.begin() == "..") return {{}, DiskError::PathNotFound};
-  if (!fs::is_directory(folder, ec)) return {{}, DiskError::PathNotFound};
+  if (ec || rel.empty() || *rel.begin() == "..") return {{}, notFound(serverPath)};
+  if (!fs::is_directory(folder, ec)) return {{}, notFound(serverPath)};
   struct stat st {};
   // Judged by the folder's mode bits, so that a read-only folder refuses also when the server runs as root.
   if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) return {{}, DiskError::AccessDenied};
@@ -59,6 +80,7 @@ DiskPath checkWritable(const fs::path& disksRoot, const std::string& serverPath)
 
 std::string osErrorText(DiskError error) {
   switch (error) {
+    case DiskError::FileNotFound: return "2(The system cannot find the file specified.)";
     case DiskError::PathNotFound: return "3(The system cannot find the path specified.)";
     case DiskError::AccessDenied: return "5(Access is denied.)";
     case DiskError::BadName: return "123(The filename, directory name, or volume label syntax is incorrect.)";

@@ -1,13 +1,14 @@
 #pragma once
-// The server's file system: a Windows path X:\a\b stands for DIR/disks/X/a/b. Only drives that exist under
-// DIR/disks are reachable; a path that would leave the tree is not found.
+// The server's file system: a Windows path X:\a\b stands for DIR/disks/X/a/b, and an absolute Linux path /a/b, as
+// SQL Server on Linux takes it (with "\" accepted as a separator as well), for DIR/disks/root/a/b. Only drives that
+// exist under DIR/disks are reachable; a path that would leave the tree is not found.
 
 #include <filesystem>
 #include <string>
 
 namespace standin {
 
-enum class DiskError { None, PathNotFound, AccessDenied, BadName };
+enum class DiskError { None, FileNotFound, PathNotFound, AccessDenied, BadName };
 
 struct DiskPath {
   std::filesystem::path local;

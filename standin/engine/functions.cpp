@@ -179,6 +179,11 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     return nullOf(intType());  // a role this server does not have
   }
 
+  if (f == "HAS_PERMS_BY_NAME") {
+    want(3, 5);
+    return hasPermsByName(a, frame);
+  }
+
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
   if (f == "DB_NAME") {

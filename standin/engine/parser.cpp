@@ -34,7 +34,7 @@ const std::set<std::string> kFunctions = {
     "GETDATE", "REPLACE", "QUOTENAME", "LEN", "LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "ISNULL", "COALESCE",
     "NULLIF", "DB_NAME", "DB_ID", "DATABASEPROPERTYEX", "SUSER_SNAME", "SUSER_NAME", "LTRIM", "RTRIM", "CHARINDEX",
     "COUNT", "MAX", "MIN", "SUM", "FILEPROPERTY", "SERVERPROPERTY", "CHAR", "NCHAR",
-    "DATALENGTH", "ABS", "IS_SRVROLEMEMBER", "SPACE", "REVERSE"};
+    "DATALENGTH", "ABS", "IS_SRVROLEMEMBER", "SPACE", "REVERSE", "HAS_PERMS_BY_NAME"};
 
 const std::set<std::string> kGlobals = {"@@VERSION",    "@@SPID",     "@@FETCH_STATUS", "@@ROWCOUNT",
                                         "@@ERROR",      "@@SERVERNAME", "@@TRANCOUNT",   "@@LANGUAGE",
@@ -547,6 +547,19 @@ class Parser {
       s->member = name();
       return s;
     }
+    if (isWord("ROLE")) {
+      pos_++;
+      auto s = std::make_unique<AlterRoleS>();
+      s->role = name();
+      if (isWord("WITH")) unsupported("ALTER ROLE WITH");
+      if (isWord("ADD")) s->add = true;
+      else if (isWord("DROP")) s->add = false;
+      else fail();
+      pos_++;
+      expectWord("MEMBER");
+      s->member = name();
+      return s;
+    }
     if (!isWord("DATABASE")) {
       if (cur().kind == Tok::Word) unsupported("ALTER " + upperAscii(cur().text));
       fail();
@@ -685,6 +698,26 @@ class Parser {
         }
         if (!isSymbol(",")) break;
         pos_++;
+      }
+      return s;
+    }
+    if (isWord("USER")) {
+      pos_++;
+      auto s = std::make_unique<CreateUserS>();
+      s->name = name();
+      if (isWord("FOR") || isWord("FROM")) {
+        pos_++;
+        if (!isWord("LOGIN")) unsupported("CREATE USER FOR " + upperAscii(cur().text));
+        pos_++;
+        s->login = name();
+      } else if (isWord("WITHOUT")) {
+        unsupported("CREATE USER WITHOUT LOGIN");
+      }
+      if (isWord("WITH")) {
+        pos_++;
+        expectWord("DEFAULT_SCHEMA");
+        expectSymbol("=");
+        name();
       }
       return s;
     }

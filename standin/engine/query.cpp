@@ -343,13 +343,7 @@ RowSet SessionImpl::source(const SelectStmt& s, Frame& frame, std::string& objec
   const Database* db = c.find(dbName);
   if (!db) abortScope(frame, 911, 16, 1, "Database '" + dbName + "' does not exist. Make sure that the name is entered correctly.");
   if (viewIsMsdbOnly(kind) && db->id != 4) abortScope(frame, 208, 16, 1, "Invalid object name '" + qualifiedName(r) + "'.");
-  if (viewIsPerDatabase(kind)) {
-    if (db->offline) fail(frame, 942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
-    if (!mayAccess(*db))
-      fail(frame, 916, 14, 1,
-           "The server principal \"" + login_ + "\" is not able to access the database \"" + db->name +
-               "\" under the current security context.");
-  }
+  checkRead(r, frame);
   return viewRows(c, kind, db);
 }
 
@@ -541,6 +535,7 @@ int64_t SessionImpl::assignSelect(const SelectStmt& s, Frame& frame) {
 
 std::optional<int64_t> SessionImpl::selectStatement(const SelectS& st, Frame& frame) {
   const SelectStmt& s = *st.select;
+  checkReads(s, frame);
   if (s.assigns()) {
     rowCount_ = assignSelect(s, frame);
     return rowCount_;

@@ -84,11 +84,13 @@ ServerImpl::ServerImpl(const ServerOptions& options) : options_(options) {
     catalog_ = initialCatalog(saPassword(options.stateDir), now());
     created = true;
   }
-  for (const char* drive : {"C", "D"}) fs::create_directories(disks_ / drive, ec);
+  // The drives C and D of a Windows server, and the file system of a server on Linux.
+  for (const char* drive : {"C", "D", "root"}) fs::create_directories(disks_ / drive, ec);
   if (options.seedDemo) {
     size_t before = catalog_.databases.size();
     addDemoDatabases(catalog_, now());
     fs::create_directories(disks_ / "D" / "SQLBAK", ec);
+    fs::create_directories(disks_ / "root" / "var" / "opt" / "mssql" / "backup", ec);
     created = created || catalog_.databases.size() != before;
   }
   if (created) save();
@@ -107,8 +109,7 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   Login* l = catalog_.findLogin(login);
   std::string wanted = database.empty() ? "master" : database;
   Database* db = catalog_.find(wanted);
-  bool allowed = db && l && !db->offline &&
-                 (l->sysadmin || db->id == 1 || db->id == 2 || db->id == 4);
+  bool allowed = db && l && !db->offline && mayConnect(*l, *db);
   if (!allowed)
     throw LoginRefused{{4060, 1, 11, "Cannot open database \"" + wanted + "\" requested by the login. The login failed.",
                         1, ""}};

@@ -179,17 +179,6 @@ void SessionImpl::abortBatch(Frame& frame, int number, int severity, int state, 
   throw BatchAborted{};
 }
 
-bool SessionImpl::isSysadmin() {
-  auto guard = server_.lock();
-  Login* l = server_.catalog().findLogin(login_);
-  return l && l->sysadmin;
-}
-
-// Logins that are not sysadmin reach master, tempdb and msdb as guest, and no other database.
-bool SessionImpl::mayAccess(const Database& db) {
-  return isSysadmin() || db.id == 1 || db.id == 2 || db.id == 4;
-}
-
 void SessionImpl::run(const Stmt& s, Frame& frame) {
   checkCancelled(frame);
   frame.line = s.line;
@@ -201,6 +190,7 @@ void SessionImpl::run(const Stmt& s, Frame& frame) {
       const auto& i = static_cast<const IfS&>(s);
       std::optional<bool> c;
       try {
+        checkReads(*i.condition, frame);
         c = test(*i.condition, frame, nullptr);
       } catch (const StatementFailed&) {
         frame.reply.done(frame.doneKind(), true, std::nullopt);
@@ -219,6 +209,7 @@ void SessionImpl::run(const Stmt& s, Frame& frame) {
         frame.line = s.line;
         std::optional<bool> c;
         try {
+          checkReads(*w.condition, frame);
           c = test(*w.condition, frame, nullptr);
         } catch (const StatementFailed&) {
           frame.reply.done(frame.doneKind(), true, std::nullopt);
@@ -293,6 +284,8 @@ std::optional<int64_t> SessionImpl::dispatch(const Stmt& s, Frame& frame) {
     case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(s), frame); return std::nullopt;
     case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(s), frame); return std::nullopt;
     case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(s), frame); return std::nullopt;
+    case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(s), frame); return std::nullopt;
+    case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(s), frame); return std::nullopt;
     case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(s), frame);
     case StmtKind::Backup: backup(static_cast<const BackupS&>(s), frame); return std::nullopt;
     default: return std::nullopt;
@@ -304,13 +297,17 @@ std::optional<int64_t> SessionImpl::dispatch(const Stmt& s, Frame& frame) {
 void SessionImpl::declare(const DeclareS& s, Frame& frame) {
   for (const auto& d : s.vars) {
     Variable v{d.name, d.type, nullOf(d.type)};
-    if (d.init) assign(v, eval(*d.init, frame, nullptr));
+    if (d.init) {
+      checkReads(*d.init, frame);
+      assign(v, eval(*d.init, frame, nullptr));
+    }
     frame.scope.vars[text::lower(d.name)] = v;
   }
 }
 
 void SessionImpl::setVariable(const SetVariableS& s, Frame& frame) {
   Variable& v = variable(s.name, frame);
+  checkReads(*s.value, frame);
   Datum value = eval(*s.value, frame, nullptr);
   if (s.op != "=") {
     Expr op;

@@ -152,6 +152,11 @@ class SessionImpl : public Session {
   // rights
   bool isSysadmin();
   bool mayAccess(const Database& db);
+  bool hasDatabaseRole(const Database& db, const std::string& role);
+  void checkRead(const TableRef& table, Frame& frame);
+  void checkReads(const Expr& e, Frame& frame);
+  void checkReads(const SelectStmt& s, Frame& frame);
+  Datum hasPermsByName(const std::vector<Datum>& args, Frame& frame);
 
   // expressions and queries
   Datum eval(const Expr& e, Frame& frame, const RowContext* row);
@@ -189,6 +194,8 @@ class SessionImpl : public Session {
   void dropDatabase(const DropDatabaseS& s, Frame& frame);
   void createLogin(const CreateLoginS& s, Frame& frame);
   void alterServerRole(const AlterServerRoleS& s, Frame& frame);
+  void createUser(const CreateUserS& s, Frame& frame);
+  void alterRole(const AlterRoleS& s, Frame& frame);
   std::optional<int64_t> dbcc(const DbccS& s, Frame& frame);
   void backup(const BackupS& s, Frame& frame);
   void changeDatabase(const std::string& name, Frame& frame);

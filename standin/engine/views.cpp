@@ -42,6 +42,18 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
 bool viewIsPerDatabase(ViewKind kind) { return kind == ViewKind::DatabaseFiles; }
 bool viewIsMsdbOnly(ViewKind kind) { return kind == ViewKind::BackupSet || kind == ViewKind::BackupMediaFamily; }
 
+const char* viewObjectName(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::SysDatabases: return "sysdatabases";
+    case ViewKind::Databases: return "databases";
+    case ViewKind::DatabaseFiles: return "database_files";
+    case ViewKind::MasterFiles: return "master_files";
+    case ViewKind::BackupSet: return "backupset";
+    case ViewKind::BackupMediaFamily: return "backupmediafamily";
+  }
+  return "";
+}
+
 RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
   RowSet r;
   switch (kind) {

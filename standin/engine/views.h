@@ -27,6 +27,8 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
 // Whether the view exists only in one database (msdb) or in each (database_files), or everywhere.
 bool viewIsPerDatabase(ViewKind kind);
 bool viewIsMsdbOnly(ViewKind kind);
+// The view's own name, as SQL Server names it in messages: "backupmediafamily", "database_files", …
+const char* viewObjectName(ViewKind kind);
 
 // The rows of the view; db is the database whose sys.database_files is read.
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const Database* db);

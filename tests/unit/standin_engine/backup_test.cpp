@@ -167,11 +167,31 @@ INSTANTIATE_TEST_SUITE_P(
                 {"3201: Cannot open backup device 'D:\\SQLBAK\\Sales 10:00:00.bak'. Operating system error 123(The "
                  "filename, directory name, or volume label syntax is incorrect.).",
                  dbTerminating}},
+        Refusal{"LinuxMissingFolder", "backup database Sales to disk = '/var/opt/mssql/nosuch\\x.bak'",
+                {"3201: Cannot open backup device '/var/opt/mssql/nosuch\\x.bak'. Operating system error 2(The "
+                 "system cannot find the file specified.).",
+                 dbTerminating}},
+        Refusal{"LinuxEscapeWithDotDot", "backup database Sales to disk = '/var/opt/mssql/backup/../../../../x.bak'",
+                {"3201: Cannot open backup device '/var/opt/mssql/backup/../../../../x.bak'. Operating system error "
+                 "2(The system cannot find the file specified.).",
+                 dbTerminating}},
         Refusal{"MissingDatabase", "backup database [gone] to disk = 'D:\\SQLBAK\\x.bak'",
                 {"911: Database 'gone' does not exist. Make sure that the name is entered correctly.", dbTerminating}},
         Refusal{"Offline", "alter database inventory set offline backup database inventory to disk = 'D:\\SQLBAK\\x.bak'",
                 {"942: Database 'inventory' cannot be opened because it is offline.", dbTerminating}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server on Linux takes absolute paths, with "\\" as a separator as well and ":" inside names.
+TEST_F(BackupTest, LinuxPathsLandInTheRootOfTheTree) {
+  const auto folder = dir / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << "the demo seed makes it";
+  ok("backup database Sales to disk = N'/var/opt/mssql/backup\\Sales_FULL.bak' with init "
+     "backup database Sales to disk = '/var/opt/mssql/backup/Sales 10:00.bak' with init");
+  EXPECT_TRUE(std::filesystem::exists(folder / "Sales_FULL.bak"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Sales 10:00.bak"));
+  EXPECT_EQ(run("select physical_device_name from msdb.dbo.backupmediafamily").column(),
+            (Strings{"/var/opt/mssql/backup\\Sales_FULL.bak", "/var/opt/mssql/backup/Sales 10:00.bak"}));
+}
 
 TEST_F(BackupTest, FolderThatMayNotBeWrittenIsAccessDenied) {
   std::filesystem::create_directories(dir / "disks" / "D" / "Locked");

@@ -45,6 +45,7 @@ TEST_F(EngineTest, MissingPasswordFileGetsAGeneratedPasswordReadableByTheOwnerOn
   EXPECT_TRUE(s->authenticate("sa", password));
   EXPECT_TRUE(std::filesystem::is_directory(fresh / "disks" / "C"));
   EXPECT_TRUE(std::filesystem::is_directory(fresh / "disks" / "D"));
+  EXPECT_TRUE(std::filesystem::is_directory(fresh / "disks" / "root")) << "the file system of a server on Linux";
   EXPECT_FALSE(std::filesystem::exists(fresh / "disks" / "D" / "SQLBAK")) << "only the demo seed creates it";
   std::filesystem::remove_all(fresh);
 }
