@@ -38,6 +38,8 @@ QString BackupStatement(TBackupKind kind) {
 
 QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, TBackupKind kind) {
   const QString fileName = FileNameAssignment(UnicodeLiteral(folder + QLatin1Char('\\')), kind);
+  // The cursor is LOCAL so that it goes with the batch however the batch ends: a global one that a time-out left
+  // behind would refuse the next click's DECLARE and let its OPEN and FETCH walk the old list.
   // WITH INIT replaces whatever backup a file holds, so a name composed twice within one second (two clicks, two
   // copies of the tool) would cost the earlier backup. The history check is guarded on its own, in a statement
   // before the one that reads the history, because the server checks the rights on everything a statement reads:
@@ -45,7 +47,7 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
   const QStringList statements{
       QStringLiteral("declare @fileName nvarchar(max)"),
       QStringLiteral("declare @dbname nvarchar(255)"),
-      QStringLiteral("declare mycursor scroll cursor for select name from master..sysdatabases where name in (") +
+      QStringLiteral("declare mycursor cursor local scroll for select name from master..sysdatabases where name in (") +
           selectedDatabaseList + QStringLiteral(") order by name"),
       QStringLiteral("open mycursor"),
       QStringLiteral("fetch next from mycursor into @dbname"),

@@ -26,13 +26,15 @@ QString MaintenanceStatements() {
 }  // namespace
 
 QString LogCleanupBatch(const QString& selectedDatabaseList) {
+  // The cursor is LOCAL so that it goes with the batch however the batch ends: a global one that a time-out left
+  // behind would refuse the next action's DECLARE and let its OPEN and FETCH walk the old list.
   const QStringList statements{
       QStringLiteral("declare @logName nvarchar(255)"),
       QStringLiteral("declare @dbName nvarchar(255)"),
       QStringLiteral("declare @strSQL1 NVARCHAR(555)"),
       QStringLiteral("declare @strSQL2 nvarchar(max)"),
       QStringLiteral("declare @ParmDefinition nvarchar(500)"),
-      QStringLiteral("declare mycursor scroll cursor for select name from master..sysdatabases where name in (") +
+      QStringLiteral("declare mycursor cursor local scroll for select name from master..sysdatabases where name in (") +
           selectedDatabaseList + QStringLiteral(") order by name"),
       QStringLiteral("open mycursor"),
       QStringLiteral("fetch next from mycursor into @dbName"),

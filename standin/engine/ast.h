@@ -97,6 +97,7 @@ struct DeclareCursorS : Stmt {
   DeclareCursorS() : Stmt(StmtKind::DeclareCursor) {}
   std::string name;
   bool scroll = false;
+  bool local = false;  // LOCAL: the batch's own, deallocated when the batch ends
   std::shared_ptr<SelectStmt> select;
 };
 
@@ -172,6 +173,7 @@ struct ExecProcS : Stmt {
 struct CursorS : Stmt {  // OPEN, CLOSE, DEALLOCATE
   explicit CursorS(StmtKind k) : Stmt(k) {}
   std::string cursor;
+  bool global = false;  // GLOBAL: the connection's cursor even where the batch has a LOCAL one of that name
 };
 
 struct FetchS : Stmt {
@@ -179,6 +181,7 @@ struct FetchS : Stmt {
   std::string direction = "NEXT";  // NEXT, PRIOR, FIRST, LAST, ABSOLUTE, RELATIVE
   ExprPtr offset;
   std::string cursor;
+  bool global = false;
   std::vector<std::string> into;
 };
 

@@ -1,4 +1,5 @@
-// Server-side cursors: global to the connection, their rows fixed when they are opened.
+// Server-side cursors: GLOBAL ones belong to the connection, LOCAL ones to the batch that declares them; their rows
+// are fixed when they are opened.
 
 #include "session.h"
 #include "text.h"
@@ -7,19 +8,28 @@ namespace standin {
 
 void SessionImpl::declareCursor(const DeclareCursorS& s, Frame& frame) {
   std::string key = text::lower(s.name);
-  if (cursors_.count(key)) fail(frame, 16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+  auto& cursors = s.local ? frame.scope.cursors : cursors_;
+  if (cursors.count(key)) fail(frame, 16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
   Cursor c;
   c.name = s.name;
   c.scroll = s.scroll;
   c.select = s.select;
-  cursors_[key] = std::move(c);
+  cursors[key] = std::move(c);
   rowCount_ = 0;
 }
 
+// A name finds the batch's LOCAL cursor first, unless GLOBAL asks for the connection's.
+Cursor& SessionImpl::findCursor(const std::string& name, bool global, Frame& frame) {
+  std::string key = text::lower(name);
+  if (!global)
+    if (auto it = frame.scope.cursors.find(key); it != frame.scope.cursors.end()) return it->second;
+  auto it = cursors_.find(key);
+  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + name + "' does not exist.");
+  return it->second;
+}
+
 void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
-  auto it = cursors_.find(text::lower(s.cursor));
-  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + s.cursor + "' does not exist.");
-  Cursor& c = it->second;
+  Cursor& c = findCursor(s.cursor, s.global, frame);
   rowCount_ = 0;
   switch (s.kind) {
     case StmtKind::Open: {
@@ -36,15 +46,13 @@ void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
       c.rows = {};
       return;
     default:
-      cursors_.erase(it);
+      if (s.global || frame.scope.cursors.erase(text::lower(s.cursor)) == 0) cursors_.erase(text::lower(s.cursor));
       return;
   }
 }
 
 void SessionImpl::fetch(const FetchS& s, Frame& frame) {
-  auto it = cursors_.find(text::lower(s.cursor));
-  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + s.cursor + "' does not exist.");
-  Cursor& c = it->second;
+  Cursor& c = findCursor(s.cursor, s.global, frame);
   if (!c.open) fail(frame, 16917, 16, 1, "Cursor is not open.");
   if (!c.scroll && s.direction != "NEXT")
     fail(frame, 16911, 16, 1,

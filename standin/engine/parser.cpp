@@ -250,7 +250,10 @@ class Parser {
       pos_++;
       auto s = std::make_unique<CursorS>(w == "OPEN" ? StmtKind::Open : w == "CLOSE" ? StmtKind::Close
                                                                                      : StmtKind::Deallocate);
-      if (isWord("GLOBAL")) pos_++;
+      if (isWord("GLOBAL")) {
+        pos_++;
+        s->global = true;
+      }
       s->cursor = name();
       return s;
     }
@@ -325,7 +328,7 @@ class Parser {
     while (cur().kind == Tok::Word && options.count(upperAscii(cur().text))) {
       std::string o = upperAscii(next().text);
       if (o == "SCROLL" || o == "STATIC" || o == "KEYSET" || o == "DYNAMIC") s->scroll = true;
-      if (o == "LOCAL") unsupported("LOCAL cursors");
+      if (o == "LOCAL") s->local = true;
     }
     expectWord("FOR");
     if (!isWord("SELECT")) fail();
@@ -512,7 +515,10 @@ class Parser {
     } else if (isWord("FROM")) {
       pos_++;
     }
-    if (isWord("GLOBAL")) pos_++;
+    if (isWord("GLOBAL")) {
+      pos_++;
+      s->global = true;
+    }
     s->cursor = name();
     if (isWord("INTO")) {
       pos_++;

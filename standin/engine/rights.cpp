@@ -98,7 +98,8 @@ void SessionImpl::checkReads(const SelectStmt& s, Frame& frame) {
 // NULL for a securable that does not exist or a permission that its class does not have.
 Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
   auto unsupported = [&](const std::string& what) {
-    fail(frame, 40517, 16, 1, "Keyword or statement option 'HAS_PERMS_BY_NAME " + what + "' is not supported by this server.");
+    fail(frame, 40517, 16, 1,
+         "Keyword or statement option 'HAS_PERMS_BY_NAME " + what + "' is not supported by this server.");
   };
   if (a.size() > 3) unsupported("sub-securable");
   const Datum none = nullOf(intType());
@@ -154,7 +155,8 @@ void SessionImpl::createUser(const CreateUserS& s, Frame& frame) {
   const std::string loginName = s.login.empty() ? s.name : s.login;
   Login* login = c.findLogin(loginName);
   if (!login) fail(frame, 15007, 16, 1, "'" + loginName + "' is not a valid login or you do not have permission.");
-  if (db->userOf(login->name)) fail(frame, 15063, 16, 1, "The login already has an account under a different user name.");
+  if (db->userOf(login->name))
+    fail(frame, 15063, 16, 1, "The login already has an account under a different user name.");
   db->users.push_back({s.name, login->name, {}});
   server_.save();
   rowCount_ = 0;

@@ -69,11 +69,6 @@ struct Variable {
   Datum value;
 };
 
-// The variables of one batch: the outer batch, or a dynamic batch with its own.
-struct Scope {
-  std::map<std::string, Variable> vars;  // by lower-case name
-};
-
 struct Cursor {
   std::string name;
   bool scroll = false;
@@ -81,6 +76,13 @@ struct Cursor {
   bool open = false;
   RowSet rows;
   int64_t position = -1;
+};
+
+// The variables and LOCAL cursors of one batch: the outer batch, or a dynamic batch with its own. They go with
+// the batch, however it ends.
+struct Scope {
+  std::map<std::string, Variable> vars;   // by lower-case name
+  std::map<std::string, Cursor> cursors;  // by lower-case name
 };
 
 // Where a running statement stands: its reply, its variables, how deep in dynamic batches it runs, its line.
@@ -185,6 +187,7 @@ class SessionImpl : public Session {
   void declareCursor(const DeclareCursorS& s, Frame& frame);
   void cursorStatement(const CursorS& s, Frame& frame);
   void fetch(const FetchS& s, Frame& frame);
+  Cursor& findCursor(const std::string& name, bool global, Frame& frame);
   void execString(const ExecStringS& s, Frame& frame);
   void execProc(const ExecProcS& s, Frame& frame);
   void executesql(const ExecProcS& s, Frame& frame);
@@ -204,7 +207,9 @@ class SessionImpl : public Session {
   std::string login_;
   std::string database_;
   int spid_;
-  std::map<std::string, Cursor> cursors_;  // by lower-case name; global to the connection, as SQL Server's are
+  // by lower-case name; GLOBAL cursors belong to the connection and outlive a batch that stops before it
+  // deallocates them, as SQL Server's do
+  std::map<std::string, Cursor> cursors_;
   int64_t fetchStatus_ = -1;
   int64_t rowCount_ = 0;
   int64_t error_ = 0;

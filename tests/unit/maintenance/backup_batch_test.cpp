@@ -13,7 +13,7 @@ namespace {
 // The full backup of sales and stock into D:\SQLBAK, written out by hand.
 const char16_t* const FullOfSalesAndStock =
     u"declare @fileName nvarchar(max) declare @dbname nvarchar(255) "
-    u"declare mycursor scroll cursor for select name from master..sysdatabases where name in (N'sales',N'stock') "
+    u"declare mycursor cursor local scroll for select name from master..sysdatabases where name in (N'sales',N'stock') "
     u"order by name open mycursor fetch next from mycursor into @dbname while @@FETCH_STATUS = 0 begin "
     u"set @fileName = N'D:\\SQLBAK\\' + @dbname + " STAMP u" + N'_FULL.bak' "
     u"if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1 "
@@ -83,8 +83,8 @@ TEST_P(BackupTexts, FolderAndListStandAsGiven) {
                              QStringLiteral(" + @dbname + ") + QString::fromUtf16(STAMP) +
                              QStringLiteral(" + N'_LOG.bak'");
   const QString expected =
-      QStringLiteral("declare @fileName nvarchar(max) declare @dbname nvarchar(255) declare mycursor scroll cursor "
-                     "for select name from master..sysdatabases where name in (") +
+      QStringLiteral("declare @fileName nvarchar(max) declare @dbname nvarchar(255) declare mycursor cursor local "
+                     "scroll for select name from master..sysdatabases where name in (") +
       list +
       QStringLiteral(") order by name open mycursor fetch next from mycursor into @dbname "
                      "while @@FETCH_STATUS = 0 begin ") +

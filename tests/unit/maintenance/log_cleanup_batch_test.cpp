@@ -10,7 +10,7 @@ namespace {
 const char16_t* const Head =
     u"declare @logName nvarchar(255) declare @dbName nvarchar(255) declare @strSQL1 NVARCHAR(555) "
     u"declare @strSQL2 nvarchar(max) declare @ParmDefinition nvarchar(500) "
-    u"declare mycursor scroll cursor for select name from master..sysdatabases where name in (";
+    u"declare mycursor cursor local scroll for select name from master..sysdatabases where name in (";
 const char16_t* const Tail =
     u") order by name open mycursor fetch next from mycursor into @dbName "
     u"while @@FETCH_STATUS = 0 begin "

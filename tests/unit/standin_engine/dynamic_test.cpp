@@ -50,6 +50,28 @@ TEST_F(EngineTest, CursorOutlivesTheBatchAsSqlServersGlobalCursorsDo) {
   ok("close c deallocate c");
 }
 
+// A LOCAL cursor goes with its batch, also with one that a cancel stops before it deallocates; it hides a GLOBAL
+// one of the same name unless GLOBAL is asked for, and a dynamic batch does not see it (its OPEN opens the GLOBAL
+// one).
+TEST_F(EngineTest, LocalCursorGoesWithItsBatch) {
+  RecordingReply stopped;
+  stopped.cancel = [&] { return !stopped.messages().empty(); };
+  session->execute("declare c cursor local scroll for select name from sys.databases open c print 'opened' "
+                   "waitfor delay '00:00:05' close c deallocate c",
+                   stopped);
+  ASSERT_EQ(stopped.messageLines(), Strings{"0: opened"});
+  ok("declare c cursor local for select name from sys.databases open c close c deallocate c");
+
+  ok("declare c cursor for select N'global'");
+  auto r = run("declare @v sysname declare c cursor local for select N'local' open c fetch next from c into @v "
+               "select @v exec (N'open c') fetch next from global c into @v select @v "
+               "close global c deallocate global c close c deallocate c");
+  EXPECT_TRUE(r.errorNumbers().empty()) << testing::PrintToString(r.messageLines());
+  EXPECT_EQ(r.column(0), Strings{"local"});
+  EXPECT_EQ(r.column(1), Strings{"global"});
+  EXPECT_EQ(run("deallocate c").errorNumbers(), (std::vector<int>{16916}));
+}
+
 TEST_F(EngineTest, DynamicBatchHasItsOwnScope) {
   auto r = run(
       "declare @s nvarchar(max) = N'use Sales declare @inner int = 5 select db_name(), @inner' "

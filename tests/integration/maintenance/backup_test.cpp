@@ -1,0 +1,427 @@
+// The backup through the real data-access layer and FreeTDS against the stand-in, with the server's clock fixed,
+// judged by the files in the server's disk tree, its backup history and its journal.
+
+#include "maintenance/backup.h"
+#include "maintenance/log_cleanup.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/query.h"
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+using maintenance::BackUp;
+using maintenance::CheckListItem;
+using maintenance::TBackupKind;
+using testsupport::OdbcClient;
+using testsupport::StandinOptions;
+using testsupport::StandinServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const QString Succeeded = QStringLiteral("备份成功！！");
+const QString SqlBak = QStringLiteral("D:\\SQLBAK");
+
+std::string bracketed(const std::string& name) {
+  std::string out = "[";
+  for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
+  return out + "]";
+}
+
+// The message of the data-access error that action raises; a marker text when it raises none.
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const dataaccess::Error& e) {
+    return e.message().toStdString();
+  }
+  return "(no error)";
+}
+
+// The first line of a backup file: the stand-in's header with the database, kind, time and position.
+std::string headerOf(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+StandinOptions fixedClock(std::vector<std::string> delays = {}) {
+  StandinOptions o;
+  o.clock = "2017-11-23 14:05:09";
+  o.delays = std::move(delays);
+  return o;
+}
+
+class Backup : public testing::Test {
+ public:
+  explicit Backup(StandinOptions options = fixedClock()) : server(std::move(options)) {}
+
+  void SetUp() override {
+    dataaccess::initializeEnvironment();
+    admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
+    ASSERT_TRUE(dir.isValid());
+    useLogin("sa", server.saPassword());
+    fs::create_directories(disk("D:\\SQLBAK"));
+  }
+
+  void useLogin(const std::string& user, const std::string& password) {
+    const fs::path udl = dir.path().toStdString() + "/test.udl";
+    testsupport::writeDataLinkFile(udl, testsupport::sqlLoginInitString(server, user, password));
+    query.setConnectionString(QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string()));
+  }
+
+  // The local place of a path on the server: X:\a\b under disks/X, /a/b under disks/root.
+  fs::path disk(const std::string& serverPath) const {
+    fs::path local = server.stateDir() / "disks";
+    std::string rest;
+    if (serverPath.starts_with('/')) {
+      local /= "root";
+      rest = serverPath.substr(1);
+    } else {
+      local /= serverPath.substr(0, 1);
+      rest = serverPath.substr(std::min<size_t>(3, serverPath.size()));
+    }
+    std::string part;
+    for (char c : rest + "\\") {
+      if (c == '\\' || c == '/') {
+        if (!part.empty()) local /= part;
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    return local;
+  }
+
+  void createDatabase(const std::string& name) { admin->run("CREATE DATABASE " + bracketed(name)); }
+
+  QString backUp(const QList<CheckListItem>& items, TBackupKind kind = maintenance::bkFull,
+                 const QString& folder = SqlBak) {
+    return BackUp(query, items, folder, kind);
+  }
+
+  // The names of the files in a folder on the server, sorted.
+  Strings filesIn(const std::string& serverFolder) const {
+    Strings names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(disk(serverFolder), ec))
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // "database type device" of every backup in the server's history, in the order they were taken.
+  Strings history() {
+    Strings out;
+    for (const auto& row : admin->rows("select database_name, type from msdb.dbo.backupset order by backup_set_id"))
+      out.push_back(row[0] + " " + row[1]);
+    const auto devices = admin->rows("select physical_device_name from msdb.dbo.backupmediafamily order by "
+                                     "media_set_id");
+    for (size_t i = 0; i < out.size() && i < devices.size(); ++i) out[i] += " " + devices[i][0];
+    return out;
+  }
+
+  std::vector<std::string> batchesSince(size_t before) {
+    auto all = server.journalBatches();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
+  }
+
+  StandinServer server;
+  std::unique_ptr<OdbcClient> admin;
+  QTemporaryDir dir;
+  dataaccess::Query query;
+};
+
+// The example: sales and stock checked, the folder as the window starts, a full backup, all within the second
+// at which the server's clock was set (it is set again by the restart, just before the click).
+TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock) {
+  createDatabase("sales");
+  createDatabase("stock");
+  createDatabase("other");
+  server.restart();
+  admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
+  const size_t before = server.journalBatches().size();
+
+  const QList<CheckListItem> items{{"other", false}, {"stock", true}, {"sales", true}};
+  EXPECT_EQ(backUp(items), Succeeded);
+  const auto sent = batchesSince(before);
+  ASSERT_EQ(sent.size(), 1u) << "one batch per click";
+  EXPECT_EQ(sent[0], maintenance::BackupBatch(QStringLiteral("N'stock',N'sales'"), SqlBak, maintenance::bkFull)
+                         .toStdString());
+  EXPECT_EQ(filesIn("D:\\SQLBAK"), (Strings{"sales20171123140509_FULL.bak", "stock20171123140509_FULL.bak"}));
+  EXPECT_EQ(history(), (Strings{"sales D D:\\SQLBAK\\sales20171123140509_FULL.bak",
+                                "stock D D:\\SQLBAK\\stock20171123140509_FULL.bak"}))
+      << "taken in the server's order by name";
+}
+
+// A full backup, then a differential and a log backup on top of it: each kind its own suffix and statement.
+TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
+  createDatabase("sales");
+  const QList<CheckListItem> items{{"sales", true}};
+  for (TBackupKind kind : {maintenance::bkFull, maintenance::bkDifferential, maintenance::bkLog}) {
+    const size_t before = server.journalBatches().size();
+    EXPECT_EQ(backUp(items, kind), Succeeded);
+    ASSERT_EQ(batchesSince(before).size(), 1u);
+  }
+  const Strings taken = history();
+  ASSERT_EQ(taken.size(), 3u);
+  const std::regex expected[] = {std::regex(R"(sales D D:\\SQLBAK\\sales20171123\d{6}_FULL\.bak)"),
+                                 std::regex(R"(sales I D:\\SQLBAK\\sales20171123\d{6}_DIFF\.bak)"),
+                                 std::regex(R"(sales L D:\\SQLBAK\\sales20171123\d{6}_LOG\.bak)")};
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(taken[i], expected[i])) << taken[i];
+  EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 3u);
+}
+
+// The refused database in the middle of the walk: the server names its cause, and the databases before and
+// after it in the server's order keep their backups.
+struct Refusal {
+  const char* name;
+  std::function<void(Backup&)> scene;
+  const char* refused;
+  TBackupKind kind;
+  const char* error;  // a regular expression; the composed file name is in some
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class BackupRefusals : public Backup, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
+  const Refusal& c = GetParam();
+  for (const char* name : {"a_first", "c_last"}) {
+    createDatabase(name);
+    admin->run(std::string("BACKUP DATABASE ") + name + " TO DISK = N'D:\\SQLBAK\\setup_" + name + ".bak'");
+  }
+  c.scene(*this);
+  const size_t filesBefore = filesIn("D:\\SQLBAK").size();
+
+  const QList<CheckListItem> items{{"c_last", true}, {c.refused, true}, {"a_first", true}};
+  const std::string error = errorOf([&] { backUp(items, c.kind); });
+  EXPECT_TRUE(std::regex_match(error, std::regex(c.error))) << error;
+  const std::string suffix = maintenance::BackupSuffix(c.kind).toStdString();
+  Strings written;
+  for (const auto& file : filesIn("D:\\SQLBAK"))
+    if (!file.starts_with("setup_")) written.push_back(file.substr(0, file.size() - 14 - suffix.size()));
+  EXPECT_EQ(written, (Strings{"a_first", "c_last"}));
+  EXPECT_EQ(filesIn("D:\\SQLBAK").size(), filesBefore + 2);
+}
+
+const Refusal refusals[] = {
+    {"log_in_simple", [](Backup& t) {
+       t.createDatabase("b_simple");
+       t.admin->run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
+     },
+     "b_simple", maintenance::bkLog,
+     "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or change "
+     "the recovery model using ALTER DATABASE"},
+    {"log_after_the_log_cleanup", [](Backup& t) {
+       t.createDatabase("b_cleaned");
+       t.admin->run("BACKUP DATABASE b_cleaned TO DISK = N'D:\\SQLBAK\\setup_b.bak'");
+       ASSERT_EQ(maintenance::CleanLogs(t.query, {{"b_cleaned", true}}), QStringLiteral("删除日志成功！！"));
+     },
+     "b_cleaned", maintenance::bkLog,
+     "BACKUP LOG cannot be performed because there is no current database backup"},
+    {"differential_without_a_full", [](Backup& t) { t.createDatabase("b_new"); }, "b_new",
+     maintenance::bkDifferential,
+     "Cannot perform a differential backup for database \"b_new\", because a current database backup does not "
+     "exist\\. Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL option"},
+    {"differential_of_master", [](Backup&) {}, "master", maintenance::bkDifferential,
+     "You can only perform a full backup of the master database\\. Use BACKUP DATABASE to back up the entire "
+     "master database"},
+    {"tempdb", [](Backup&) {}, "tempdb", maintenance::bkFull,
+     "Backup and restore operations are not allowed on database tempdb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
+  createDatabase("sales");
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  const Strings before = filesIn("D:\\SQLBAK");
+  const std::string error = errorOf([&] { backUp({{"sales", true}}, maintenance::bkFull, "D:\\NoSuchDir"); });
+  EXPECT_TRUE(std::regex_match(error, std::regex(R"(Cannot open backup device 'D:\\NoSuchDir\\sales20171123\d{6})"
+                                                 R"(_FULL\.bak'\. Operating system error 3\(The system cannot find )"
+                                                 R"(the path specified\.\)\.?)")))
+      << error;
+  EXPECT_EQ(filesIn("D:\\SQLBAK"), before) << "the earlier backup stays";
+}
+
+TEST_F(Backup, NothingCheckedIsTheServersSyntaxErrorAndWritesNothing) {
+  createDatabase("sales");
+  EXPECT_EQ(errorOf([&] { backUp({{"sales", false}}); }), "Incorrect syntax near ')'");
+  EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
+}
+
+TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
+  createDatabase("kept");
+  EXPECT_EQ(backUp({{"dropped_meanwhile", true}, {"kept", true}}), Succeeded);
+  ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
+  EXPECT_TRUE(filesIn("D:\\SQLBAK")[0].starts_with("kept20171123"));
+  EXPECT_EQ(backUp({{"dropped_meanwhile", true}}), Succeeded);
+  EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
+}
+
+// Two clicks within one second compose the same name; the second waits for the next second instead of replacing
+// the first backup (WITH INIT would).
+TEST_F(Backup, TwoClicksInARowWriteTwoFiles) {
+  createDatabase("sales");
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  const Strings first = filesIn("D:\\SQLBAK");
+  ASSERT_EQ(first.size(), 1u);
+  const std::string firstHeader = headerOf(disk("D:\\SQLBAK\\" + first[0]));
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  const Strings both = filesIn("D:\\SQLBAK");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0], first[0]);
+  EXPECT_EQ(headerOf(disk("D:\\SQLBAK\\" + first[0])), firstHeader) << "the first backup was replaced";
+}
+
+// Names that earlier backups used for this second and the next two: the batch waits past all of them, and none
+// of their files is touched.
+TEST_F(Backup, NameUsedInTheHistoryIsComposedAgainAfterASecond) {
+  createDatabase("sales");
+  const QDateTime now =
+      QDateTime::fromString(QString::fromStdString(admin->scalar("select convert(varchar, getdate(), 120)")),
+                            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  Strings taken;
+  for (int second = 0; second < 3; ++second) {
+    const std::string name =
+        "sales" + now.addSecs(second).toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "_LOG.bak";
+    if (second == 0) admin->run("BACKUP DATABASE sales TO DISK = N'D:\\SQLBAK\\base.bak'");
+    admin->run("BACKUP LOG sales TO DISK = N'D:\\SQLBAK\\" + name + "' WITH INIT");
+    taken.push_back(name);
+  }
+  std::map<std::string, std::string> headers;
+  for (const auto& name : taken) headers[name] = headerOf(disk("D:\\SQLBAK\\" + name));
+
+  EXPECT_EQ(backUp({{"sales", true}}, maintenance::bkLog), Succeeded);
+  Strings fresh;
+  for (const auto& file : filesIn("D:\\SQLBAK"))
+    if (file != "base.bak" && !headers.count(file)) fresh.push_back(file);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_GT(fresh[0], taken.back());
+  for (const auto& [name, header] : headers) EXPECT_EQ(headerOf(disk("D:\\SQLBAK\\" + name)), header) << name;
+}
+
+// A login that may back up the database but not read msdb's history backs up as the plain batch would, without
+// the history check and without its refusal.
+TEST_F(Backup, BackupOperatorBacksUpWithoutReadingTheHistory) {
+  createDatabase("sales");
+  admin->run("CREATE LOGIN operator WITH PASSWORD = 'Operator-pw-1' USE sales CREATE USER operator FOR LOGIN "
+             "operator ALTER ROLE db_backupoperator ADD MEMBER operator");
+  OdbcClient asOperator(server.odbcConnectionString("operator", "Operator-pw-1"));
+  EXPECT_THROW(asOperator.run("select physical_device_name from msdb.dbo.backupmediafamily"), std::runtime_error);
+
+  useLogin("operator", "Operator-pw-1");
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
+  EXPECT_TRUE(std::regex_match(filesIn("D:\\SQLBAK")[0], std::regex(R"(sales20171123\d{6}_FULL\.bak)")));
+}
+
+// Folder texts as typed: a quote, Chinese, braces (which ODBC escapes use), the root of a drive, a long folder
+// that makes the name longer than 255 characters, and a server on Linux.
+struct FolderCase {
+  const char* name;
+  std::u16string folder;
+  const char* database;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupFolders : public Backup, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(BackupFolders, NameTheFileExactly) {
+  const FolderCase& c = GetParam();
+  const QString folder = QString::fromStdU16String(c.folder);
+  const std::string folderText = folder.toStdString();
+  fs::create_directories(disk(folderText));
+  createDatabase(c.database);
+  EXPECT_EQ(backUp({{QString::fromStdString(c.database), true}}, maintenance::bkFull, folder), Succeeded);
+  const Strings files = filesIn(folderText);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string file = files[0];
+  EXPECT_TRUE(file.starts_with(std::string(c.database) + "20171123") && file.ends_with("_FULL.bak")) << file;
+  EXPECT_EQ(history(), Strings{std::string(c.database) + " D " + folderText + "\\" + file});
+}
+
+const FolderCase folders[] = {
+    {"quote", u"D:\\SQLBAK\\O'Neil's", "sales"},
+    {"chinese", u"D:\\备份\\销售", "销售库"},
+    {"braces", u"D:\\SQLBAK\\{fn now()}", "sales"},
+    {"drive_root", u"D:\\", "sales"},
+    {"longer_than_255", u"D:\\SQLBAK\\" + std::u16string(100, u'f'), "sales"},
+    {"linux", u"/var/opt/mssql/backup", "sales"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(folders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Backup, LongestDatabaseNameIsUsedWhole) {
+  const std::string name = std::string(120, 'n') + "]]]]''''";
+  ASSERT_EQ(name.size(), 128u);
+  createDatabase(name);
+  EXPECT_EQ(backUp({{QString::fromStdString(name), true}}), Succeeded);
+  const Strings files = filesIn("D:\\SQLBAK");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, 128), name);
+  EXPECT_TRUE(std::regex_match(files[0].substr(128), std::regex(R"(20171123\d{6}_FULL\.bak)"))) << files[0];
+}
+
+// Every backup takes three seconds on this server, more than the command time-out: the execution gives up with
+// the time-out error, nothing is written, and the same query backs up once the time-out allows it.
+class SlowBackup : public Backup {
+ public:
+  SlowBackup() : Backup(fixedClock({"backup=3"})) {}
+};
+
+TEST_F(SlowBackup, TimeOutIsTheErrorAndTheQueryWorksAfter) {
+  createDatabase("sales");
+  query.setCommandTimeout(1);
+  EXPECT_EQ(errorOf([&] { backUp({{"sales", true}}); }), "Timeout expired");
+  EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
+  query.setCommandTimeout(30);
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
+}
+
+// Both actions walk a cursor of the same name on the one connection: a cleanup that the time-out stopped halfway
+// must leave nothing behind that the next cleanup or backup trips over.
+class SlowShrink : public Backup {
+ public:
+  SlowShrink() : Backup(fixedClock({"shrink=3"})) {}
+};
+
+TEST_F(SlowShrink, CleanupStoppedByTheTimeOutDoesNotStopTheNextActions) {
+  createDatabase("sales");
+  query.setCommandTimeout(1);
+  EXPECT_EQ(errorOf([&] { maintenance::CleanLogs(query, {{"sales", true}}); }), "Timeout expired");
+  query.setCommandTimeout(30);
+  EXPECT_EQ(maintenance::CleanLogs(query, {{"sales", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
+}
+
+TEST_F(Backup, WithoutConnectionStringNothingIsSent) {
+  dataaccess::Query fresh;
+  const size_t before = server.journal().size();
+  EXPECT_EQ(errorOf([&] { BackUp(fresh, {{"master", true}}, SqlBak, maintenance::bkFull); }),
+            "Missing Connection or ConnectionString");
+  EXPECT_EQ(server.journal().size(), before);
+}
+
+}  // namespace
