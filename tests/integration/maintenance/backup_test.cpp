@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 
 using maintenance::BackUp;
@@ -41,14 +42,20 @@ std::string bracketed(const std::string& name) {
   return out + "]";
 }
 
-// The message of the data-access error that action raises; a marker text when it raises none.
-std::string errorOf(const std::function<void()>& action) {
+// The data-access error that action raises, if any.
+std::optional<dataaccess::Error> errorRaised(const std::function<void()>& action) {
   try {
     action();
   } catch (const dataaccess::Error& e) {
-    return e.message().toStdString();
+    return e;
   }
-  return "(no error)";
+  return std::nullopt;
+}
+
+// Its message; a marker text when it raises none.
+std::string errorOf(const std::function<void()>& action) {
+  const auto error = errorRaised(action);
+  return error ? error->message().toStdString() : "(no error)";
 }
 
 // The first line of a backup file: the stand-in's header with the database, kind, time and position.
@@ -193,7 +200,8 @@ struct Refusal {
   std::function<void(Backup&)> scene;
   const char* refused;
   TBackupKind kind;
-  const char* error;  // a regular expression; the composed file name is in some
+  int number;
+  const char* error;  // a regular expression
 };
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
@@ -210,8 +218,11 @@ TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
   const size_t filesBefore = filesIn("D:\\SQLBAK").size();
 
   const QList<CheckListItem> items{{"c_last", true}, {c.refused, true}, {"a_first", true}};
-  const std::string error = errorOf([&] { backUp(items, c.kind); });
-  EXPECT_TRUE(std::regex_match(error, std::regex(c.error))) << error;
+  const auto error = errorRaised([&] { backUp(items, c.kind); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->nativeError(), c.number);
+  const std::string text = error->message().toStdString();
+  EXPECT_TRUE(std::regex_match(text, std::regex(c.error))) << text;
   const std::string suffix = maintenance::BackupSuffix(c.kind).toStdString();
   Strings written;
   for (const auto& file : filesIn("D:\\SQLBAK"))
@@ -225,7 +236,7 @@ const Refusal refusals[] = {
        t.createDatabase("b_simple");
        t.admin->run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
      },
-     "b_simple", maintenance::bkLog,
+     "b_simple", maintenance::bkLog, 4208,
      "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or change "
      "the recovery model using ALTER DATABASE"},
     {"log_after_the_log_cleanup", [](Backup& t) {
@@ -233,16 +244,16 @@ const Refusal refusals[] = {
        t.admin->run("BACKUP DATABASE b_cleaned TO DISK = N'D:\\SQLBAK\\setup_b.bak'");
        ASSERT_EQ(maintenance::CleanLogs(t.query, {{"b_cleaned", true}}), QStringLiteral("删除日志成功！！"));
      },
-     "b_cleaned", maintenance::bkLog,
+     "b_cleaned", maintenance::bkLog, 4214,
      "BACKUP LOG cannot be performed because there is no current database backup"},
     {"differential_without_a_full", [](Backup& t) { t.createDatabase("b_new"); }, "b_new",
-     maintenance::bkDifferential,
+     maintenance::bkDifferential, 3035,
      "Cannot perform a differential backup for database \"b_new\", because a current database backup does not "
      "exist\\. Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL option"},
-    {"differential_of_master", [](Backup&) {}, "master", maintenance::bkDifferential,
+    {"differential_of_master", [](Backup&) {}, "master", maintenance::bkDifferential, 3024,
      "You can only perform a full backup of the master database\\. Use BACKUP DATABASE to back up the entire "
      "master database"},
-    {"tempdb", [](Backup&) {}, "tempdb", maintenance::bkFull,
+    {"tempdb", [](Backup&) {}, "tempdb", maintenance::bkFull, 3147,
      "Backup and restore operations are not allowed on database tempdb"},
 };
 
@@ -253,11 +264,14 @@ TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
   createDatabase("sales");
   EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
   const Strings before = filesIn("D:\\SQLBAK");
-  const std::string error = errorOf([&] { backUp({{"sales", true}}, maintenance::bkFull, "D:\\NoSuchDir"); });
-  EXPECT_TRUE(std::regex_match(error, std::regex(R"(Cannot open backup device 'D:\\NoSuchDir\\sales20171123\d{6})"
-                                                 R"(_FULL\.bak'\. Operating system error 3\(The system cannot find )"
-                                                 R"(the path specified\.\)\.?)")))
-      << error;
+  const auto error = errorRaised([&] { backUp({{"sales", true}}, maintenance::bkFull, "D:\\NoSuchDir"); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->nativeError(), 3201);
+  const std::string text = error->message().toStdString();
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(Cannot open backup device 'D:\\NoSuchDir\\sales20171123\d{6})"
+                                                R"(_FULL\.bak'\. Operating system error 3\(The system cannot find )"
+                                                R"(the path specified\.\))")))
+      << text;
   EXPECT_EQ(filesIn("D:\\SQLBAK"), before) << "the earlier backup stays";
 }
 
