@@ -8,6 +8,7 @@
 #include "MSSQLlogmove/connect_handler.h"
 #include "connection/data_link_file.h"
 #include "connection/database_list.h"
+#include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 
 #include <QFrame>
@@ -139,9 +140,21 @@ void TMSSQL::删除数据库日志Click(QObject*) {
   services_.messageBox.showMessage(maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)));
 }
 
-// The backup and the folder browser come later; a click does nothing yet.
-void TMSSQL::Button1Click(QObject*) {}
-void TMSSQL::edt1Click(QObject*) {}
+void TMSSQL::Button1Click(QObject*) {
+  const QList<maintenance::CheckListItem> items = ui::CheckListItems(*chklst1);
+  const QString folder = edt1->text();
+  // The buttons are tested in the order rb1, rb2, rb3; the group keeps exactly one of them checked.
+  const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
+                                        : rb2->isChecked() ? maintenance::bkDifferential
+                                                           : maintenance::bkLog;
+  services_.messageBox.showMessage(maintenance::BackUp(qry1, items, folder, kind));
+}
+
+// The browser starts with nothing chosen; only a chosen folder replaces the text, which stays editable by hand.
+void TMSSQL::edt1Click(QObject*) {
+  if (const std::optional<QString> folder = services_.folderBrowser.chooseFolder(QStringLiteral("文件夹")))
+    edt1->setText(*folder);
+}
 
 // Whether a browser could be started is the desktop's business; the tool reports nothing.
 void TMSSQL::Label2Click(QObject*) { services_.webBrowser.openUrl(ui::VendorWebsite()); }

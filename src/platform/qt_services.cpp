@@ -1,9 +1,9 @@
 #include "platform/qt_services.h"
 
-#include <QCoreApplication>
+#include "platform/folder_dialog.h"
+
+#include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,9 +25,10 @@ void QtErrorBox::showError(const QString& text) {
 }
 
 std::optional<QString> QtFolderBrowser::chooseFolder(const QString& caption) {
-  const QString folder = QFileDialog::getExistingDirectory(nullptr, caption, QString(), QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(folder);
+  // The window that asked is the active one; the dialog stays above it and is centred on its screen.
+  FolderDialog dialog(caption, QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedFolder();
 }
 
 void DetachedDataLinkEditor::open(const QString& file) {

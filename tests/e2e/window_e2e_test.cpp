@@ -2,6 +2,7 @@
 
 #include "../datalink_editor/recording_prompts.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
+#include "MSSQLlogmove/click_line_edit.h"
 #include "data_link_dialog.h"
 #include "data_link_file.h"
 #include "database_combo_box.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,41 @@ TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {
   EXPECT_EQ(recovery("销售库"), "FULL");
   EXPECT_EQ(recovery("gamma"), "SIMPLE");
   EXPECT_EQ(checkedCount(), 2);  // the check marks last until the next listing
+}
+
+// The folder picked in the browser, the log kind from its radio button: one file per checked database on the
+// server's disk, and the window still shows what it held.
+TEST_F(WindowEndToEnd, BackingUpTheCheckedDatabasesWritesTheirFilesIntoTheChosenFolder) {
+  for (const char* name : {"alpha", "销售库", "gamma"}) {
+    admin->run(std::string("CREATE DATABASE [") + name + "]");
+    admin->run(std::string("BACKUP DATABASE [") + name + "] TO DISK = N'D:\\first_" + name + ".bak'");
+  }
+  const fs::path folder = server->stateDir() / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
+  fs::create_directories(folder);
+  writeDataLink();
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  check(QStringLiteral("销售库"));
+  check(QStringLiteral("alpha"));
+  fakes.folderAnswer = QStringLiteral("/var/opt/mssql/backup");
+  QTest::mouseClick(window->edt1, Qt::LeftButton);
+  QTest::mouseClick(window->rb3, Qt::LeftButton);
+  const size_t batchesBefore = server->journalBatches().size();
+
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  EXPECT_EQ(fakes.messages, QStringList{QStringLiteral("备份成功！！")});
+  EXPECT_EQ(server->journalBatches().size(), batchesBefore + 1);
+  QStringList written;
+  for (const auto& entry : fs::directory_iterator(folder)) written << QString::fromStdString(entry.path().filename());
+  written.sort();
+  ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+  EXPECT_TRUE(written[0].startsWith(QStringLiteral("alpha")) && written[0].endsWith(QStringLiteral("_LOG.bak")));
+  EXPECT_TRUE(written[1].startsWith(QStringLiteral("销售库")) && written[1].endsWith(QStringLiteral("_LOG.bak")));
+  EXPECT_EQ(window->edt1->text(), QStringLiteral("/var/opt/mssql/backup"));
+  EXPECT_TRUE(window->rb3->isChecked());
+  EXPECT_EQ(checkedCount(), 2);
 }
 
 TEST_F(WindowEndToEnd, ListingFillsTheCheckListUncheckedInTheServersOrder) {

@@ -57,17 +57,6 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedButton) {
   EXPECT_TRUE(fakes.errors.isEmpty());
 }
 
-// Buttons whose actions come later do nothing when clicked, and keep the window as it was.
-TEST_F(WindowTest, ClicksOnControlsWithoutAnActionDoNothing) {
-  QTest::mouseClick(window->Button1, Qt::LeftButton);
-  QTest::mouseClick(window->edt1, Qt::LeftButton);
-  EXPECT_TRUE(fakes.messages.isEmpty());
-  EXPECT_TRUE(fakes.errors.isEmpty());
-  EXPECT_TRUE(fakes.folderCaptions.isEmpty());
-  EXPECT_TRUE(fakes.editedFiles.isEmpty());
-  EXPECT_EQ(window->edt1->text(), QStringLiteral("D:\\SQLBAK"));
-}
-
 TEST_F(WindowTest, EveryClickIntoTheFolderFieldIsReported) {
   QSignalSpy clicks(window->edt1, &ui::ClickLineEdit::clicked);
   QTest::mouseClick(window->edt1, Qt::LeftButton);

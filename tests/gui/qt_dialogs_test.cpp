@@ -1,15 +1,21 @@
 // The Qt dialogs behind the platform services, answered by a timer while they are modal.
 
+#include "platform/folder_dialog.h"
 #include "platform/qt_services.h"
 #include "print_qstring.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -134,5 +140,59 @@ TEST(QtDialogs, StandardButtonsAreChinese) {
 INSTANTIATE_TEST_SUITE_P(Answers, PasswordDialogTest,
                          testing::Values(PasswordCase{true, QStringLiteral("pa;ss'word")},
                                          PasswordCase{false, std::nullopt}));
+
+// The folder browser over the window that asked: modal, above that window and centred on its screen; OK gives the
+// selected folder, cancel and Escape give none.
+enum class FolderAnswer { Ok, Cancel, Escape };
+
+void PrintTo(FolderAnswer a, std::ostream* out) {
+  *out << (a == FolderAnswer::Ok ? "ok" : a == FolderAnswer::Cancel ? "cancel" : "escape");
+}
+
+class FolderBrowserTest : public testing::TestWithParam<FolderAnswer> {};
+
+TEST_P(FolderBrowserTest, AnswersAsTheUserDid) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QWidget owner;
+  owner.setGeometry(40, 40, 643, 430);
+  owner.show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+  QWidget* parent = nullptr;
+  Qt::WindowModality modality = Qt::NonModal;
+  QPoint centre;
+  AnswerModalDialog([&](QWidget* shown) {
+    auto* dialog = dynamic_cast<platform::FolderDialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    parent = dialog->parentWidget();
+    modality = dialog->windowModality();
+    centre = dialog->geometry().center();
+    auto* tree = dialog->findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->setCurrentIndex(model->index(folder.path()));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    switch (GetParam()) {
+      case FolderAnswer::Ok: QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton); break;
+      case FolderAnswer::Cancel: QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton); break;
+      case FolderAnswer::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+    }
+  });
+  platform::QtFolderBrowser browser;
+  const std::optional<QString> chosen = browser.chooseFolder(QStringLiteral("文件夹"));
+  EXPECT_EQ(chosen, GetParam() == FolderAnswer::Ok ? std::optional<QString>(folder.path()) : std::nullopt);
+  EXPECT_EQ(parent, &owner);
+  EXPECT_EQ(modality, Qt::ApplicationModal);
+  EXPECT_LE((centre - owner.screen()->availableGeometry().center()).manhattanLength(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FolderBrowserTest,
+                         testing::Values(FolderAnswer::Ok, FolderAnswer::Cancel, FolderAnswer::Escape),
+                         [](const auto& info) {
+                           return std::string(info.param == FolderAnswer::Ok       ? "ok"
+                                              : info.param == FolderAnswer::Cancel ? "cancel"
+                                                                                   : "escape");
+                         });
 
 }  // namespace
