@@ -29,6 +29,7 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
 
 // Backs up the checked databases in one execution of query and returns the text to show. Errors of the
 // data-access layer pass through.
-QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind);
+QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder,
+               TBackupKind kind);
 
 }  // namespace maintenance
