@@ -159,13 +159,12 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
   createDatabase("sales");
   createDatabase("stock");
   createDatabase("other");
-  server.restart();
-  admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
-  const size_t before = server.journalBatches().size();
-
   const QList<CheckListItem> items{{"other", false}, {"stock", true}, {"sales", true}};
+  server.restart();
+  const size_t before = server.journalBatches().size();
   EXPECT_EQ(backUp(items), Succeeded);
   const auto sent = batchesSince(before);
+  admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
   ASSERT_EQ(sent.size(), 1u) << "one batch per click";
   EXPECT_EQ(sent[0], maintenance::BackupBatch(QStringLiteral("N'stock',N'sales'"), SqlBak, maintenance::bkFull)
                          .toStdString());
