@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "recording_prompts.h"
 
+#include "ordinary_user.h"
 #include "print_qstring.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 
 #include <filesystem>
 
-#include <unistd.h>
 
 namespace {
 
@@ -356,12 +356,14 @@ TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
 
 // As for a user on the machine-wide file that root made: the file stays, the dialog says why and stays open.
 TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who may write into any folder; run as another user";
   writeFile(fixture("windows_sqloledb.udl"));
   fs::permissions(folder.path().toStdString(), fs::perms(0555));
   open();
   type(dialog->serverEdit, QStringLiteral("elsewhere"));
-  clickOk();
+  {
+    testsupport::OrdinaryUser user;
+    clickOk();
+  }
   fs::permissions(folder.path().toStdString(), fs::perms::owner_all);
   EXPECT_TRUE(dialog->isVisible());
   ASSERT_EQ(prompts.errors.size(), 1);

@@ -3,6 +3,7 @@
 #include "connection/data_link_file.h"
 #include "platform/services.h"
 
+#include "ordinary_user.h"
 #include "print_qstring.h"
 
 #include <QDir>
@@ -131,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataLinkFileRights, FolderWithoutWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who may write into any folder; run as another user";
   QTemporaryDir folder;
   fs::permissions(folder.path().toStdString(), fs::perms(0555));
   const QString path = folder.filePath(QStringLiteral("MSSQL.udl"));
   RecordingEditor editor;
   try {
+    testsupport::OrdinaryUser user;
     connection::openDataLinkFile(path, editor);
     ADD_FAILURE() << "no error";
   } catch (const connection::FileError& e) {
