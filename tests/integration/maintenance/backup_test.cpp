@@ -8,7 +8,9 @@
 #include "dataaccess/query.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
+#include "raised_error.h"
 #include "standin_server.h"
+#include "tsql_quoting.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,9 @@ using maintenance::TBackupKind;
 using testsupport::OdbcClient;
 using testsupport::StandinOptions;
 using testsupport::StandinServer;
+using testsupport::bracketed;
+using testsupport::errorOf;
+using testsupport::errorRaised;
 
 namespace {
 
@@ -35,28 +40,6 @@ using Strings = std::vector<std::string>;
 
 const QString Succeeded = QStringLiteral("备份成功！！");
 const QString SqlBak = QStringLiteral("D:\\SQLBAK");
-
-std::string bracketed(const std::string& name) {
-  std::string out = "[";
-  for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
-  return out + "]";
-}
-
-// The data-access error that action raises, if any.
-std::optional<dataaccess::Error> errorRaised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dataaccess::Error& e) {
-    return e;
-  }
-  return std::nullopt;
-}
-
-// Its message; a marker text when it raises none.
-std::string errorOf(const std::function<void()>& action) {
-  const auto error = errorRaised(action);
-  return error ? error->message().toStdString() : "(no error)";
-}
 
 // The first line of a backup file: the stand-in's header with the database, kind, time and position.
 std::string headerOf(const fs::path& file) {

@@ -7,7 +7,9 @@
 #include "dataaccess/query.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
+#include "raised_error.h"
 #include "standin_server.h"
+#include "tsql_quoting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +23,12 @@ using maintenance::CheckListItem;
 using maintenance::CleanLogs;
 using testsupport::OdbcClient;
 using testsupport::StandinServer;
+using testsupport::bracketed;
+using testsupport::errorOf;
+using testsupport::errorRaised;
+using testsupport::quoted;
 
 namespace {
-
-std::string quoted(const std::string& name) {
-  std::string out = "N'";
-  for (char c : name) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string bracketed(const std::string& name) {
-  std::string out = "[";
-  for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
-  return out + "]";
-}
-
-// The message of the data-access error that action raises; a marker text when it raises none.
-std::optional<dataaccess::Error> errorRaised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dataaccess::Error& e) {
-    return e;
-  }
-  return std::nullopt;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-  const auto error = errorRaised(action);
-  return error ? error->message().toStdString() : "(no error)";
-}
 
 class LogCleanup : public testing::Test {
  protected:
