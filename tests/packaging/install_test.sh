@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and looks for every file a desktop needs: the two programs side by
+# side, valid desktop entries, the icon in the hicolor theme, and the data link file type with the editor as its
+# default handler.
+# usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for program in Quorvel datalink-editor; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an installed program"
+done
+
+apps=$prefix/share/applications
+for entry in quorvel.desktop datalink-editor.desktop; do
+  if [ -f "$apps/$entry" ]; then
+    desktop-file-validate "$apps/$entry" || fail "$entry is not a valid desktop entry"
+  else
+    fail "share/applications/$entry is missing"
+  fi
+done
+grep -sqx 'Exec=Quorvel' "$apps/quorvel.desktop" || fail "quorvel.desktop does not start Quorvel"
+grep -sqx 'Categories=Development;Database;' "$apps/quorvel.desktop" || fail "quorvel.desktop: categories"
+for key in 'Name' 'Name\[zh_CN\]' 'Comment' 'Comment\[zh_CN\]'; do
+  grep -sq "^$key=" "$apps/quorvel.desktop" || fail "quorvel.desktop has no $key"
+done
+
+icon=$prefix/share/icons/hicolor/128x128/apps/quorvel.png
+if [ -f "$icon" ]; then
+  file "$icon" | grep -q 'PNG image data, 128 x 128' || fail "the icon is not a 128 x 128 PNG: $(file -b "$icon")"
+else
+  fail "share/icons/hicolor/128x128/apps/quorvel.png is missing"
+fi
+
+# The MIME database and the handler cache as the system's triggers build them, then asked as a desktop asks.
+mime=$prefix/share/mime
+if [ -f "$mime/packages/quorvel.xml" ]; then
+  XDG_DATA_DIRS="$prefix/share" update-mime-database "$mime" || fail "update-mime-database refuses share/mime/packages/quorvel.xml"
+  grep -q '^50:application/x-udl:\*\.udl$' "$mime/globs2" || fail "*.udl is not application/x-udl: $(cat "$mime/globs2")"
+  grep -q '<comment xml:lang="zh_CN">数据链接</comment>' "$mime/application/x-udl.xml" ||
+    fail "application/x-udl has no comment 数据链接"
+else
+  fail "share/mime/packages/quorvel.xml is missing"
+fi
+update-desktop-database "$apps"
+empty=$prefix/empty
+mkdir -p "$empty"
+handler=$(env -i PATH="$PATH" HOME="$empty" XDG_CONFIG_HOME="$empty" XDG_CONFIG_DIRS="$empty" \
+  XDG_DATA_HOME="$empty" XDG_DATA_DIRS="$prefix/share" xdg-mime query default application/x-udl)
+[ "$handler" = datalink-editor.desktop ] || fail "the default handler of application/x-udl is '$handler'"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed in place: $installed"
