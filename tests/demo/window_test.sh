@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs scripts/demo unattended on a virtual display, twice, on this build's programs: the stand-in comes up, the
+# window titled QuorvelV9.12 appears and is photographed, nothing of the demo is left running afterwards, and the
+# second run finds the server's state of the first. Without a display the script says how to run it.
+# usage: window_test.sh SOURCE_DIR DEMO_DIR PROGRAMS_DIR
+set -uo pipefail
+source=$1 demo=$2 programs=$3
+. "$(dirname "$0")/common.sh"
+
+rm -rf "$demo"
+export QUORVEL_DEMO_DIR=$demo QUORVEL_DEMO_PROGRAMS=$programs
+
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$source/scripts/demo" 2>&1)
+status=$?
+[ "$status" -ne 0 ] || fail "without a display the demo ended with 0"
+echo "$output" | grep -q "there is no display" || fail "without a display the demo does not say so: $output"
+echo "$output" | grep -q "xvfb-run .*QUORVEL_DEMO_SCREENSHOT=.* scripts/demo" || fail "no xvfb-run command shown: $output"
+
+run_unattended() {
+  local shot=$demo/window-$1.png
+  output=$(xvfb-run -a -s '-screen 0 1280x1024x24' env QUORVEL_DEMO_SCREENSHOT="$shot" "$source/scripts/demo" 2>&1)
+  status=$?
+  echo "$output"
+  [ "$status" -eq 0 ] || fail "run $1: scripts/demo ended with $status"
+  echo "$output" | head -n 1 | grep -qE '^demo: server +the SQL Server stand-in on 127\.0\.0\.1, port [0-9]+ ' ||
+    fail "run $1: the first line does not say where the server runs"
+  echo "$output" | grep -qF "demo: login      sa, its password in $demo/server/sa-password" ||
+    fail "run $1: the login and its password file are not named"
+  echo "$output" | grep -qF "\"D:\\SQLBAK\" on the server is the folder $demo/server/disks/D/SQLBAK" ||
+    fail "run $1: the backup folder's place is not named"
+  [ -d "$demo/server/disks/D/SQLBAK" ] || fail "run $1: the stand-in's D:\\SQLBAK does not exist"
+  echo "$output" | grep -qF "demo: window QuorvelV9.12 photographed: $shot" || fail "run $1: no window titled QuorvelV9.12"
+  [ "$(png_size "$shot")" = '643 x 430' ] || fail "run $1: the screenshot is $(png_size "$shot"), not the window"
+  echo "$output" | tail -n 1 | grep -qx 'demo: the stand-in has stopped' || fail "run $1: the stand-in was not stopped"
+  expect_nothing_left "$demo" "$programs"
+}
+
+run_unattended 1
+password=$(cat "$demo/server/sa-password" 2>/dev/null)
+state=$(cat "$demo/server/state.json" 2>/dev/null)
+run_unattended 2
+[ -n "$password" ] && [ "$password" = "$(cat "$demo/server/sa-password")" ] || fail "the second run has another password"
+[ -n "$state" ] && [ "$state" = "$(cat "$demo/server/state.json")" ] || fail "the second run did not reuse the server's state"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the demo showed its window twice and left nothing running"
