@@ -42,10 +42,11 @@ ServerState ReadServerState(dataaccess::Query& query) {
 }
 
 QString LocalPath(const QString& serverPath, const QString& disksFolder) {
-  if (serverPath.size() < 3 || serverPath[1] != QLatin1Char(':') || serverPath[2] != QLatin1Char('\\')) return {};
-  QString rest = serverPath.mid(3);
-  rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return disksFolder + QLatin1Char('/') + serverPath[0].toUpper() + QLatin1Char('/') + rest;
+  QString path = serverPath;
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (path.startsWith(QLatin1Char('/'))) return disksFolder + QStringLiteral("/root") + path;
+  if (path.size() < 3 || !path[0].isLetter() || path[1] != QLatin1Char(':') || path[2] != QLatin1Char('/')) return {};
+  return disksFolder + QLatin1Char('/') + path[0].toUpper() + path.mid(2);
 }
 
 QString Summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,

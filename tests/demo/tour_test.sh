@@ -43,7 +43,7 @@ grep -qx 'Checked: Sales, 销售数据' "$summary" || fail "the summary does not
 
 grep -qx 'Backup files written: 2' "$summary" || fail "the summary does not list two backup files"
 for name in Sales 销售数据; do
-  line=$(grep -E "^- D:\\\\SQLBAK\\\\${name}_[0-9]{14}_FULL\.bak \([0-9]+ bytes, " "$summary" || true)
+  line=$(grep -E "^- D:\\\\SQLBAK\\\\${name}[0-9]{14}_FULL\.bak \([0-9]+ bytes, " "$summary" || true)
   [ -n "$line" ] || { fail "no full backup file of $name in the summary"; continue; }
   file=${line##*bytes, }
   file=${file%)}
