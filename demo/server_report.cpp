@@ -3,13 +3,11 @@
 #include "dataaccess/query.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace tour {
 namespace {
 
 void Run(dataaccess::Query& query, const QString& text) {
-  query.close();
   query.clearSql();
   query.addSql(text);
   query.open();
@@ -42,11 +40,12 @@ ServerState ReadServerState(dataaccess::Query& query) {
 }
 
 QString LocalPath(const QString& serverPath, const QString& disksFolder) {
-  QString path = serverPath;
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (path.startsWith(QLatin1Char('/'))) return disksFolder + QStringLiteral("/root") + path;
-  if (path.size() < 3 || !path[0].isLetter() || path[1] != QLatin1Char(':') || path[2] != QLatin1Char('/')) return {};
-  return disksFolder + QLatin1Char('/') + path[0].toUpper() + path.mid(2);
+  if (serverPath.size() < 3 || !serverPath[0].isLetter() || serverPath[1] != QLatin1Char(':') ||
+      serverPath[2] != QLatin1Char('\\'))
+    return {};
+  QString rest = serverPath.mid(2);
+  rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return disksFolder + QLatin1Char('/') + serverPath[0].toUpper() + rest;
 }
 
 QString Summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,

@@ -33,7 +33,7 @@ struct BackupFile {
   qint64 bytes = -1;  // -1: not on the disk
 };
 
-// The stand-in keeps drive X: of the server in DISKS/X, and an absolute Linux path in DISKS/root.
+// The stand-in keeps drive X: of the server in DISKS/X (the tour backs up into "D:\SQLBAK"); empty for another path.
 QString LocalPath(const QString& serverPath, const QString& disksFolder);
 
 struct Step {
