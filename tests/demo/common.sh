@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the demo's tests: failure counting and the check that nothing of a demo is left running.
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
