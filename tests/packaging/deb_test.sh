@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/quorvel_9.0.13_*.deb)
 
-depends=$(dpkg-deb --field "$deb" Depends)
+depends=$(dpkg-deb --info "$deb" | sed -n 's/^ Depends: //p')
 echo "Depends: $depends"
 for package in unixodbc tdsodbc fonts-arphic-ukai libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
