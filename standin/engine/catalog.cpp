@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -67,6 +68,13 @@ const char* recoveryName(Recovery r) {
 void truncateInactiveLog(Database& db) {
   for (auto& f : db.files)
     if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, kActiveLogPages));
+}
+
+void shrinkFile(DbFile& file, int64_t targetPages) {
+  int64_t floor = file.type == FileType::Log ? smallestLogPages : 1;
+  int64_t newSize = std::max({targetPages, file.used, floor});
+  if (newSize < file.size) file.size = newSize;
+  file.minimumSize = std::min(file.minimumSize, file.size);
 }
 
 namespace {

@@ -23,7 +23,7 @@ struct DbFile {
   std::string physicalName;  // a path on the server's disks
   int64_t size = 0;          // 8-KB pages
   int64_t used = 0;          // pages in use (for a log: its active part)
-  int64_t minimumSize = 0;   // the size given at creation; a shrink never goes below it
+  int64_t minimumSize = 0;   // the size given at creation, or the smaller one a shrink left it at
 };
 
 // A database user: the login it stands for and the fixed database roles it is a member of.
@@ -96,7 +96,15 @@ bool mayConnect(const Login& login, const Database& db);
 
 // What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
 constexpr int64_t kActiveLogPages = 64;
-void truncateInactiveLog(Database& db);  // "FULL", "BULK_LOGGED", "SIMPLE"
+void truncateInactiveLog(Database& db);
+
+// The smallest log file SQL Server keeps: 512 KB.
+constexpr int64_t smallestLogPages = 64;
+
+// DBCC SHRINKFILE: the file gives up its free space at the end down to targetPages, never below its used part
+// (for a log, its active part) nor below the smallest file of its kind. A shrink below the size the file was
+// created with makes that the file's new minimum size.
+void shrinkFile(DbFile& file, int64_t targetPages);
 
 std::string hashPassword(const std::string& salt, const std::string& password);
 Login makeLogin(const std::string& name, const std::string& password, bool sysadmin);

@@ -228,15 +228,8 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
              "' in sys.database_files. The file either does not exist, or was dropped.");
   if (db->readOnly)
     fail(frame, 3906, 16, 1, "Failed to update database \"" + db->name + "\" because the database is read-only.");
-  if (s.option == "TRUNCATEONLY") {
-    // The free space at the end goes, down to the used part, and never below the file's minimum size.
-    file->size = std::min(file->size, std::max(file->used, file->minimumSize));
-  } else if (s.option != "NOTRUNCATE") {
-    int64_t wanted = target ? *target * 128 : 0;
-    int64_t newSize = std::max(wanted, file->used);
-    if (newSize < file->size) file->size = std::max<int64_t>(newSize, 1);
-    if (file->size < file->minimumSize) file->minimumSize = file->size;
-  }
+  // TRUNCATEONLY ignores the target: only the free space at the end goes. NOTRUNCATE moves pages and frees nothing.
+  if (s.option != "NOTRUNCATE") shrinkFile(*file, s.option == "TRUNCATEONLY" ? 0 : target.value_or(0) * 128);
   server_.save();
   frame.reply.columns({{"DbId", SqlType::SmallInt, 0},
                        {"FileId", SqlType::Int, 0},

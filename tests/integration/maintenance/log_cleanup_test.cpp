@@ -100,6 +100,31 @@ TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
   EXPECT_EQ(recovery("gamma"), "FULL");
 }
 
+// A log created large shrinks below its creation size to its active part, and that becomes its minimum size,
+// as SQL Server's TRUNCATEONLY does; only file_id 2 is touched.
+TEST_F(LogCleanup, LogCreatedLargeShrinksBelowItsCreationSize) {
+  admin->run("CREATE DATABASE wide ON (NAME = wide_data, SIZE = 8MB) "
+             "LOG ON (NAME = wide_log, SIZE = 64MB), (NAME = wide_log2, SIZE = 8MB)");
+  auto file = [&](int fileId) {
+    const nlohmann::json state = server.state();
+    for (const auto& d : state["databases"])
+      if (d["name"] == "wide")
+        for (const auto& f : d["files"])
+          if (f["fileId"] == fileId) return std::pair<long, long>{f["size"], f["minimumSize"]};
+    ADD_FAILURE() << "no file " << fileId;
+    return std::pair<long, long>{};
+  };
+  ASSERT_EQ(file(2), (std::pair<long, long>{8192, 8192}));
+
+  EXPECT_EQ(clean({{"wide", true}}), QStringLiteral("删除日志成功！！"));
+  const auto [size, minimum] = file(2);
+  EXPECT_LE(size, 4 * 128) << "at most 4 MB of 8-KB pages";
+  EXPECT_EQ(minimum, size);
+  EXPECT_EQ(fileSize("wide", 2), size);
+  EXPECT_EQ(file(3), (std::pair<long, long>{1024, 1024}));
+  EXPECT_EQ(recovery("wide"), "FULL");
+}
+
 TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
   const std::string names[] = {"O'Neil]s", "[odd]", "销售库"};
   createDatabase(names[0], "it's_log");

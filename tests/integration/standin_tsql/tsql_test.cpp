@@ -122,8 +122,8 @@ TEST(StandinTsql, CleanupWalkShrinksLogsAndKeepsTheContext) {
       "quotename(@db) + N' set recovery full' "
       "exec (@work) fetch next from c into @db end close c deallocate c");
   EXPECT_GT(before, 10000);
-  EXPECT_EQ(logSize("Sales"), 128);
-  EXPECT_EQ(logSize("O''Neil"), 128);
+  EXPECT_EQ(logSize("Sales"), 64);
+  EXPECT_EQ(logSize("O''Neil"), 64);
   EXPECT_EQ(sa.scalar("select db_name()"), "master");
   EXPECT_EQ(sa.scalar("select recovery_model_desc from sys.databases where name = 'Sales'"), "FULL");
 }

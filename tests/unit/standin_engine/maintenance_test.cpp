@@ -39,7 +39,7 @@ TEST_F(EngineTest, CleanupShrinksEachChosenLogAndEndsInFull) {
   EXPECT_EQ(uses, (Strings{"Changed database context to 'archive_simple'.", "Changed database context to 'O'Neil'.",
                            "Changed database context to 'Sales'.", "Changed database context to 'Stock [2024]'."}));
   for (const char* db : {"Sales", "O'Neil", "Stock [2024]", "archive_simple"}) {
-    EXPECT_EQ(logSize(db), 128) << db << " was " << before[db];
+    EXPECT_EQ(logSize(db), 64) << db << " was " << before[db];
     EXPECT_EQ(scalar(std::string("select recovery_model_desc from sys.databases where name = N'") +
                      (std::string(db) == "O'Neil" ? "O''Neil" : db) + "'"),
               "FULL")
@@ -58,7 +58,7 @@ TEST_F(EngineTest, ShrinkReportsItsResultAndRefusesUnknownFiles) {
   Strings names;
   for (const auto& c : r.events[0].columns) names.push_back(c.name);
   EXPECT_EQ(names, (Strings{"DbId", "FileId", "CurrentSize", "MinimumSize", "UsedPages", "EstimatedPages"}));
-  EXPECT_EQ(r.rows(), (std::vector<Strings>{{"6", "2", "128", "128", "64", "64"}}));
+  EXPECT_EQ(r.rows(), (std::vector<Strings>{{"6", "2", "64", "64", "64", "64"}}));
   EXPECT_EQ(r.messageLines(), (Strings{"2528: DBCC execution completed. If DBCC printed error messages, contact your "
                                        "system administrator."}));
   r = run("dbcc shrinkfile (N'Sales_log', truncateonly) print 'next'");
@@ -76,7 +76,7 @@ TEST_F(EngineTest, OnlyTheFileWithIdTwoIsShrunk) {
   ok("alter database Sales add log file (name = Sales_log2, size = 40MB) "
      "alter database Sales set recovery simple use Sales dbcc shrinkfile (2, truncateonly)");
   EXPECT_EQ(run("select file_id, name, size from sys.database_files where type = 1 order by file_id").rows(),
-            (std::vector<Strings>{{"2", "Sales_log", "128"}, {"3", "Sales_log2", "5120"}}));
+            (std::vector<Strings>{{"2", "Sales_log", "64"}, {"3", "Sales_log2", "5120"}}));
 }
 
 struct RecoveryRefusal {
@@ -145,8 +145,8 @@ TEST_F(EngineTest, ErrorInTheMiddleOfAWalkKeepsTheOtherDatabasesChanges) {
   auto errors = r.errorNumbers();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.front(), 942) << "the lookup in the offline database fails first";
-  EXPECT_EQ(logSize("archive_simple"), 128);
-  EXPECT_EQ(logSize("Sales"), 128) << "the walk goes on after the refused database";
+  EXPECT_EQ(logSize("archive_simple"), 64);
+  EXPECT_EQ(logSize("Sales"), 64) << "the walk goes on after the refused database";
   EXPECT_EQ(std::stoll(scalar("select size from sys.master_files where database_id = db_id('inventory') and file_id = 2")),
             offlineLog);
   // Every error is followed by a DONE that carries the error flag.
