@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "engine.h"
-#include "sha256.h"
 #include "text.h"
 
 namespace standin {
@@ -86,27 +84,35 @@ Recovery recoveryFromName(const std::string& s) {
   throw std::runtime_error("unknown recovery model " + s);
 }
 
-std::string randomText(size_t n) {
-  static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-  std::random_device rd;
-  std::string out;
-  for (size_t i = 0; i < n; i++) out.push_back(alphabet[rd() % (sizeof alphabet - 1)]);
-  return out;
+const char* schemeName(PasswordScheme scheme) {
+  return scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256";
+}
+
+PasswordScheme schemeFromName(const std::string& s) {
+  if (s == "PBKDF2-HMAC-SHA256") return PasswordScheme::Pbkdf2Sha256;
+  if (s == "SHA-256") return PasswordScheme::SaltedSha256;
+  throw std::runtime_error("unknown password scheme " + s);
+}
+
+json passwordToJson(const PasswordHash& p) {
+  return {{"scheme", schemeName(p.scheme)}, {"iterations", p.iterations}, {"salt", p.salt}, {"hash", p.hash}};
+}
+
+// The password of a login as either form of the state file holds it: an object of its own, or the salt and the
+// SHA-256 digest beside the name, as they were written before PBKDF2.
+PasswordHash passwordFromJson(const json& login) {
+  if (!login.contains("password"))
+    return {PasswordScheme::SaltedSha256, 0, login.at("salt").get<std::string>(),
+            login.at("passwordHash").get<std::string>()};
+  const json& p = login.at("password");
+  return {schemeFromName(p.at("scheme").get<std::string>()), p.at("iterations").get<int>(),
+          p.at("salt").get<std::string>(), p.at("hash").get<std::string>()};
 }
 
 }  // namespace
 
-std::string hashPassword(const std::string& salt, const std::string& password) {
-  return sha256Hex(salt + password);
-}
-
 Login makeLogin(const std::string& name, const std::string& password, bool sysadmin) {
-  Login login;
-  login.name = name;
-  login.salt = randomText(16);
-  login.passwordHash = hashPassword(login.salt, password);
-  login.sysadmin = sysadmin;
-  return login;
+  return {name, hashPassword(password), sysadmin};
 }
 
 std::string defaultPhysicalName(const std::string& logicalName, FileType type) {
@@ -200,8 +206,7 @@ json toJson(const Catalog& c) {
   }
   j["logins"] = json::array();
   for (const auto& l : c.logins)
-    j["logins"].push_back(
-        {{"name", l.name}, {"salt", l.salt}, {"passwordHash", l.passwordHash}, {"sysadmin", l.sysadmin}});
+    j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
   j["backups"] = json::array();
   for (const auto& b : c.backups)
     j["backups"].push_back({{"id", b.id},
@@ -252,8 +257,7 @@ Catalog catalogFromJson(const json& j) {
     c.databases.push_back(db);
   }
   for (const auto& l : j.at("logins"))
-    c.logins.push_back({l.at("name").get<std::string>(), l.at("salt").get<std::string>(),
-                        l.at("passwordHash").get<std::string>(), l.at("sysadmin").get<bool>()});
+    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>()});
   for (const auto& b : j.at("backups")) {
     BackupRecord r;
     r.id = b.at("id").get<int>();

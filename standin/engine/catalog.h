@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "password.h"
+
 namespace standin {
 
 enum class Recovery { Full, BulkLogged, Simple };
@@ -53,8 +55,7 @@ struct Database {
 
 struct Login {
   std::string name;
-  std::string salt;
-  std::string passwordHash;  // sha256 of salt + password, hex
+  PasswordHash password;
   bool sysadmin = false;
 };
 
@@ -106,7 +107,6 @@ constexpr int64_t smallestLogPages = 64;
 // created with makes that the file's new minimum size.
 void shrinkFile(DbFile& file, int64_t targetPages);
 
-std::string hashPassword(const std::string& salt, const std::string& password);
 Login makeLogin(const std::string& name, const std::string& password, bool sysadmin);
 
 // A database with SQL Server's default files: name (data) and name_log (log), sizes in pages.
@@ -119,7 +119,8 @@ Catalog initialCatalog(const std::string& saPassword, int64_t now);
 void addDemoDatabases(Catalog& catalog, int64_t now);
 
 nlohmann::json toJson(const Catalog& catalog);
-// Throws std::runtime_error when the document is not a catalog.
+// Throws std::runtime_error when the document is not a catalog. Logins written before PBKDF2 keep their SHA-256
+// digests until they next sign in.
 Catalog catalogFromJson(const nlohmann::json& json);
 
 // Loads or writes DIR/state.json; writing goes through a temporary file and a rename. Throw StateError.

@@ -98,10 +98,29 @@ ServerImpl::ServerImpl(const ServerOptions& options) : options_(options) {
 
 std::string ServerImpl::name() const { return catalog_.serverName; }
 
+// The key derivation takes its time on purpose, so it runs without the catalog. A login still in the earlier
+// SHA-256 form gets the current one once its password is known to be right.
 bool ServerImpl::authenticate(const std::string& login, const std::string& password) {
+  PasswordHash stored;
+  {
+    auto guard = lock();
+    const Login* l = catalog_.findLogin(login);
+    if (!l) return false;
+    stored = l->password;
+  }
+  if (!verifyPassword(stored, password)) return false;
+  if (stored.scheme == PasswordScheme::Pbkdf2Sha256) return true;
+  PasswordHash current = hashPassword(password);
   auto guard = lock();
   Login* l = catalog_.findLogin(login);
-  return l && l->passwordHash == hashPassword(l->salt, password);
+  if (!l || l->password.hash != stored.hash) return true;  // changed or dropped meanwhile
+  l->password = current;
+  try {
+    save();
+  } catch (const StateError&) {
+    // The file keeps the earlier form, which still lets the login in; the next change that saves writes it anew.
+  }
+  return true;
 }
 
 std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const std::string& database, int spid) {

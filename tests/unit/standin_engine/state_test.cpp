@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine_fixture.h"
@@ -28,6 +29,53 @@ TEST_F(EngineTest, FreshStateHasSystemDatabasesAndSaWithHashedPassword) {
   EXPECT_FALSE(server->authenticate("sa", "sa-test-1")) << "passwords are case-sensitive";
   EXPECT_FALSE(server->authenticate("nobody", "Sa-test-1"));
   EXPECT_FALSE(std::filesystem::exists(dir / "state.json.tmp"));
+}
+
+TEST_F(EngineTest, EachLoginHasASaltOfItsOwn) {
+  ok("create login one with password = 'Same-pw-1' create login two with password = 'Same-pw-1'");
+  std::map<std::string, nlohmann::json> passwords;
+  const nlohmann::json state = readState(dir);
+  for (const auto& l : state["logins"]) passwords[l["name"]] = l["password"];
+  ASSERT_EQ(passwords.size(), 3u);
+  EXPECT_EQ(passwords["one"]["scheme"], "PBKDF2-HMAC-SHA256");
+  EXPECT_GE(passwords["one"]["iterations"].get<int>(), 100000);
+  EXPECT_NE(passwords["one"]["salt"], passwords["two"]["salt"]);
+  EXPECT_NE(passwords["one"]["hash"], passwords["two"]["hash"]);
+  EXPECT_TRUE(server->authenticate("two", "Same-pw-1"));
+}
+
+// A state folder written when logins were kept as one salted SHA-256 digest: its logins sign in with their
+// passwords, and each gets the current form at its first sign-in.
+TEST_F(EngineTest, StateWithEarlierPasswordDigestsLetsItsLoginsIn) {
+  session.reset();
+  server.reset();
+  std::filesystem::copy_file(STANDIN_ENGINE_TEST_DATA "/old_form_state.json", dir / "state.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  standin::ServerOptions o;
+  o.stateDir = dir;
+  server = standin::Server::open(o);
+  EXPECT_FALSE(server->authenticate("sa", "Old-sa-pw-2"));
+  EXPECT_TRUE(server->authenticate("sa", "Old-sa-pw-1"));
+  session = server->openSession("sa", "", 51);
+  ok("create database Later");  // saves the catalog while clerk still has the earlier form
+  session.reset();
+  server.reset();
+
+  server = standin::Server::open(o);
+  EXPECT_FALSE(server->authenticate("clerk", "clerk-pw-1"));
+  EXPECT_TRUE(server->authenticate("clerk", "Clerk-pw-1"));
+  EXPECT_EQ(server->openSession("clerk", "Ledger", 52)->currentDatabase(), "Ledger") << "its user is kept";
+  const nlohmann::json state = readState(dir);
+  for (const auto& l : state["logins"]) {
+    EXPECT_EQ(l["password"]["scheme"], "PBKDF2-HMAC-SHA256") << l["name"];
+    EXPECT_FALSE(l.contains("passwordHash")) << l["name"];
+  }
+  server.reset();
+  server = standin::Server::open(o);
+  EXPECT_TRUE(server->authenticate("sa", "Old-sa-pw-1"));
+  EXPECT_TRUE(server->authenticate("clerk", "Clerk-pw-1"));
+  EXPECT_FALSE(server->authenticate("clerk", "Old-sa-pw-1"));
+  session = server->openSession("sa", "", 53);
 }
 
 TEST_F(EngineTest, MissingPasswordFileGetsAGeneratedPasswordReadableByTheOwnerOnly) {
