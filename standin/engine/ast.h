@@ -262,11 +262,9 @@ struct Batch {
   std::vector<StmtPtr> statements;
 };
 
-// A batch that does not parse; nothing of it runs.
+// A batch that does not parse; nothing of it runs. The message carries the line of the fault.
 struct ParseError {
-  int number;
-  std::string text;
-  int line;
+  Message message;
 };
 
 }  // namespace standin

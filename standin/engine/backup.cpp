@@ -26,30 +26,31 @@ int backupSetsIn(const std::filesystem::path& file) {
   return n;
 }
 
-std::string rateText(int64_t pages, int64_t millis) {
+// SQL Server's 3014: what was backed up, the pages, the seconds with three decimals and the rate.
+Message successMessage(const std::string& what, int64_t pages, int64_t millis) {
   if (millis < 1) millis = 1;
   double mb = static_cast<double>(pages) * 8192.0 / 1048576.0;
-  double rate = mb / (static_cast<double>(millis) / 1000.0);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%lld.%03lld seconds (%.3f MB/sec).", static_cast<long long>(millis / 1000),
-                static_cast<long long>(millis % 1000), rate);
-  return buf;
+  char seconds[32], rate[32];
+  std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(millis / 1000),
+                static_cast<long long>(millis % 1000));
+  std::snprintf(rate, sizeof rate, "%.3f", mb / (static_cast<double>(millis) / 1000.0));
+  return message(messages::backupSucceeded, {what, pages, seconds, rate});
 }
 
 }  // namespace
 
 void SessionImpl::backup(const BackupS& s, Frame& frame) {
   const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
-  auto refuse = [&](int number, int severity, int state, const std::string& message) {
-    send(frame, number, severity, state, message);
-    fail(frame, 3013, 16, 1, statement + " is terminating abnormally.");
+  auto refuse = [&](const Message& cause) {
+    send(frame, cause);
+    fail(frame, message(messages::backupTerminated, {statement}));
   };
   bool differential = s.options.count("DIFFERENTIAL") > 0;
   bool copyOnly = s.options.count("COPY_ONLY") > 0;
   bool init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
-  if (s.log && differential) fail(frame, 3032, 16, 2, "One or more of the options (differential) are not supported for this statement. Review the documentation for supported options.");
+  if (s.log && differential) fail(frame, message(messages::backupOptionsNotSupported, {"differential"}));
   if (s.disks.size() != 1)
-    refuse(40517, 16, 1, "Keyword or statement option 'striped backups' is not supported by this server.");
+    refuse(message(messages::notSupported, {"striped backups"}));
   Datum nameValue = eval(*s.database, frame, nullptr);
   Datum deviceValue = eval(*s.disks[0], frame, nullptr);
   std::string name = nameValue.isNull() ? std::string() : convert(nameValue, nvarcharType(128), codePage_).str();
@@ -63,37 +64,30 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
   Database* db = c.find(name);
-  if (!db) refuse(911, 16, 1, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
-  if (db->id == 2) refuse(3147, 16, 3, "Backup and restore operations are not allowed on database tempdb.");
+  if (!db) refuse(message(messages::databaseMissing, {name}));
+  if (db->id == 2) refuse(message(messages::backupOfTempdb));
   if (!hasDatabaseRole(*db, "db_backupoperator"))
-    refuse(262, 14, 1, statement + " permission denied in database '" + db->name + "'.");
-  if (db->offline) refuse(942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
+    refuse(message(messages::permissionDenied, {statement, db->name}));
+  if (db->offline) refuse(message(messages::databaseOffline, {db->name}));
   if (s.log) {
-    if (db->id == 1) refuse(4212, 16, 1, "Cannot back up the log of the master database. Use BACKUP DATABASE instead.");
+    if (db->id == 1) refuse(message(messages::masterLogBackup));
     if (db->recovery == Recovery::Simple)
-      refuse(4208, 16, 1,
-             "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or "
-             "change the recovery model using ALTER DATABASE.");
-    if (!db->logChain) refuse(4214, 16, 1, "BACKUP LOG cannot be performed because there is no current database backup.");
+      refuse(message(messages::logBackupInSimple, {"BACKUP LOG"}));
+    if (!db->logChain) refuse(message(messages::noDatabaseBackup));
   } else if (differential) {
     if (db->id == 1)
-      refuse(3024, 16, 0,
-             "You can only perform a full backup of the master database. Use BACKUP DATABASE to back up the entire "
-             "master database.");
+      refuse(message(messages::masterDifferential));
     if (!db->fullBase)
-      refuse(3035, 16, 1,
-             "Cannot perform a differential backup for database \"" + db->name +
-                 "\", because a current database backup does not exist. Perform a full database backup by reissuing "
-                 "BACKUP DATABASE, omitting the WITH DIFFERENTIAL option.");
+      refuse(message(messages::noDifferentialBase, {db->name}));
   }
-  if (device.empty()) refuse(3044, 16, 2, "Invalid zero-length device name. Reissue the BACKUP statement with a valid device name.");
+  if (device.empty()) refuse(message(messages::emptyDeviceName));
 
   int position = 1;
   bool nul = text::equal(device, "NUL");
   if (!nul) {
     DiskPath target = checkWritable(server_.disksRoot(), device);
     if (target.error != DiskError::None)
-      refuse(3201, 16, 1, "Cannot open backup device '" + device + "'. Operating system error " + osErrorText(target.error) + ".");
+      refuse(message(messages::deviceNotOpened, {device, osErrorText(target.error)}));
     if (!init) position = backupSetsIn(target.local) + 1;
     char kind = s.log ? 'L' : differential ? 'I' : 'D';
     nlohmann::json header{{"server", c.serverName},
@@ -107,7 +101,7 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
     std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
     out << kBackupMagic << header.dump() << "\n" << content.dump() << "\n";
     out.flush();
-    if (!out) refuse(3201, 16, 1, "Cannot open backup device '" + device + "'. Operating system error " + osErrorText(DiskError::AccessDenied) + ".");
+    if (!out) refuse(message(messages::deviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
   }
 
   // The pages each file contributes: a full backup reads the used data pages, a differential the changed ones
@@ -152,15 +146,13 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
   guard.unlock();
 
   if (stats > 0)
-    for (int p = stats; p <= 100; p += stats) send(frame, 3211, 10, 1, std::to_string(p) + " percent processed.");
+    for (int p = stats; p <= 100; p += stats) send(frame, message(messages::percentProcessed, {p}));
   for (const auto& [fileName, pages] : processed)
-    send(frame, 4035, 10, 1,
-         "Processed " + std::to_string(pages) + " pages for database '" + record.database + "', file '" + fileName +
-             "' on file " + std::to_string(position) + ".");
+    send(frame, message(messages::pagesProcessed, {pages, record.database, fileName, position}));
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   std::string what = s.log ? "BACKUP LOG" : differential ? "BACKUP DATABASE WITH DIFFERENTIAL" : "BACKUP DATABASE";
-  send(frame, 3014, 10, 1, what + " successfully processed " + std::to_string(total) + " pages in " + rateText(total, millis));
+  send(frame, successMessage(what, total, millis));
   rowCount_ = 0;
 }
 

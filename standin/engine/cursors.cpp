@@ -9,7 +9,7 @@ namespace standin {
 void SessionImpl::declareCursor(const DeclareCursorS& s, Frame& frame) {
   std::string key = text::lower(s.name);
   auto& cursors = s.local ? frame.scope.cursors : cursors_;
-  if (cursors.count(key)) fail(frame, 16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+  if (cursors.count(key)) fail(frame, message(messages::cursorExists, {s.name}));
   Cursor c;
   c.name = s.name;
   c.scroll = s.scroll;
@@ -24,7 +24,7 @@ Cursor& SessionImpl::findCursor(const std::string& name, bool global, Frame& fra
   if (!global)
     if (auto it = frame.scope.cursors.find(key); it != frame.scope.cursors.end()) return it->second;
   auto it = cursors_.find(key);
-  if (it == cursors_.end()) fail(frame, 16916, 16, 1, "A cursor with the name '" + name + "' does not exist.");
+  if (it == cursors_.end()) fail(frame, message(messages::cursorMissing, {name}));
   return it->second;
 }
 
@@ -33,7 +33,7 @@ void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
   rowCount_ = 0;
   switch (s.kind) {
     case StmtKind::Open: {
-      if (c.open) fail(frame, 16905, 16, 1, "The cursor is already open.");
+      if (c.open) fail(frame, message(messages::cursorAlreadyOpen));
       c.rows = query(*c.select, frame, nullptr);
       c.open = true;
       c.position = -1;
@@ -41,7 +41,7 @@ void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
       return;
     }
     case StmtKind::Close:
-      if (!c.open) fail(frame, 16917, 16, 2, "Cursor is not open.");
+      if (!c.open) fail(frame, message(messages::cursorNotOpenToClose));
       c.open = false;
       c.rows = {};
       return;
@@ -53,13 +53,11 @@ void SessionImpl::cursorStatement(const CursorS& s, Frame& frame) {
 
 void SessionImpl::fetch(const FetchS& s, Frame& frame) {
   Cursor& c = findCursor(s.cursor, s.global, frame);
-  if (!c.open) fail(frame, 16917, 16, 1, "Cursor is not open.");
+  if (!c.open) fail(frame, message(messages::cursorNotOpen));
   if (!c.scroll && s.direction != "NEXT")
-    fail(frame, 16911, 16, 1,
-         "fetch: The fetch type " + s.direction + " cannot be used with forward only cursors.");
+    fail(frame, message(messages::fetchForwardOnly, {s.direction}));
   if (!s.into.empty() && s.into.size() != c.rows.columns.size())
-    fail(frame, 16924, 16, 1,
-         "Cursorfetch: The number of variables declared in the INTO list must match that of selected columns.");
+    fail(frame, message(messages::fetchIntoCount));
   int64_t n = static_cast<int64_t>(c.rows.rows.size());
   int64_t offset = 0;
   if (s.offset) {

@@ -6,37 +6,23 @@
 
 namespace standin {
 
-namespace {
-
-std::string alterDenied(const std::string& name) {
-  return "User does not have permission to alter database '" + name +
-         "', the database does not exist, or the database is not in a state that allows access checks.";
-}
-
-const char* kAlterFailed = "ALTER DATABASE statement failed.";
-
-}  // namespace
-
 void SessionImpl::alterDatabase(const AlterDatabaseS& s, Frame& frame) {
   std::string name = s.database.empty() ? database_ : s.database;
-  auto refuse = [&](int number, int severity, int state, const std::string& message) {
-    send(frame, number, severity, state, message);
-    fail(frame, 5069, 16, 1, kAlterFailed);
+  auto refuse = [&](const Message& cause) {
+    send(frame, cause);
+    fail(frame, message(messages::alterFailed));
   };
   applyDelay("alter", frame);
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
   Database* db = c.find(name);
-  if (!db) refuse(5011, 14, 5, alterDenied(name));
-  if (!hasDatabaseRole(*db, "db_owner")) refuse(5011, 14, 9, alterDenied(db->name));
+  if (!db) refuse(message(messages::alterDeniedMissing, {name}));
+  if (!hasDatabaseRole(*db, "db_owner")) refuse(message(messages::alterDenied, {db->name}));
   switch (s.action) {
     case AlterAction::Recovery:
-      if (db->id == 2) refuse(5058, 16, 1, "Option 'RECOVERY' cannot be set in database 'tempdb'.");
-      if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
-      if (db->readOnly)
-        refuse(5004, 16, 1,
-               "To use ALTER DATABASE, the database must be in a writable state in which a checkpoint can be "
-               "executed.");
+      if (db->id == 2) refuse(message(messages::optionNotSettable, {"RECOVERY", "tempdb"}));
+      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      if (db->readOnly) refuse(message(messages::notWritable));
       if (s.recovery == Recovery::Simple) {
         db->logChain = false;  // the log backup chain breaks here
         truncateInactiveLog(*db);
@@ -45,25 +31,24 @@ void SessionImpl::alterDatabase(const AlterDatabaseS& s, Frame& frame) {
       break;
     case AlterAction::State: {
       if (db->isSystem())
-        refuse(5058, 16, 1, "Option '" + s.state + "' cannot be set in database '" + db->name + "'.");
+        refuse(message(messages::optionNotSettable, {s.state, db->name}));
       if ((s.state == "OFFLINE" || s.state == "READ_ONLY") && s.termination.rfind("ROLLBACK", 0) != 0 &&
           server_.usersOf(db->name, this) > 0)
-        refuse(5070, 16, 2, "Database state cannot be changed while other users are using the database '" + db->name + "'");
+        refuse(message(messages::databaseInUseByOthers, {db->name}));
       if (s.state == "OFFLINE") db->offline = true;
       else if (s.state == "ONLINE") db->offline = false;
-      else if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
+      else if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
       else db->readOnly = s.state == "READ_ONLY";
       break;
     }
     case AlterAction::AddLogFile: {
-      if (db->offline) refuse(5011, 14, 7, alterDenied(db->name));
+      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
       int nextId = 0;
       for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
       for (const auto& spec : s.files) {
         for (const auto& f : db->files)
           if (text::equal(f.name, spec.name))
-            refuse(1828, 16, 3,
-                   "The logical file name \"" + spec.name + "\" is already in use. Choose a different name.");
+            refuse(message(messages::fileNameInUse, {spec.name}));
         int64_t size = spec.sizePages.value_or(1024);
         db->files.push_back({++nextId, FileType::Log, spec.name,
                              spec.fileName.empty() ? defaultPhysicalName(spec.name, FileType::Log) : spec.fileName,
@@ -78,14 +63,12 @@ void SessionImpl::alterDatabase(const AlterDatabaseS& s, Frame& frame) {
 
 void SessionImpl::createDatabase(const CreateDatabaseS& s, Frame& frame) {
   if (text::length(s.name) > 128)
-    fail(frame, 103, 15, 4,
-         "The identifier that starts with '" + text::substring(s.name, 0, 128) +
-             "' is too long. Maximum length is 128.");
+    fail(frame, message(messages::identifierTooLong, {text::substring(s.name, 0, 128)}));
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
-  if (!isSysadmin()) fail(frame, 262, 14, 1, "CREATE DATABASE permission denied in database 'master'.");
+  if (!isSysadmin()) fail(frame, message(messages::permissionDenied, {"CREATE DATABASE", "master"}));
   if (c.find(s.name))
-    fail(frame, 1801, 16, 3, "Database '" + s.name + "' already exists. Choose a different database name.");
+    fail(frame, message(messages::databaseExists, {s.name}));
   Database db = makeDatabase(s.name, c.nextDatabaseId, server_.now());
   if (!s.dataFiles.empty() || !s.logFiles.empty()) {
     db.files.clear();
@@ -96,7 +79,7 @@ void SessionImpl::createDatabase(const CreateDatabaseS& s, Frame& frame) {
     auto add = [&](const FileSpec& spec, FileType type) {
       for (const auto& f : db.files)
         if (text::equal(f.name, spec.name))
-          fail(frame, 1828, 16, 3, "The logical file name \"" + spec.name + "\" is already in use. Choose a different name.");
+          fail(frame, message(messages::fileNameInUse, {spec.name}));
       int64_t size = spec.sizePages.value_or(1024);
       db.files.push_back({id, type, spec.name,
                           spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
@@ -124,15 +107,13 @@ void SessionImpl::dropDatabase(const DropDatabaseS& s, Frame& frame) {
     Database* db = c.find(name);
     if (!db) {
       if (s.ifExists) continue;
-      fail(frame, 3701, 11, 1,
-           "Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
+      fail(frame, message(messages::dropMissing, {name}));
     }
     if (!isSysadmin())
-      fail(frame, 3701, 14, 1,
-           "Cannot drop the database '" + name + "', because it does not exist or you do not have permission.");
-    if (db->isSystem()) fail(frame, 3708, 16, 1, "Cannot drop the database '" + db->name + "' because it is a system database.");
+      fail(frame, message(messages::dropDenied, {name}));
+    if (db->isSystem()) fail(frame, message(messages::dropSystemDatabase, {db->name}));
     if (text::equal(database_, db->name) || server_.usersOf(db->name, this) > 0)
-      fail(frame, 3702, 16, 4, "Cannot drop database \"" + db->name + "\" because it is currently in use.");
+      fail(frame, message(messages::databaseInUse, {db->name}));
     c.databases.erase(c.databases.begin() + (db - c.databases.data()));
   }
   server_.save();
@@ -142,8 +123,8 @@ void SessionImpl::dropDatabase(const DropDatabaseS& s, Frame& frame) {
 void SessionImpl::createLogin(const CreateLoginS& s, Frame& frame) {
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
-  if (!isSysadmin()) fail(frame, 15247, 16, 1, "User does not have permission to perform this action.");
-  if (c.findLogin(s.name)) fail(frame, 15025, 16, 2, "The server principal '" + s.name + "' already exists.");
+  if (!isSysadmin()) fail(frame, message(messages::actionDenied));
+  if (c.findLogin(s.name)) fail(frame, message(messages::principalExists, {s.name}));
   c.logins.push_back(makeLogin(s.name, s.password, false));
   server_.save();
   rowCount_ = 0;
@@ -153,13 +134,10 @@ void SessionImpl::alterServerRole(const AlterServerRoleS& s, Frame& frame) {
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
   if (!text::equal(s.role, "sysadmin") || !isSysadmin())
-    fail(frame, 15151, 16, 1,
-         "Cannot alter the server role '" + s.role + "', because it does not exist or you do not have permission.");
+    fail(frame, message(messages::principalMissing, {"alter", "server role", s.role}));
   Login* l = c.findLogin(s.member);
   if (!l)
-    fail(frame, 15151, 16, 1,
-         "Cannot " + std::string(s.add ? "add" : "drop") + " the principal '" + s.member +
-             "', because it does not exist or you do not have permission.");
+    fail(frame, message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
   l->sysadmin = s.add;
   server_.save();
   rowCount_ = 0;
@@ -169,7 +147,7 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
   bool quiet = std::find(s.with.begin(), s.with.end(), "NO_INFOMSGS") != s.with.end();
   auto completed = [&] {
     if (!quiet)
-      send(frame, 2528, 10, 1, "DBCC execution completed. If DBCC printed error messages, contact your system administrator.");
+      send(frame, message(messages::dbccCompleted));
   };
   // SHRINKFILE is for sysadmin and the owners of the current database; the stand-in's own commands for sysadmin.
   bool allowed = [&] {
@@ -179,16 +157,16 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
     return current && hasDatabaseRole(*current, "db_owner");
   }();
   if (!allowed)
-    fail(frame, 2571, 14, 3, "User '" + login_ + "' does not have permission to run DBCC " + s.command + ".");
+    fail(frame, message(messages::dbccDenied, {login_, s.command}));
   if (s.command == "STANDIN_GROWLOG") {
-    if (s.args.size() != 2) fail(frame, 2583, 16, 3, "An incorrect number of parameters was given to the DBCC statement.");
+    if (s.args.size() != 2) fail(frame, message(messages::dbccParameterCount));
     Datum dbName = eval(*s.args[0], frame, nullptr);
     Datum pages = convert(eval(*s.args[1], frame, nullptr), {SqlType::BigInt, 0, false}, codePage_);
     std::string name = dbName.isNull() ? std::string() : convert(dbName, nvarcharType(128), codePage_).str();
     auto guard = server_.lock();
     Database* db = server_.catalog().find(name);
-    if (!db) fail(frame, 2520, 16, 1, "Could not find database '" + name + "'. The database either does not exist, or was dropped before a statement tried to use it. Verify if the database exists by querying the sys.databases catalog view.");
-    if (db->offline) fail(frame, 942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
+    if (!db) fail(frame, message(messages::dbccDatabaseMissing, {name}));
+    if (db->offline) fail(frame, message(messages::databaseOffline, {db->name}));
     int64_t n = pages.isNull() ? 0 : std::max<int64_t>(0, pages.integer());
     for (auto& f : db->files) {
       if (f.type != FileType::Log) continue;
@@ -204,7 +182,7 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
   }
   // SHRINKFILE (file [, target MB] [, TRUNCATEONLY | NOTRUNCATE]) in the current database.
   if (s.args.empty() || s.args.size() > 2)
-    fail(frame, 2583, 16, 3, "An incorrect number of parameters was given to the DBCC statement.");
+    fail(frame, message(messages::dbccParameterCount));
   Datum fileArg = eval(*s.args[0], frame, nullptr);
   std::optional<int64_t> target;
   if (s.args.size() == 2) {
@@ -214,7 +192,7 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
   applyDelay("shrink", frame);
   auto guard = server_.lock();
   Database* db = server_.catalog().find(database_);
-  if (!db) fail(frame, 911, 16, 1, "Database '" + database_ + "' does not exist. Make sure that the name is entered correctly.");
+  if (!db) fail(frame, message(messages::databaseMissing, {database_}));
   DbFile* file = nullptr;
   std::string shown = fileArg.isNull() ? std::string() : convert(fileArg, nvarcharType(128), codePage_).str();
   for (auto& f : db->files) {
@@ -223,11 +201,9 @@ std::optional<int64_t> SessionImpl::dbcc(const DbccS& s, Frame& frame) {
     if (byId || byName) file = &f;
   }
   if (!file)
-    fail(frame, 8985, 16, 1,
-         "Could not locate file '" + shown + "' for database '" + db->name +
-             "' in sys.database_files. The file either does not exist, or was dropped.");
+    fail(frame, message(messages::fileMissing, {shown, db->name}));
   if (db->readOnly)
-    fail(frame, 3906, 16, 1, "Failed to update database \"" + db->name + "\" because the database is read-only.");
+    fail(frame, message(messages::databaseReadOnly, {db->name}));
   // TRUNCATEONLY ignores the target: only the free space at the end goes. NOTRUNCATE moves pages and frees nothing.
   if (s.option != "NOTRUNCATE") shrinkFile(*file, s.option == "TRUNCATEONLY" ? 0 : target.value_or(0) * 128);
   server_.save();

@@ -8,10 +8,8 @@
 namespace standin {
 
 void SessionImpl::sendParseError(Frame& frame, const ParseError& e) {
-  frame.line = e.line;
-  bool syntax = e.number == 102 || e.number == 156 || e.number == 137 || e.number == 105 || e.number == 195 ||
-                e.number == 135 || e.number == 136 || e.number == 113;
-  send(frame, e.number, syntax ? 15 : 16, e.number == 137 ? 2 : 1, e.text);
+  frame.line = e.message.line;
+  send(frame, e.message);
 }
 
 void SessionImpl::runDynamic(const std::string& textValue, Scope& scope, const std::vector<std::string>& parameters,
@@ -22,7 +20,7 @@ void SessionImpl::runDynamic(const std::string& textValue, Scope& scope, const s
     batch = parseBatch(textValue, codePage_, parameters);
   } catch (const ParseError& e) {
     sendParseError(inner, e);
-    throw StatementFailed{e.number};
+    throw StatementFailed{e.message.number};
   }
   std::string savedDatabase = database_;
   bool savedNocount = nocount_;
@@ -58,14 +56,14 @@ void SessionImpl::execProc(const ExecProcS& s, Frame& frame) {
     executesql(s, frame);
     return;
   }
-  fail(frame, 2812, 16, 62, "Could not find stored procedure '" + s.procedure + "'.");
+  fail(frame, message(messages::procedureMissing, {s.procedure}));
 }
 
 void SessionImpl::executesql(const ExecProcS& s, Frame& frame) {
-  auto procFail = [&](int number, int severity, const std::string& message) {
-    send(frame, number, severity, 1, message);
+  auto procFail = [&](const Message& m) {
+    send(frame, m);
     frame.reply.done(DoneKind::DoneProc, true, std::nullopt);
-    throw ProcedureFailed{number};
+    throw ProcedureFailed{m.number};
   };
   const ProcArg* statement = nullptr;
   const ProcArg* params = nullptr;
@@ -86,24 +84,24 @@ void SessionImpl::executesql(const ExecProcS& s, Frame& frame) {
     }
   }
   if (!statement)
-    procFail(201, 16, "Procedure or function 'sp_executesql' expects parameter '@statement', which was not supplied.");
+    procFail(message(messages::parameterMissing, {"sp_executesql", "@statement"}));
   Datum stmtValue = eval(*statement->value, frame, nullptr);
   // sp_executesql takes Unicode text only; a varchar statement is refused rather than converted.
   if (stmtValue.type.type != SqlType::NVarChar)
-    procFail(214, 16, "Procedure expects parameter '@statement' of type 'ntext/nchar/nvarchar'.");
+    procFail(message(messages::parameterType, {"@statement", "ntext/nchar/nvarchar"}));
   std::vector<ParamDecl> decls;
   std::string paramsText;
   if (params) {
     Datum p = eval(*params->value, frame, nullptr);
     if (p.type.type != SqlType::NVarChar)
-      procFail(214, 16, "Procedure expects parameter '@params' of type 'ntext/nchar/nvarchar'.");
+      procFail(message(messages::parameterType, {"@params", "ntext/nchar/nvarchar"}));
     if (!p.isNull()) paramsText = p.str();
     try {
       decls = parseParameterList(paramsText);
     } catch (const ParseError& e) {
       sendParseError(frame, e);
       frame.reply.done(DoneKind::DoneProc, true, std::nullopt);
-      throw ProcedureFailed{e.number};
+      throw ProcedureFailed{e.message.number};
     }
   }
   if (stmtValue.isNull()) {
@@ -119,27 +117,23 @@ void SessionImpl::executesql(const ExecProcS& s, Frame& frame) {
     if (a->parameter.empty()) {
       index = nextPositional++;
       if (index >= decls.size())
-        procFail(8144, 16, "Procedure or function sp_executesql has too many arguments specified.");
+        procFail(message(messages::tooManyArguments, {"sp_executesql"}));
     } else {
       for (size_t i = 0; i < decls.size(); i++)
         if (text::equal(decls[i].name, a->parameter)) index = i;
-      if (index == decls.size()) procFail(8145, 16, a->parameter + " is not a parameter for procedure sp_executesql.");
+      if (index == decls.size()) procFail(message(messages::notAParameter, {a->parameter, "sp_executesql"}));
     }
     if (a->output && !decls[index].output)
-      procFail(8162, 16,
-               "The formal parameter \"" + decls[index].name +
-                   "\" was not declared as an OUTPUT parameter, but the actual parameter passed in requested output.");
+      procFail(message(messages::parameterNotOutput, {decls[index].name}));
     if (a->output && a->value->kind != ExprKind::Variable)
-      procFail(179, 16, "Cannot use the OUTPUT option when passing a constant to a stored procedure.");
+      procFail(message(messages::outputConstant));
     bound[index] = a;
   }
   Scope scope;
   std::vector<std::string> names;
   for (size_t i = 0; i < decls.size(); i++) {
     if (!bound[i])
-      procFail(8178, 16,
-               "The parameterized query '(" + paramsText + ")" + text::substring(stmtValue.str(), 0, 100) +
-                   "' expects the parameter '" + decls[i].name + "', which was not supplied.");
+      procFail(message(messages::parameterNotSupplied, {paramsText, text::substring(stmtValue.str(), 0, 100), decls[i].name}));
     Variable v{decls[i].name, decls[i].type, nullOf(decls[i].type)};
     assign(v, eval(*bound[i]->value, frame, nullptr));
     scope.vars[text::lower(v.name)] = v;

@@ -20,8 +20,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
   for (const auto& arg : e.args) a.push_back(eval(*arg, frame, row));
   auto want = [&](size_t lo, size_t hi) {
     if (a.size() < lo || a.size() > hi)
-      abortScope(frame, 174, 15, 1,
-                 "The " + text::lower(f) + " function requires " + std::to_string(lo) + " argument(s).");
+      abortScope(frame, message(messages::argumentCount, {text::lower(f), lo}));
   };
   auto str = [&](size_t i, TypeSpec t = nvarcharType(0)) { return convert(a[i], t, codePage_).str(); };
   auto num = [&](size_t i) { return convert(a[i], {SqlType::BigInt, 0, false}, codePage_).integer(); };
@@ -86,7 +85,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     want(2, 2);
     if (anyNull()) return nullOf(stringResult(a[0].type));
     int64_t n = num(1);
-    if (n < 0) fail(frame, 536, 16, 1, "Invalid length parameter passed to the " + text::lower(f) + " function.");
+    if (n < 0) fail(frame, message(messages::invalidLengthArgument, {text::lower(f)}));
     std::string s = str(0);
     size_t len = text::length(s);
     size_t take = std::min<size_t>(static_cast<size_t>(n), len);
@@ -96,7 +95,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     want(3, 3);
     if (anyNull()) return nullOf(stringResult(a[0].type));
     int64_t start = num(1), count = num(2);
-    if (count < 0) fail(frame, 537, 16, 1, "Invalid length parameter passed to the substring function.");
+    if (count < 0) fail(frame, message(messages::invalidSubstringLength));
     int64_t end = start + count;  // exclusive, 1-based
     if (start < 1) start = 1;
     std::string s = end > start ? text::substring(str(0), static_cast<size_t>(start - 1), static_cast<size_t>(end - start))
@@ -127,7 +126,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     return convert(a[1], a[0].type, codePage_);
   }
   if (f == "COALESCE") {
-    if (a.size() < 2) abortScope(frame, 189, 15, 1, "The coalesce function requires 2 to 254 arguments.");
+    if (a.size() < 2) abortScope(frame, message(messages::coalesceArguments));
     TypeSpec t = a[0].type;
     for (const auto& d : a) t = dominantType(t, d.type);
     for (const auto& d : a)
@@ -238,7 +237,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     if (p == "COLLATION") return {std::string("SQL_Latin1_General_CP1_CI_AS"), t};
     return nullOf(t);
   }
-  abortScope(frame, 195, 15, 10, "'" + text::lower(f) + "' is not a recognized built-in function name.");
+  abortScope(frame, message(messages::unknownFunction, {text::lower(f)}));
 }
 
 }  // namespace standin

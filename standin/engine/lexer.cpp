@@ -2,9 +2,16 @@
 
 #include <cctype>
 
+#include "messages.h"
+
 namespace standin {
 
 namespace {
+
+LexError lexError(Message m, int line) {
+  m.line = line;
+  return {m};
+}
 
 bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
 bool identPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80; }
@@ -49,7 +56,7 @@ std::vector<Token> tokenize(const std::string& s) {
           i++;
         }
       }
-      if (depth != 0) throw LexError{113, "Missing end comment mark '*/'.", startLine};
+      if (depth != 0) throw lexError(message(messages::unclosedComment), startLine);
       continue;
     }
     size_t from = i;
@@ -79,7 +86,7 @@ std::vector<Token> tokenize(const std::string& s) {
         if (s[i] == '\n') line++;
         text.push_back(s[i++]);
       }
-      if (!closed) throw LexError{105, "Unclosed quotation mark after the character string '" + text + "'.", tokLine};
+      if (!closed) throw lexError(message(messages::unclosedQuotation, {text}), tokLine);
       push(c == '\'' ? Tok::String : Tok::QuotedIdent, text, from, tokLine, unicode);
       continue;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine.h"
+
 namespace standin {
 
 enum class Tok { Word, QuotedIdent, String, Number, Variable, Symbol, End };
@@ -17,11 +19,9 @@ struct Token {
   int line = 1;
 };
 
-// A lexical fault (an unclosed quote or comment), worded as SQL Server words it.
+// A lexical fault (an unclosed quote or comment), worded as SQL Server words it, with its line.
 struct LexError {
-  int number;
-  std::string text;
-  int line;
+  Message message;
 };
 
 // Throws LexError.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lexer.h"
+#include "messages.h"
 #include "text.h"
 
 namespace standin {
@@ -39,6 +40,11 @@ const std::set<std::string> kFunctions = {
 const std::set<std::string> kGlobals = {"@@VERSION",    "@@SPID",     "@@FETCH_STATUS", "@@ROWCOUNT",
                                         "@@ERROR",      "@@SERVERNAME", "@@TRANCOUNT",   "@@LANGUAGE",
                                         "@@SERVICENAME", "@@NESTLEVEL", "@@MAX_PRECISION"};
+
+ParseError parseError(Message m, int line) {
+  m.line = line;
+  return {m};
+}
 
 std::string upperAscii(std::string s) {
   for (auto& c : s)
@@ -111,12 +117,12 @@ class Parser {
     if (t_[p].kind == Tok::End && p > 0) p--;
     const Token& k = t_[p];
     if (k.kind == Tok::Word && isReserved(k.text))
-      throw ParseError{156, "Incorrect syntax near the keyword '" + k.text + "'.", k.line};
+      throw parseError(message(messages::syntaxErrorAtKeyword, {k.text}), k.line);
     std::string shown = (k.kind == Tok::String || k.kind == Tok::QuotedIdent) ? k.text : k.raw;
-    throw ParseError{102, "Incorrect syntax near '" + shown + "'.", k.line};
+    throw parseError(message(messages::syntaxError, {shown}), k.line);
   }
   [[noreturn]] void unsupported(const std::string& what) const {
-    throw ParseError{40517, "Keyword or statement option '" + what + "' is not supported by this server.", cur().line};
+    throw parseError(message(messages::notSupported, {what}), cur().line);
   }
   void expectWord(const char* w) {
     if (!isWord(w)) fail();
@@ -144,18 +150,15 @@ class Parser {
   void checkDeclared(const Token& v) const {
     if (v.text.rfind("@@", 0) == 0) {
       if (!kGlobals.count(upperAscii(v.text)))
-        throw ParseError{137, "Must declare the scalar variable \"" + v.text + "\".", v.line};
+        throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
       return;
     }
     if (!declared_.count(text::lower(v.text)))
-      throw ParseError{137, "Must declare the scalar variable \"" + v.text + "\".", v.line};
+      throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
   }
   void declare(const Token& v) {
     if (!declared_.insert(text::lower(v.text)).second)
-      throw ParseError{134, "The variable name '" + v.text +
-                                "' has already been declared. Variable names must be unique within a query batch "
-                                "or stored procedure.",
-                       v.line};
+      throw parseError(message(messages::variableDeclaredTwice, {v.text}), v.line);
   }
 
   // ---- statements
@@ -219,8 +222,7 @@ class Parser {
     }
     if (w == "BREAK" || w == "CONTINUE") {
       if (loopDepth_ == 0)
-        throw ParseError{w == "BREAK" ? 135 : 136,
-                         "Cannot use a " + w + " statement outside the scope of a WHILE statement.", k.line};
+        throw parseError(message(w == "BREAK" ? messages::breakOutsideLoop : messages::continueOutsideLoop), k.line);
       pos_++;
       return std::make_unique<SimpleS>(w == "BREAK" ? StmtKind::Break : StmtKind::Continue);
     }
@@ -389,7 +391,7 @@ class Parser {
                                                   "NUMERIC_ROUNDABORT", "ANSI_NULL_DFLT_OFF"};
     static const std::set<std::string> onlyOn = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL"};
     for (const auto& o : s.options) {
-      if (!accepted.count(o)) throw ParseError{195, "'" + o + "' is not a recognized SET option.", cur().line};
+      if (!accepted.count(o)) throw parseError(message(messages::unknownSetOption, {o}), cur().line);
       if ((onlyOff.count(o) && s.value == "ON") || (onlyOn.count(o) && s.value == "OFF") ||
           (o == "ROWCOUNT" && s.value != "0") || o == "STATISTICS" || o == "CONTEXT_INFO")
         unsupported("SET " + o + (s.value.empty() ? "" : " " + s.value));
@@ -671,7 +673,7 @@ class Parser {
         pos_++;
       }
       expectSymbol(")");
-      if (f.name.empty()) throw ParseError{1028, "The NAME clause is required for this file specification.", cur().line};
+      if (f.name.empty()) throw parseError(message(messages::fileNameClauseMissing), cur().line);
       out.push_back(f);
       if (!isSymbol(",") || !isSymbol("(", 1)) break;
       pos_++;
@@ -925,10 +927,7 @@ class Parser {
         }
       }
       if (!s->items.empty() && s->items.front().assignVariable.empty() != item.assignVariable.empty())
-        throw ParseError{141,
-                         "A SELECT statement that assigns a value to a variable must not be combined with "
-                         "data-retrieval operations.",
-                         s->line};
+        throw parseError(message(messages::assignmentWithRetrieval), s->line);
       s->items.push_back(std::move(item));
       if (!isSymbol(",")) break;
       pos_++;
@@ -1019,9 +1018,7 @@ class Parser {
       else if (w == "BIT") t = {SqlType::Bit, 0, false};
       else if (w == "DATETIME") t = datetimeType();
       else
-        throw ParseError{2715, "Column, parameter, or variable #" + std::to_string(ordinal) +
-                                   ": Cannot find data type " + k.text + ".",
-                         k.line};
+        throw parseError(message(messages::unknownType, {ordinal, k.text}), k.line);
     }
     if (stringType && isSymbol("(")) {
       pos_++;
@@ -1033,14 +1030,9 @@ class Parser {
         if (cur().kind != Tok::Number) fail();
         long long n = std::stoll(next().text);
         int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
-        if (n <= 0) throw ParseError{1001, "Line " + std::to_string(k.line) + ": Length or precision specification " +
-                                               std::to_string(n) + " is invalid.",
-                                     k.line};
+        if (n <= 0) throw parseError(message(messages::invalidLength, {k.line, n}), k.line);
         if (n > limit)
-          throw ParseError{131, "The size (" + std::to_string(n) + ") given to the type '" + text::lower(k.text) +
-                                    "' exceeds the maximum allowed for any data type (" + std::to_string(limit) +
-                                    ").",
-                           k.line};
+          throw parseError(message(messages::typeTooLarge, {n, text::lower(k.text), limit}), k.line);
         t.length = static_cast<int>(n);
       }
       expectSymbol(")");
@@ -1316,7 +1308,7 @@ class Parser {
     if (k.kind == Tok::Word && isSymbol("(", 1)) {
       if (!kFunctions.count(w)) {
         if (isReserved(w)) fail();
-        throw ParseError{195, "'" + k.text + "' is not a recognized built-in function name.", line};
+        throw parseError(message(messages::unknownFunction, {k.text}), line);
       }
       pos_ += 2;
       auto e = make(ExprKind::Function, line);
@@ -1399,7 +1391,7 @@ Batch parseBatch(const std::string& text, int codePage, const std::vector<std::s
   try {
     return Parser(tokenize(text), predeclared, codePage).batch();
   } catch (const LexError& e) {
-    throw ParseError{e.number, e.text, e.line};
+    throw ParseError{e.message};
   }
 }
 
@@ -1407,7 +1399,7 @@ std::vector<ParamDecl> parseParameterList(const std::string& text) {
   try {
     return Parser(tokenize(text), {}, 65001).parameters();
   } catch (const LexError& e) {
-    throw ParseError{e.number, e.text, e.line};
+    throw ParseError{e.message};
   }
 }
 

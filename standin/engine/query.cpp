@@ -40,7 +40,7 @@ int SessionImpl::codePage() { return codePage_; }
 Variable& SessionImpl::variable(const std::string& name, Frame& frame) {
   auto it = frame.scope.vars.find(text::lower(name));
   if (it == frame.scope.vars.end())
-    abortScope(frame, 137, 15, 2, "Must declare the scalar variable \"" + name + "\".");
+    abortScope(frame, message(messages::undeclaredVariable, {name}));
   return it->second;
 }
 
@@ -61,7 +61,7 @@ Datum SessionImpl::global(const std::string& raw, Frame& frame) {
   if (name == "@@LANGUAGE") return {std::string("us_english"), nvarcharType(128)};
   if (name == "@@SERVICENAME") return {std::string("MSSQLSERVER"), nvarcharType(128)};
   if (name == "@@SERVERNAME") return {server_.name(), nvarcharType(128)};
-  abortScope(frame, 137, 15, 2, "Must declare the scalar variable \"" + raw + "\".");
+  abortScope(frame, message(messages::undeclaredVariable, {raw}));
 }
 
 Datum SessionImpl::column(const Expr& e, Frame& frame, const RowContext* row) {
@@ -75,10 +75,7 @@ Datum SessionImpl::column(const Expr& e, Frame& frame, const RowContext* row) {
     for (size_t i = 0; i < r->set->columns.size(); i++) {
       if (!text::equal(r->set->columns[i].name, e.name)) continue;
       if (r->group && r == row)
-        abortScope(frame, 8120, 16, 1,
-                   "Column '" + r->object + "." + r->set->columns[i].name +
-                       "' is invalid in the select list because it is not contained in either an aggregate function "
-                       "or the GROUP BY clause.");
+        abortScope(frame, message(messages::notInAggregate, {r->object + "." + r->set->columns[i].name}));
       if (!r->row) return nullOf(r->set->columns[i].type);
       return (*r->row)[i];
     }
@@ -86,9 +83,9 @@ Datum SessionImpl::column(const Expr& e, Frame& frame, const RowContext* row) {
   if (!e.qualifier.empty()) {
     std::string full;
     for (const auto& q : e.qualifier) full += q + ".";
-    abortScope(frame, 4104, 16, 1, "The multi-part identifier \"" + full + e.name + "\" could not be bound.");
+    abortScope(frame, message(messages::unboundIdentifier, {full + e.name}));
   }
-  abortScope(frame, 207, 16, 1, "Invalid column name '" + e.name + "'.");
+  abortScope(frame, message(messages::invalidColumn, {e.name}));
 }
 
 std::optional<bool> SessionImpl::test(const Expr& e, Frame& frame, const RowContext* row) {
@@ -155,9 +152,7 @@ std::optional<bool> SessionImpl::test(const Expr& e, Frame& frame, const RowCont
       if (e.select) {
         RowSet r = query(*e.select, frame, row);
         if (r.columns.size() != 1)
-          abortScope(frame, 116, 16, 1,
-                     "Only one expression can be specified in the select list when the subquery is not introduced "
-                     "with EXISTS.");
+          abortScope(frame, message(messages::subqueryColumns));
         for (auto& rw : r.rows) candidates.push_back(rw[0]);
       } else {
         for (const auto& a : e.args) candidates.push_back(eval(*a, frame, row));
@@ -179,8 +174,7 @@ std::optional<bool> SessionImpl::test(const Expr& e, Frame& frame, const RowCont
       return !r.rows.empty();
     }
     default:
-      abortScope(frame, 4145, 15, 1,
-                 "An expression of non-boolean type specified in a context where a condition is expected.");
+      abortScope(frame, message(messages::notACondition));
   }
 }
 
@@ -221,10 +215,7 @@ Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
           int64_t r = e.name == "+" ? base + (other - epoch1900) : base - (other - epoch1900);
           return {DateTime{r}, t};
         }
-        abortScope(frame, 8117, 16, 1,
-                   "Operand data type " + typeName(t) + " is invalid for " +
-                       (e.name == "-" ? std::string("subtract") : e.name == "*" ? "multiply" : e.name == "/" ? "divide" : "modulo") +
-                       " operator.");
+        abortScope(frame, message(messages::invalidOperand, {typeName(t), e.name == "-" ? "subtract" : e.name == "*" ? "multiply" : e.name == "/" ? "divide" : "modulo"}));
       }
       if (t.type == SqlType::Bit || t.type == SqlType::TinyInt || t.type == SqlType::SmallInt) t = intType();
       if (a.isNull() || b.isNull()) return nullOf(t);
@@ -237,11 +228,11 @@ Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
       else if (e.name == "|") r = x | y;
       else if (e.name == "^") r = x ^ y;
       else {
-        if (y == 0) fail(frame, 8134, 16, 1, "Divide by zero error encountered.");
+        if (y == 0) fail(frame, message(messages::divideByZero));
         r = e.name == "/" ? x / y : x % y;
       }
       if (t.type == SqlType::Int && (r > INT32_MAX || r < INT32_MIN))
-        fail(frame, 8115, 16, 2, "Arithmetic overflow error converting expression to data type int.");
+        fail(frame, message(messages::arithmeticOverflow));
       return {r, t};
     }
     case ExprKind::Cast: {
@@ -256,13 +247,9 @@ Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
     case ExprKind::Subquery: {
       RowSet r = query(*e.select, frame, row);
       if (r.columns.size() != 1)
-        abortScope(frame, 116, 16, 1,
-                   "Only one expression can be specified in the select list when the subquery is not introduced with "
-                   "EXISTS.");
+        abortScope(frame, message(messages::subqueryColumns));
       if (r.rows.size() > 1)
-        fail(frame, 512, 16, 1,
-             "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, "
-             ">= or when the subquery is used as an expression.");
+        fail(frame, message(messages::subqueryRows));
       if (r.rows.empty()) return nullOf(r.columns[0].type);
       return r.rows[0][0];
     }
@@ -293,18 +280,16 @@ Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
       if (isAggregate(e)) return aggregate(e, frame, row);
       return function(e, frame, row);
     default:
-      abortScope(frame, 102, 15, 1, "Incorrect syntax near '" + e.name + "'.");
+      abortScope(frame, message(messages::syntaxError, {e.name}));
   }
 }
 
 Datum SessionImpl::aggregate(const Expr& e, Frame& frame, const RowContext* row) {
   if (!row || !row->group)
-    abortScope(frame, 147, 15, 1,
-               "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING "
-               "clause or a select list, and the column being aggregated is an outer reference.");
+    abortScope(frame, message(messages::aggregateInWhere));
   if (e.kind == ExprKind::CountStar) return intDatum(static_cast<int64_t>(row->group->size()));
   if (e.args.size() != 1)
-    abortScope(frame, 174, 15, 1, "The " + text::lower(e.name) + " function requires 1 argument(s).");
+    abortScope(frame, message(messages::argumentCount, {text::lower(e.name), 1}));
   std::optional<Datum> best;
   int64_t count = 0, sum = 0;
   TypeSpec type = intType();
@@ -336,13 +321,13 @@ RowSet SessionImpl::source(const SelectStmt& s, Frame& frame, std::string& objec
   object = r.object;
   alias = r.alias;
   ViewKind kind;
-  if (!viewByName(r.schema, r.object, kind)) abortScope(frame, 208, 16, 1, "Invalid object name '" + qualifiedName(r) + "'.");
+  if (!viewByName(r.schema, r.object, kind)) abortScope(frame, message(messages::invalidObject, {qualifiedName(r)}));
   auto guard = server_.lock();
   Catalog& c = server_.catalog();
   std::string dbName = r.hasDatabase && !r.database.empty() ? r.database : database_;
   const Database* db = c.find(dbName);
-  if (!db) abortScope(frame, 911, 16, 1, "Database '" + dbName + "' does not exist. Make sure that the name is entered correctly.");
-  if (viewIsMsdbOnly(kind) && db->id != 4) abortScope(frame, 208, 16, 1, "Invalid object name '" + qualifiedName(r) + "'.");
+  if (!db) abortScope(frame, message(messages::databaseMissing, {dbName}));
+  if (viewIsMsdbOnly(kind) && db->id != 4) abortScope(frame, message(messages::invalidObject, {qualifiedName(r)}));
   checkRead(r, frame);
   return viewRows(c, kind, db);
 }
@@ -378,7 +363,7 @@ std::vector<std::vector<Datum>> SessionImpl::selectRows(const SelectStmt& s, Fra
   std::vector<ViewColumn> columns;
   for (const auto& item : s.items) {
     if (item.star) {
-      if (!s.from) abortScope(frame, 263, 16, 1, "Must specify table to select from.");
+      if (!s.from) abortScope(frame, message(messages::noTable));
       for (const auto& c : src.columns) columns.push_back(c);
     } else {
       std::string name = item.alias;
@@ -409,7 +394,7 @@ std::vector<std::vector<Datum>> SessionImpl::selectRows(const SelectStmt& s, Fra
     c.group = &kept;
     std::vector<Datum> values;
     for (const auto& item : s.items) {
-      if (item.star) abortScope(frame, 8120, 16, 1, "Column '*' is invalid in the select list.");
+      if (item.star) abortScope(frame, message(messages::starInAggregate));
       values.push_back(eval(*item.expr, frame, &c));
     }
     result.push_back(values);
@@ -423,9 +408,7 @@ std::vector<std::vector<Datum>> SessionImpl::selectRows(const SelectStmt& s, Fra
         if (oe.kind == ExprKind::Literal && std::holds_alternative<int64_t>(oe.literal.value)) {
           int64_t n = oe.literal.integer();
           if (n < 1 || n > static_cast<int64_t>(columns.size()))
-            abortScope(frame, 108, 16, 1,
-                       "The ORDER BY position number " + std::to_string(n) +
-                           " is out of range of the number of items in the select list.");
+            abortScope(frame, message(messages::orderPosition, {n}));
           key.push_back(result.back()[static_cast<size_t>(n - 1)]);
           continue;
         }
@@ -465,7 +448,7 @@ std::vector<std::vector<Datum>> SessionImpl::selectRows(const SelectStmt& s, Fra
   if (s.top) {
     Datum t = convert(eval(*s.top, frame, nullptr), {SqlType::BigInt, 0, false}, codePage_);
     int64_t n = t.isNull() ? 0 : t.integer();
-    if (n < 0) fail(frame, 1060, 16, 1, "The number of rows in the TOP clause must be an integer.");
+    if (n < 0) fail(frame, message(messages::topNotInteger));
     if (static_cast<int64_t>(result.size()) > n) result.resize(static_cast<size_t>(n));
   }
   // Column types: the values' own types; string lengths widen to the longest value's type.
@@ -518,7 +501,7 @@ std::vector<std::vector<Datum>> SessionImpl::selectRows(const SelectStmt& s, Fra
 }
 
 RowSet SessionImpl::query(const SelectStmt& s, Frame& frame, const RowContext* outer) {
-  if (s.assigns()) abortScope(frame, 141, 15, 1, "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
+  if (s.assigns()) abortScope(frame, message(messages::assignmentWithRetrieval));
   RowSet out;
   out.rows = selectRows(s, frame, outer, out, false);
   return out;

@@ -63,16 +63,12 @@ void SessionImpl::checkRead(const TableRef& r, Frame& frame) {
   const Database* db = server_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : database_);
   if (!db) return;
   if (viewIsPerDatabase(kind)) {
-    if (db->offline) fail(frame, 942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
+    if (db->offline) fail(frame, message(messages::databaseOffline, {db->name}));
     if (!mayAccess(*db))
-      fail(frame, 916, 14, 1,
-           "The server principal \"" + login_ + "\" is not able to access the database \"" + db->name +
-               "\" under the current security context.");
+      fail(frame, message(messages::databaseNoAccess, {login_, db->name}));
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
-    fail(frame, 229, 14, 5,
-         std::string("The SELECT permission was denied on the object '") + viewObjectName(kind) +
-             "', database 'msdb', schema 'dbo'.");
+    fail(frame, message(messages::selectDenied, {viewObjectName(kind), "msdb", "dbo"}));
 }
 
 // SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole
@@ -98,8 +94,7 @@ void SessionImpl::checkReads(const SelectStmt& s, Frame& frame) {
 // NULL for a securable that does not exist or a permission that its class does not have.
 Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
   auto unsupported = [&](const std::string& what) {
-    fail(frame, 40517, 16, 1,
-         "Keyword or statement option 'HAS_PERMS_BY_NAME " + what + "' is not supported by this server.");
+    fail(frame, message(messages::notSupported, {"HAS_PERMS_BY_NAME " + what}));
   };
   if (a.size() > 3) unsupported("sub-securable");
   const Datum none = nullOf(intType());
@@ -147,16 +142,16 @@ void SessionImpl::createUser(const CreateUserS& s, Frame& frame) {
   Catalog& c = server_.catalog();
   Database* db = c.find(database_);
   if (!db || !hasDatabaseRole(*db, "db_owner"))
-    fail(frame, 15247, 16, 1, "User does not have permission to perform this action.");
+    fail(frame, message(messages::actionDenied));
   bool builtIn = text::equal(s.name, "dbo") || text::equal(s.name, "guest") || text::equal(s.name, "sys") ||
                  text::equal(s.name, "INFORMATION_SCHEMA");
   if (builtIn || db->findUser(s.name) || isFixedDatabaseRole(s.name) || text::equal(s.name, "public"))
-    fail(frame, 15023, 16, 1, "User, group, or role '" + s.name + "' already exists in the current database.");
+    fail(frame, message(messages::userExists, {s.name}));
   const std::string loginName = s.login.empty() ? s.name : s.login;
   Login* login = c.findLogin(loginName);
-  if (!login) fail(frame, 15007, 16, 1, "'" + loginName + "' is not a valid login or you do not have permission.");
+  if (!login) fail(frame, message(messages::loginMissing, {loginName}));
   if (db->userOf(login->name))
-    fail(frame, 15063, 16, 1, "The login already has an account under a different user name.");
+    fail(frame, message(messages::loginHasUser));
   db->users.push_back({s.name, login->name, {}});
   server_.save();
   rowCount_ = 0;
@@ -166,13 +161,10 @@ void SessionImpl::alterRole(const AlterRoleS& s, Frame& frame) {
   auto guard = server_.lock();
   Database* db = server_.catalog().find(database_);
   if (!db || !isFixedDatabaseRole(s.role) || !hasDatabaseRole(*db, "db_owner"))
-    fail(frame, 15151, 16, 1,
-         "Cannot alter the role '" + s.role + "', because it does not exist or you do not have permission.");
+    fail(frame, message(messages::principalMissing, {"alter", "role", s.role}));
   DbUser* user = db->findUser(s.member);
   if (!user)
-    fail(frame, 15151, 16, 1,
-         "Cannot " + std::string(s.add ? "add" : "drop") + " the principal '" + s.member +
-             "', because it does not exist or you do not have permission.");
+    fail(frame, message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
   const std::string role = text::lower(s.role);
   if (s.add) user->roles.insert(role);
   else user->roles.erase(role);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "messages.h"
 #include "session.h"
 #include "text.h"
 #include "value.h"
@@ -130,8 +131,7 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   Database* db = catalog_.find(wanted);
   bool allowed = db && l && !db->offline && mayConnect(*l, *db);
   if (!allowed)
-    throw LoginRefused{{4060, 1, 11, "Cannot open database \"" + wanted + "\" requested by the login. The login failed.",
-                        1, ""}};
+    throw LoginRefused{message(messages::loginDatabaseRefused, {wanted})};
   return std::make_unique<SessionImpl>(*this, l->name, db->name, spid);
 }
 

@@ -122,8 +122,7 @@ bool SessionImpl::checkUse(const Stmt& st, Frame& frame) {
       }();
       if (exists) return true;
       frame.line = st.line;
-      send(frame, 911, 16, 1,
-           "Database '" + use.database + "' does not exist. Make sure that the name is entered correctly.");
+      send(frame, message(messages::databaseMissing, {use.database}));
       return false;
     }
     case StmtKind::Block: return checkUses(static_cast<const BlockS&>(st).body, frame);
@@ -156,26 +155,27 @@ void SessionImpl::applyDelay(const char* kind, Frame& frame) {
   if (seconds > 0) wait(seconds, frame);
 }
 
-void SessionImpl::send(Frame& frame, int number, int severity, int state, const std::string& text) {
-  frame.reply.message({number, state, severity, text, frame.line, ""});
+void SessionImpl::send(Frame& frame, Message m) {
+  m.line = frame.line;
+  frame.reply.message(m);
 }
 
-void SessionImpl::fail(Frame& frame, int number, int severity, int state, const std::string& text) {
-  send(frame, number, severity, state, text);
-  throw StatementFailed{number};
+void SessionImpl::fail(Frame& frame, const Message& m) {
+  send(frame, m);
+  throw StatementFailed{m.number};
 }
 
-void SessionImpl::abortScope(Frame& frame, int number, int severity, int state, const std::string& text) {
-  send(frame, number, severity, state, text);
+void SessionImpl::abortScope(Frame& frame, const Message& m) {
+  send(frame, m);
   frame.reply.done(frame.doneKind(), true, std::nullopt);
-  error_ = number;
-  throw ScopeAborted{number};
+  error_ = m.number;
+  throw ScopeAborted{m.number};
 }
 
-void SessionImpl::abortBatch(Frame& frame, int number, int severity, int state, const std::string& text) {
-  send(frame, number, severity, state, text);
+void SessionImpl::abortBatch(Frame& frame, const Message& m) {
+  send(frame, m);
   frame.reply.done(frame.doneKind(), true, std::nullopt);
-  error_ = number;
+  error_ = m.number;
   throw BatchAborted{};
 }
 
@@ -196,7 +196,7 @@ void SessionImpl::run(const Stmt& s, Frame& frame) {
         frame.reply.done(frame.doneKind(), true, std::nullopt);
         return;
       } catch (const ConversionError& e) {
-        abortBatch(frame, e.number, 16, 1, e.text);
+        abortBatch(frame, e.message);
       }
       if (c.value_or(false)) run(*i.then, frame);
       else if (i.otherwise) run(*i.otherwise, frame);
@@ -215,7 +215,7 @@ void SessionImpl::run(const Stmt& s, Frame& frame) {
           frame.reply.done(frame.doneKind(), true, std::nullopt);
           return;
         } catch (const ConversionError& e) {
-          abortBatch(frame, e.number, 16, 1, e.text);
+          abortBatch(frame, e.message);
         }
         if (!c.value_or(false)) break;
         try {
@@ -250,9 +250,9 @@ void SessionImpl::runSimple(const Stmt& s, Frame& frame) {
   } catch (const ProcedureFailed& f) {
     error_ = f.number;
   } catch (const ConversionError& e) {
-    abortBatch(frame, e.number, 16, 1, e.text);
+    abortBatch(frame, e.message);
   } catch (const StateError& e) {
-    abortBatch(frame, 3624, 20, 1, std::string("The server could not save its state: ") + e.what());
+    abortBatch(frame, message(messages::stateNotSaved, {e.what()}));
   }
 }
 
@@ -328,7 +328,7 @@ void SessionImpl::setVariable(const SetVariableS& s, Frame& frame) {
 void SessionImpl::print(const PrintS& s, Frame& frame) {
   Datum v = eval(*s.value, frame, nullptr);
   std::string textValue = v.isNull() ? std::string() : convert(v, nvarcharType(4000), codePage_).str();
-  send(frame, 0, 0, 1, textValue);
+  send(frame, {0, 1, 0, textValue, 1, ""});
   rowCount_ = 0;
 }
 
@@ -364,15 +364,13 @@ std::string formatRaiserror(const std::string& format, const std::vector<std::st
 }  // namespace
 
 void SessionImpl::raiserror(const RaiserrorS& s, Frame& frame) {
-  Datum message = eval(*s.args[0], frame, nullptr);
+  Datum messageValue = eval(*s.args[0], frame, nullptr);
   Datum severityValue = convert(eval(*s.args[1], frame, nullptr), intType(), codePage_);
   Datum stateValue = convert(eval(*s.args[2], frame, nullptr), intType(), codePage_);
   int severity = severityValue.isNull() ? 16 : static_cast<int>(severityValue.integer());
   int state = stateValue.isNull() ? 1 : static_cast<int>(stateValue.integer());
   if (severity > 18 && std::find(s.with.begin(), s.with.end(), "LOG") == s.with.end())
-    fail(frame, 2754, 16, 1,
-         "Error severity levels greater than 18 can only be specified by members of the sysadmin role, using the "
-         "WITH LOG option.");
+    fail(frame, message(messages::raiserrorSeverityNeedsLog));
   if (severity > 25) severity = 25;
   if (severity < 0) severity = 0;
   if (state < 0 || state > 255) state = 1;
@@ -381,22 +379,19 @@ void SessionImpl::raiserror(const RaiserrorS& s, Frame& frame) {
     Datum a = eval(*s.args[i], frame, nullptr);
     args.push_back(a.isNull() ? "(null)" : convert(a, nvarcharType(4000), codePage_).str());
   }
-  int number = 50000;
-  std::string textValue;
-  if (message.type.isString()) {
-    textValue = formatRaiserror(message.isNull() ? std::string() : message.str(), args);
+  Message raised{50000, state, severity, "", 1, ""};
+  if (messageValue.type.isString()) {
+    raised.text = formatRaiserror(messageValue.isNull() ? std::string() : messageValue.str(), args);
   } else {
-    number = 18054;
-    std::string id = message.isNull() ? "0" : std::to_string(message.integer());
-    textValue = "Error " + id + ", severity " + std::to_string(severity) + ", state " + std::to_string(state) +
-                " was raised, but no message with that error number was found in sys.messages. If error is larger "
-                "than 50000, make sure the user-defined message is added using sp_addmessage.";
-    severity = 16;
+    // A number names a message of sys.messages, and the user-defined ones are not there.
+    raised = message(messages::raiserrorNumberUnknown,
+                     {messageValue.isNull() ? 0 : messageValue.integer(), severity, state});
+    raised.state = state;
   }
   rowCount_ = 0;
-  if (severity >= 20) abortBatch(frame, number, severity, state, textValue);
-  if (severity > 10) fail(frame, number, severity, state, textValue);
-  send(frame, number, severity, state, textValue);
+  if (raised.severity >= 20) abortBatch(frame, raised);
+  if (raised.severity > 10) fail(frame, raised);
+  send(frame, raised);
 }
 
 void SessionImpl::changeDatabase(const std::string& name, Frame& frame) {
@@ -411,18 +406,13 @@ void SessionImpl::use(const UseS& s, Frame& frame) {
   {
     auto guard = server_.lock();
     const Database* db = server_.catalog().find(s.database);
-    if (!db)
-      fail(frame, 911, 16, 1,
-           "Database '" + s.database + "' does not exist. Make sure that the name is entered correctly.");
-    if (db->offline) fail(frame, 942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline.");
-    if (!mayAccess(*db))
-      fail(frame, 916, 14, 1,
-           "The server principal \"" + login_ + "\" is not able to access the database \"" + db->name +
-               "\" under the current security context.");
+    if (!db) fail(frame, message(messages::databaseMissing, {s.database}));
+    if (db->offline) fail(frame, message(messages::databaseOffline, {db->name}));
+    if (!mayAccess(*db)) fail(frame, message(messages::databaseNoAccess, {login_, db->name}));
     name = db->name;
   }
   changeDatabase(name, frame);
-  send(frame, 5701, 0, 1, "Changed database context to '" + name + "'.");
+  send(frame, message(messages::databaseChanged, {name}));
   rowCount_ = 0;
 }
 
@@ -433,7 +423,7 @@ void SessionImpl::waitfor(const WaitforS& s, Frame& frame) {
   char extra = 0;
   int n = std::sscanf(value.c_str(), "%d:%d:%d.%d%c", &h, &m, &sec, &ms, &extra);
   if (n < 2 || n > 4 || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || ms < 0)
-    fail(frame, 148, 15, 1, "Incorrect time syntax in time string '" + value + "' used with WAITFOR.");
+    fail(frame, message(messages::waitforTimeSyntax, {value}));
   wait(h * 3600 + m * 60 + sec + ms / 1000.0, frame);
   rowCount_ = 0;
 }

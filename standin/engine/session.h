@@ -10,6 +10,7 @@
 #include "ast.h"
 #include "catalog.h"
 #include "engine.h"
+#include "messages.h"
 #include "views.h"
 
 namespace standin {
@@ -146,10 +147,10 @@ class SessionImpl : public Session {
 
   // messages
   void sendParseError(Frame& frame, const ParseError& e);
-  void send(Frame& frame, int number, int severity, int state, const std::string& text);
-  [[noreturn]] void fail(Frame& frame, int number, int severity, int state, const std::string& text);
-  [[noreturn]] void abortBatch(Frame& frame, int number, int severity, int state, const std::string& text);
-  [[noreturn]] void abortScope(Frame& frame, int number, int severity, int state, const std::string& text);
+  void send(Frame& frame, Message m);
+  [[noreturn]] void fail(Frame& frame, const Message& m);
+  [[noreturn]] void abortBatch(Frame& frame, const Message& m);
+  [[noreturn]] void abortScope(Frame& frame, const Message& m);
 
   // rights
   bool isSysadmin();

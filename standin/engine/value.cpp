@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "messages.h"
 #include "text.h"
 
 namespace standin {
@@ -116,9 +117,8 @@ void checkRange(int64_t v, const TypeSpec& target) {
   }
   if (v < lo || v > hi) {
     if (target.type == SqlType::Int)
-      throw ConversionError{8115, "Arithmetic overflow error converting expression to data type int."};
-    throw ConversionError{220, "Arithmetic overflow error for data type " + typeName(target) + ", value = " +
-                                   std::to_string(v) + "."};
+      throw ConversionError{message(messages::intOverflow)};
+    throw ConversionError{message(messages::typeOverflow, {typeName(target), v})};
   }
 }
 
@@ -234,7 +234,7 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
     if (auto* dt = std::get_if<DateTime>(&d.value)) return {*dt, target};
     if (auto* str = std::get_if<std::string>(&d.value)) {
       auto parsed = parseDateTime(*str);
-      if (!parsed) throw ConversionError{241, "Conversion failed when converting date and/or time from character string."};
+      if (!parsed) throw ConversionError{message(messages::dateConversionFailed)};
       return {DateTime{*parsed}, target};
     }
     // Integers count days from 1900-01-01.
@@ -251,12 +251,10 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
       else if (text::equal(*str, "false")) parsed = 0;
     }
     if (!parsed)
-      throw ConversionError{245, "Conversion failed when converting the " + sqlTypeLabel(d.type) + " value '" + *str +
-                                     "' to data type " + typeName(target) + "."};
+      throw ConversionError{message(messages::conversionFailed, {sqlTypeLabel(d.type), *str, typeName(target)})};
     v = *parsed;
   } else {
-    throw ConversionError{529, "Explicit conversion from data type datetime to " + typeName(target) +
-                                   " is not allowed."};
+    throw ConversionError{message(messages::conversionNotAllowed, {typeName(target)})};
   }
   if (target.type == SqlType::Bit) v = v != 0;
   checkRange(v, target);

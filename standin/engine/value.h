@@ -43,8 +43,7 @@ Datum intDatum(int64_t v, SqlType type = SqlType::Int);
 
 // A conversion SQL Server refuses: the number and text of its error. Such errors end the batch.
 struct ConversionError {
-  int number;
-  std::string text;
+  Message message;
 };
 
 // Converts as assignment, CAST and CONVERT do: strings are cut to the length silently, varchar narrows to the code

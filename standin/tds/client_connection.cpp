@@ -1,5 +1,7 @@
 #include "client_connection.h"
 
+#include "engine/messages.h"
+
 #include "login7.h"
 #include "packet.h"
 #include "prelogin.h"
@@ -24,14 +26,6 @@ constexpr size_t MaxLoginMessage = 64 * 1024;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
 constexpr auto HandshakeTime = std::chrono::seconds(30);
 constexpr int NoLimit = -1;
-// SQL Server's number for a feature this server does not have.
-constexpr int NotSupported = 40517;
-// A fault inside this server, which SQL Server has no number for.
-constexpr int InternalFault = 50000;
-
-Message loginFailed(const std::string& user) {
-  return {18456, 1, 14, "Login failed for user '" + user + "'.", 1, {}};
-}
 
 class Connection {
  public:
@@ -144,13 +138,13 @@ class Connection {
       return false;
     }
     if (!context_.server.authenticate(login.userName, login.password)) {
-      refuse(loginFailed(login.userName));
+      refuse(standin::message(messages::loginFailed, {login.userName}));
       return false;
     }
     try {
       session_ = context_.server.openSession(login.userName, login.database, spid_);
     } catch (const LoginRefused& refused) {
-      refuse(refused.message, loginFailed(login.userName));
+      refuse(refused.message, standin::message(messages::loginFailed, {login.userName}));
       return false;
     }
 
@@ -161,10 +155,10 @@ class Connection {
     const std::string database = session_->currentDatabase();
     Bytes out;
     writeEnvChange(out, envchange::Database, database, "master");
-    writeMessage(out, version_, {5701, 2, 0, "Changed database context to '" + database + "'.", 1, {}}, server);
+    writeMessage(out, version_, standin::message(messages::databaseChangedAtLogin, {database}), server);
     writeCollationChange(out);
     writeEnvChange(out, envchange::Language, "us_english", "");
-    writeMessage(out, version_, {5703, 1, 0, "Changed language setting to us_english.", 1, {}}, server);
+    writeMessage(out, version_, standin::message(messages::languageChanged, {"us_english"}), server);
     writeLoginAck(out, version_);
     writeEnvChange(out, envchange::PacketSize, std::to_string(negotiated), std::to_string(DefaultPacketSize));
     writeDone(out, version_, token::Done, done::Final, 0, 0);
@@ -191,8 +185,7 @@ class Connection {
       case packet::Rpc: {
         context_.journal.record(number_, "rpc");
         const std::string procedure = rpcProcedure(request.payload, version_);
-        return refuseRequest("Remote procedure calls (" + procedure +
-                             ") are not supported by this server; send the statement as a SQL batch.");
+        return refuseRequest(standin::message(messages::rpcNotSupported, {procedure}));
       }
       case packet::TransactionManager: {
         Bytes out;
@@ -203,9 +196,9 @@ class Connection {
     throw ProtocolError("a request of type " + std::to_string(request.type) + " after the login");
   }
 
-  void refuseRequest(const std::string& text) {
+  void refuseRequest(const Message& refusal) {
     Bytes out;
-    writeMessage(out, version_, {NotSupported, 1, 16, text, 1, {}}, context_.server.name());
+    writeMessage(out, version_, refusal, context_.server.name());
     writeDone(out, version_, token::Done, done::Error, 0, 0);
     reply(out);
   }
@@ -234,7 +227,7 @@ class Connection {
     try {
       session_->execute(text, out);
     } catch (const std::exception& e) {
-      out.message({InternalFault, 1, 16, std::string("The batch failed inside the server: ") + e.what(), 1, {}});
+      out.message(standin::message(messages::batchFailedInside, {e.what()}));
       out.done(DoneKind::Done, true, std::nullopt);
     }
     out.finish();
