@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
+#include "builtins.h"
+#include "recovery.h"
 #include "value.h"
 
 namespace standin {
@@ -17,7 +18,7 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class ExprKind {
-  Literal, Variable, Column, Negate, BitNot, Arith, Function, Cast, Subquery, Case,
+  Literal, Variable, Global, Column, Negate, BitNot, Arith, Function, Cast, Subquery, Case,
   Exists, In, Like, IsNull, Between, Compare, Not, And, Or, CountStar
 };
 
@@ -26,6 +27,8 @@ struct Expr {
   int line = 1;
   Datum literal;
   std::string name;                    // variable, column, function (upper case) or operator
+  Function function = Function::GetDate;
+  Global global = Global::Version;
   std::vector<std::string> qualifier;  // the table part of a column reference
   std::vector<ExprPtr> args;           // operands; for CASE: when, then, when, then, …
   ExprPtr operand;                     // CASE x WHEN …; the value of IN / LIKE / BETWEEN / IS NULL

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "password.h"
+#include "recovery.h"
 
 namespace standin {
 
-enum class Recovery { Full, BulkLogged, Simple };
 enum class FileType { Rows, Log };
 
 struct DbFile {

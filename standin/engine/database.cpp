@@ -1,6 +1,8 @@
 // Statements that change the catalog: ALTER / CREATE / DROP DATABASE, CREATE LOGIN, ALTER SERVER ROLE, DBCC.
 // Users and database roles are in rights.cpp.
 
+#include <algorithm>
+
 #include "session.h"
 #include "text.h"
 

@@ -31,16 +31,6 @@ const std::set<std::string> kReserved = {
     "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER", "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN",
     "WHERE", "WHILE", "WITH", "WITHIN", "WRITETEXT"};
 
-const std::set<std::string> kFunctions = {
-    "GETDATE", "REPLACE", "QUOTENAME", "LEN", "LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "ISNULL", "COALESCE",
-    "NULLIF", "DB_NAME", "DB_ID", "DATABASEPROPERTYEX", "SUSER_SNAME", "SUSER_NAME", "LTRIM", "RTRIM", "CHARINDEX",
-    "COUNT", "MAX", "MIN", "SUM", "FILEPROPERTY", "SERVERPROPERTY", "CHAR", "NCHAR",
-    "DATALENGTH", "ABS", "IS_SRVROLEMEMBER", "SPACE", "REVERSE", "HAS_PERMS_BY_NAME"};
-
-const std::set<std::string> kGlobals = {"@@VERSION",    "@@SPID",     "@@FETCH_STATUS", "@@ROWCOUNT",
-                                        "@@ERROR",      "@@SERVERNAME", "@@TRANCOUNT",   "@@LANGUAGE",
-                                        "@@SERVICENAME", "@@NESTLEVEL", "@@MAX_PRECISION"};
-
 ParseError parseError(Message m, int line) {
   m.line = line;
   return {m};
@@ -149,7 +139,7 @@ class Parser {
   }
   void checkDeclared(const Token& v) const {
     if (v.text.rfind("@@", 0) == 0) {
-      if (!kGlobals.count(upperAscii(v.text)))
+      if (!globalByName(v.text))
         throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
       return;
     }
@@ -433,11 +423,7 @@ class Parser {
         pos_++;
         s->parts.push_back(std::move(e));
       } else if (cur().kind == Tok::Variable) {
-        auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::Variable;
-        e->line = cur().line;
-        e->name = variableUse();
-        s->parts.push_back(std::move(e));
+        s->parts.push_back(variableExpr());
       } else {
         fail();
       }
@@ -485,12 +471,10 @@ class Parser {
 
   // A procedure argument is a constant or a variable, never an expression.
   ExprPtr argumentValue() {
+    if (cur().kind == Tok::Variable) return variableExpr();
     auto e = std::make_unique<Expr>();
     e->line = cur().line;
-    if (cur().kind == Tok::Variable) {
-      e->kind = ExprKind::Variable;
-      e->name = variableUse();
-    } else if (cur().kind == Tok::String) {
+    if (cur().kind == Tok::String) {
       e->literal = literal(cur());
       pos_++;
     } else if (cur().kind == Tok::Number || (isSymbol("-") && peek(1).kind == Tok::Number)) {
@@ -818,11 +802,7 @@ class Parser {
     }
     pos_++;
     if (cur().kind == Tok::Variable) {
-      auto e = std::make_unique<Expr>();
-      e->kind = ExprKind::Variable;
-      e->line = cur().line;
-      e->name = variableUse();
-      s->database = std::move(e);
+      s->database = variableExpr();
     } else {
       auto e = std::make_unique<Expr>();
       e->line = cur().line;
@@ -1058,6 +1038,17 @@ class Parser {
     return e;
   }
 
+  // A @variable, or one of the server's @@ values.
+  ExprPtr variableExpr() {
+    int line = cur().line;
+    std::string name = variableUse();
+    std::optional<Global> global = globalByName(name);
+    auto e = make(global ? ExprKind::Global : ExprKind::Variable, line);
+    e->name = name;
+    if (global) e->global = *global;
+    return e;
+  }
+
   ExprPtr condition() { return orCondition(); }
 
   ExprPtr orCondition() {
@@ -1249,11 +1240,7 @@ class Parser {
         pos_++;
         return e;
       }
-      case Tok::Variable: {
-        auto e = make(ExprKind::Variable, line);
-        e->name = variableUse();
-        return e;
-      }
+      case Tok::Variable: return variableExpr();
       case Tok::Symbol: {
         if (k.text != "(") fail();
         pos_++;
@@ -1306,14 +1293,16 @@ class Parser {
       return e;
     }
     if (k.kind == Tok::Word && isSymbol("(", 1)) {
-      if (!kFunctions.count(w)) {
+      std::optional<Function> function = functionByName(w);
+      if (!function) {
         if (isReserved(w)) fail();
         throw parseError(message(messages::unknownFunction, {k.text}), line);
       }
       pos_ += 2;
       auto e = make(ExprKind::Function, line);
       e->name = w;
-      if (w == "COUNT" && isSymbol("*")) {
+      e->function = *function;
+      if (*function == Function::Count && isSymbol("*")) {
         pos_++;
         e->kind = ExprKind::CountStar;
         expectSymbol(")");
@@ -1334,6 +1323,7 @@ class Parser {
         pos_++;
         auto e = make(ExprKind::Function, line);
         e->name = "GETDATE";
+        e->function = Function::GetDate;
         return e;
       }
       fail();

@@ -10,15 +10,12 @@ namespace standin {
 
 namespace {
 
-bool isAggregate(const Expr& e) {
-  if (e.kind == ExprKind::CountStar) return true;
-  if (e.kind == ExprKind::Function && (e.name == "COUNT" || e.name == "MAX" || e.name == "MIN" || e.name == "SUM"))
-    return true;
-  return false;
+bool isAggregateCall(const Expr& e) {
+  return e.kind == ExprKind::CountStar || (e.kind == ExprKind::Function && isAggregate(e.function));
 }
 
 bool containsAggregate(const Expr& e) {
-  if (isAggregate(e)) return true;
+  if (isAggregateCall(e)) return true;
   for (const auto& a : e.args)
     if (a && containsAggregate(*a)) return true;
   if (e.operand && containsAggregate(*e.operand)) return true;
@@ -46,22 +43,23 @@ Variable& SessionImpl::variable(const std::string& name, Frame& frame) {
 
 void SessionImpl::assign(Variable& v, const Datum& value) { v.value = convert(value, v.type, codePage_); }
 
-Datum SessionImpl::global(const std::string& raw, Frame& frame) {
-  std::string name = text::upper(raw);
-  if (name == "@@VERSION")
-    return {std::string("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n\tStand-in test server on Linux\n"),
-            nvarcharType(300)};
-  if (name == "@@SPID") return intDatum(spid_, SqlType::SmallInt);
-  if (name == "@@FETCH_STATUS") return intDatum(fetchStatus_);
-  if (name == "@@ROWCOUNT") return intDatum(rowCount_);
-  if (name == "@@ERROR") return intDatum(error_);
-  if (name == "@@TRANCOUNT") return intDatum(0);
-  if (name == "@@NESTLEVEL") return intDatum(frame.depth);
-  if (name == "@@MAX_PRECISION") return intDatum(38, SqlType::TinyInt);
-  if (name == "@@LANGUAGE") return {std::string("us_english"), nvarcharType(128)};
-  if (name == "@@SERVICENAME") return {std::string("MSSQLSERVER"), nvarcharType(128)};
-  if (name == "@@SERVERNAME") return {server_.name(), nvarcharType(128)};
-  abortScope(frame, message(messages::undeclaredVariable, {raw}));
+Datum SessionImpl::global(Global g, Frame& frame) {
+  switch (g) {
+    case Global::Version:
+      return {std::string("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n\tStand-in test server on Linux\n"),
+              nvarcharType(300)};
+    case Global::Spid: return intDatum(spid_, SqlType::SmallInt);
+    case Global::FetchStatus: return intDatum(fetchStatus_);
+    case Global::RowCount: return intDatum(rowCount_);
+    case Global::Error: return intDatum(error_);
+    case Global::TranCount: return intDatum(0);
+    case Global::NestLevel: return intDatum(frame.depth);
+    case Global::MaxPrecision: return intDatum(38, SqlType::TinyInt);
+    case Global::Language: return {std::string("us_english"), nvarcharType(128)};
+    case Global::ServiceName: return {std::string("MSSQLSERVER"), nvarcharType(128)};
+    case Global::ServerName: return {server_.name(), nvarcharType(128)};
+  }
+  return {};
 }
 
 Datum SessionImpl::column(const Expr& e, Frame& frame, const RowContext* row) {
@@ -181,9 +179,8 @@ std::optional<bool> SessionImpl::test(const Expr& e, Frame& frame, const RowCont
 Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
   switch (e.kind) {
     case ExprKind::Literal: return e.literal;
-    case ExprKind::Variable:
-      if (e.name.rfind("@@", 0) == 0) return global(e.name, frame);
-      return variable(e.name, frame).value;
+    case ExprKind::Variable: return variable(e.name, frame).value;
+    case ExprKind::Global: return global(e.global, frame);
     case ExprKind::Column: return column(e, frame, row);
     case ExprKind::Negate:
     case ExprKind::BitNot: {
@@ -277,7 +274,7 @@ Datum SessionImpl::eval(const Expr& e, Frame& frame, const RowContext* row) {
     }
     case ExprKind::CountStar:
     case ExprKind::Function:
-      if (isAggregate(e)) return aggregate(e, frame, row);
+      if (isAggregateCall(e)) return aggregate(e, frame, row);
       return function(e, frame, row);
     default:
       abortScope(frame, message(messages::syntaxError, {e.name}));
@@ -301,12 +298,12 @@ Datum SessionImpl::aggregate(const Expr& e, Frame& frame, const RowContext* row)
     type = v.type;
     if (v.isNull()) continue;
     count++;
-    if (e.name == "SUM") sum += convert(v, {SqlType::BigInt, 0, false}, codePage_).integer();
-    if (!best || (e.name == "MAX" ? compareValues(v, *best, codePage_) > 0 : compareValues(v, *best, codePage_) < 0))
-      best = v;
+    if (e.function == Function::Sum) sum += convert(v, {SqlType::BigInt, 0, false}, codePage_).integer();
+    int order = best ? compareValues(v, *best, codePage_) : 0;
+    if (!best || (e.function == Function::Max ? order > 0 : order < 0)) best = v;
   }
-  if (e.name == "COUNT") return intDatum(count);
-  if (e.name == "SUM") return count ? Datum{sum, intType()} : nullOf(intType());
+  if (e.function == Function::Count) return intDatum(count);
+  if (e.function == Function::Sum) return count ? Datum{sum, intType()} : nullOf(intType());
   return best ? *best : nullOf(type);
 }
 

@@ -166,7 +166,7 @@ class SessionImpl : public Session {
   std::optional<bool> test(const Expr& e, Frame& frame, const RowContext* row);
   Datum function(const Expr& e, Frame& frame, const RowContext* row);
   Datum aggregate(const Expr& e, Frame& frame, const RowContext* row);
-  Datum global(const std::string& name, Frame& frame);
+  Datum global(Global g, Frame& frame);
   Datum column(const Expr& e, Frame& frame, const RowContext* row);
   Variable& variable(const std::string& name, Frame& frame);
   void assign(Variable& v, const Datum& value);
