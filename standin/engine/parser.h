@@ -22,7 +22,4 @@ struct ParamDecl {
 // The parameter definition of sp_executesql: "@a int, @b nvarchar(10) OUTPUT". Throws ParseError.
 std::vector<ParamDecl> parseParameterList(const std::string& text);
 
-// The upper-case keywords that SQL Server reserves.
-bool isReserved(const std::string& word);
-
 }  // namespace standin
