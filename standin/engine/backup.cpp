@@ -1,20 +1,20 @@
-// BACKUP DATABASE / LOG: SQL Server's refusals, a real file under the disk tree, the history in msdb and the log
-// chain.
+#include "backup.h"
 
+#include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "disk.h"
-#include "session.h"
+#include "messages.h"
+#include "sql_error.h"
 #include "text.h"
 
 namespace standin {
 
 namespace {
 
-constexpr const char* kBackupMagic = "STANDIN-BACKUP ";
+constexpr const char* backupMagic = "STANDIN-BACKUP ";
 
 // How many backup sets a file holds already.
 int backupSetsIn(const std::filesystem::path& file) {
@@ -22,7 +22,7 @@ int backupSetsIn(const std::filesystem::path& file) {
   int n = 0;
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind(kBackupMagic, 0) == 0) n++;
+    if (line.rfind(backupMagic, 0) == 0) n++;
   return n;
 }
 
@@ -39,34 +39,29 @@ Message successMessage(const std::string& what, int64_t pages, int64_t millis) {
 
 }  // namespace
 
-void SessionImpl::backup(const BackupS& s, Frame& frame) {
+void backup(const BackupS& s, const StatementContext& c) {
   const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
-  auto refuse = [&](const Message& cause) {
-    send(frame, cause);
-    fail(frame, message(messages::backupTerminated, {statement}));
-  };
+  auto refuse = [&](const Message& cause) { raise(cause, message(messages::backupTerminated, {statement})); };
   bool differential = s.options.count("DIFFERENTIAL") > 0;
   bool copyOnly = s.options.count("COPY_ONLY") > 0;
   bool init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
-  if (s.log && differential) fail(frame, message(messages::backupOptionsNotSupported, {"differential"}));
+  if (s.log && differential) raise(message(messages::backupOptionsNotSupported, {"differential"}));
   if (s.disks.size() != 1)
     refuse(message(messages::notSupported, {"striped backups"}));
-  Datum nameValue = eval(*s.database, frame, nullptr);
-  Datum deviceValue = eval(*s.disks[0], frame, nullptr);
-  std::string name = nameValue.isNull() ? std::string() : convert(nameValue, nvarcharType(128), codePage_).str();
-  std::string device = deviceValue.isNull() ? std::string() : convert(deviceValue, nvarcharType(0), codePage_).str();
+  const std::string name = c.text(*s.database, 128);
+  const std::string device = c.text(*s.disks[0], 0);
   int stats = 0;
   if (auto it = s.options.find("STATS"); it != s.options.end())
-    stats = it->second ? static_cast<int>(convert(eval(*it->second, frame, nullptr), intType(), codePage_).integer()) : 10;
+    stats = it->second ? static_cast<int>(convert(c.eval(*it->second), intType(), c.codePage()).integer()) : 10;
 
-  applyDelay("backup", frame);
+  c.delay("backup");
   auto started = std::chrono::steady_clock::now();
-  auto guard = server_.lock();
-  Catalog& c = server_.catalog();
-  Database* db = c.find(name);
+  auto guard = c.instance.lock();
+  Catalog& catalog = c.instance.catalog();
+  Database* db = catalog.find(name);
   if (!db) refuse(message(messages::databaseMissing, {name}));
   if (db->id == 2) refuse(message(messages::backupOfTempdb));
-  if (!hasDatabaseRole(*db, "db_backupoperator"))
+  if (!c.rights().hasDatabaseRole(*db, "db_backupoperator"))
     refuse(message(messages::permissionDenied, {statement, db->name}));
   if (db->offline) refuse(message(messages::databaseOffline, {db->name}));
   if (s.log) {
@@ -85,21 +80,21 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
   int position = 1;
   bool nul = text::equal(device, "NUL");
   if (!nul) {
-    DiskPath target = checkWritable(server_.disksRoot(), device);
+    DiskPath target = checkWritable(c.instance.disksRoot(), device);
     if (target.error != DiskError::None)
       refuse(message(messages::deviceNotOpened, {device, osErrorText(target.error)}));
     if (!init) position = backupSetsIn(target.local) + 1;
     char kind = s.log ? 'L' : differential ? 'I' : 'D';
-    nlohmann::json header{{"server", c.serverName},
+    nlohmann::json header{{"server", catalog.serverName},
                           {"database", db->name},
                           {"kind", std::string(1, kind)},
-                          {"time", formatDateTime(server_.now(), 121)},
+                          {"time", formatDateTime(c.instance.now(), 121)},
                           {"firstLsn", db->lsn},
                           {"lastLsn", db->lsn + 1},
                           {"position", position}};
-    nlohmann::json content = toJson(c)["databases"][static_cast<size_t>(db - c.databases.data())];
+    nlohmann::json content = toJson(catalog)["databases"][static_cast<size_t>(db - catalog.databases.data())];
     std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    out << kBackupMagic << header.dump() << "\n" << content.dump() << "\n";
+    out << backupMagic << header.dump() << "\n" << content.dump() << "\n";
     out.flush();
     if (!out) refuse(message(messages::deviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
   }
@@ -123,11 +118,11 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
   }
 
   BackupRecord record;
-  for (const auto& b : c.backups) record.id = std::max(record.id, b.id);
+  for (const auto& b : catalog.backups) record.id = std::max(record.id, b.id);
   record.id++;
   record.database = db->name;
   record.type = s.log ? 'L' : differential ? 'I' : 'D';
-  record.start = server_.now();
+  record.start = c.instance.now();
   record.firstLsn = db->lsn;
   db->lsn += 1;
   record.lastLsn = db->lsn;
@@ -140,20 +135,20 @@ void SessionImpl::backup(const BackupS& s, Frame& frame) {
     if (!differential) db->fullBase = true;
     if (db->recovery != Recovery::Simple) db->logChain = true;
   }
-  record.finish = server_.now();
-  c.backups.push_back(record);
-  server_.save();
+  record.finish = c.instance.now();
+  catalog.backups.push_back(record);
+  c.instance.save();
   guard.unlock();
 
   if (stats > 0)
-    for (int p = stats; p <= 100; p += stats) send(frame, message(messages::percentProcessed, {p}));
+    for (int p = stats; p <= 100; p += stats) c.send(message(messages::percentProcessed, {p}));
   for (const auto& [fileName, pages] : processed)
-    send(frame, message(messages::pagesProcessed, {pages, record.database, fileName, position}));
+    c.send(message(messages::pagesProcessed, {pages, record.database, fileName, position}));
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   std::string what = s.log ? "BACKUP LOG" : differential ? "BACKUP DATABASE WITH DIFFERENTIAL" : "BACKUP DATABASE";
-  send(frame, successMessage(what, total, millis));
-  rowCount_ = 0;
+  c.send(successMessage(what, total, millis));
+  c.session.values.rowCount = 0;
 }
 
 }  // namespace standin

@@ -66,7 +66,7 @@ const char* recoveryName(Recovery r) {
 
 void truncateInactiveLog(Database& db) {
   for (auto& f : db.files)
-    if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, kActiveLogPages));
+    if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, activeLogPages));
 }
 
 void shrinkFile(DbFile& file, int64_t targetPages) {
@@ -129,7 +129,7 @@ Database makeDatabase(const std::string& name, int id, int64_t now, int64_t data
   DbFile data{1, FileType::Rows, name, defaultPhysicalName(name, FileType::Rows), dataPages, dataPages / 2,
               dataPages};
   DbFile log{2, FileType::Log, name + "_log", defaultPhysicalName(name + "_log", FileType::Log), logPages,
-             std::min<int64_t>(logPages, kActiveLogPages), logPages};
+             std::min<int64_t>(logPages, activeLogPages), logPages};
   db.files = {data, log};
   return db;
 }

@@ -96,7 +96,7 @@ bool isFixedDatabaseRole(const std::string& role);
 bool mayConnect(const Login& login, const Database& db);
 
 // What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
-constexpr int64_t kActiveLogPages = 64;
+constexpr int64_t activeLogPages = 64;
 void truncateInactiveLog(Database& db);
 
 // The smallest log file SQL Server keeps: 512 KB.

@@ -1,8 +1,9 @@
-// The built-in scalar functions.
+#include "functions.h"
 
 #include <algorithm>
 
-#include "session.h"
+#include "messages.h"
+#include "sql_error.h"
 #include "text.h"
 
 namespace standin {
@@ -16,16 +17,14 @@ TypeSpec stringResult(const TypeSpec& input) {
 
 }  // namespace
 
-Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) {
+Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext& context) {
   const std::string& f = e.name;
-  std::vector<Datum> a;
-  for (const auto& arg : e.args) a.push_back(eval(*arg, frame, row));
+  const int codePage = context.codePage;
   auto want = [&](size_t lo, size_t hi) {
-    if (a.size() < lo || a.size() > hi)
-      abortScope(frame, message(messages::argumentCount, {text::lower(f), lo}));
+    if (a.size() < lo || a.size() > hi) raise(message(messages::argumentCount, {text::lower(f), lo}), Reach::Scope);
   };
-  auto str = [&](size_t i, TypeSpec t = nvarcharType(0)) { return convert(a[i], t, codePage_).str(); };
-  auto num = [&](size_t i) { return convert(a[i], {SqlType::BigInt, 0, false}, codePage_).integer(); };
+  auto str = [&](size_t i, TypeSpec t = nvarcharType(0)) { return convert(a[i], t, codePage).str(); };
+  auto num = [&](size_t i) { return convert(a[i], {SqlType::BigInt, 0, false}, codePage).integer(); };
   auto anyNull = [&] {
     for (const auto& d : a)
       if (d.isNull()) return true;
@@ -39,7 +38,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
   switch (e.function) {
     case Function::GetDate:
       want(0, 0);
-      return {DateTime{server_.now()}, datetimeType()};
+      return {DateTime{context.instance.now()}, datetimeType()};
     case Function::Replace: {
       want(3, 3);
       auto asString = [](const Datum& d) { return d.type.isString() ? d.type : varcharType(30); };
@@ -87,7 +86,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
       want(2, 2);
       if (anyNull()) return nullOf(stringResult(a[0].type));
       int64_t n = num(1);
-      if (n < 0) fail(frame, message(messages::invalidLengthArgument, {text::lower(f)}));
+      if (n < 0) raise(message(messages::invalidLengthArgument, {text::lower(f)}));
       std::string s = str(0);
       size_t len = text::length(s);
       size_t take = std::min<size_t>(static_cast<size_t>(n), len);
@@ -99,7 +98,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
       want(3, 3);
       if (anyNull()) return nullOf(stringResult(a[0].type));
       int64_t start = num(1), count = num(2);
-      if (count < 0) fail(frame, message(messages::invalidSubstringLength));
+      if (count < 0) raise(message(messages::invalidSubstringLength));
       int64_t end = start + count;  // exclusive, 1-based
       if (start < 1) start = 1;
       std::string s = end > start ? text::substring(str(0), static_cast<size_t>(start - 1),
@@ -135,18 +134,18 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
       if (!a[0].isNull()) return a[0];
       // A bare NULL has no type of its own to convert the replacement to.
       if (e.args[0]->kind == ExprKind::Literal) return a[1];
-      return convert(a[1], a[0].type, codePage_);
+      return convert(a[1], a[0].type, codePage);
     case Function::Coalesce: {
-      if (a.size() < 2) abortScope(frame, message(messages::coalesceArguments));
+      if (a.size() < 2) raise(message(messages::coalesceArguments), Reach::Scope);
       TypeSpec t = a[0].type;
       for (const auto& d : a) t = dominantType(t, d.type);
       for (const auto& d : a)
-        if (!d.isNull()) return convert(d, t, codePage_);
+        if (!d.isNull()) return convert(d, t, codePage);
       return nullOf(t);
     }
     case Function::NullIf:
       want(2, 2);
-      if (!a[0].isNull() && !a[1].isNull() && compareValues(a[0], a[1], codePage_) == 0) return nullOf(a[0].type);
+      if (!a[0].isNull() && !a[1].isNull() && compareValues(a[0], a[1], codePage) == 0) return nullOf(a[0].type);
       return a[0];
     case Function::CharIndex: {
       want(2, 3);
@@ -179,36 +178,36 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     case Function::SuserSname:
     case Function::SuserName:
       want(0, 1);
-      return {login_, nvarcharType(128)};
+      return {context.login, nvarcharType(128)};
     case Function::IsSrvRoleMember:
       want(1, 2);
       if (anyNull()) return nullOf(intType());
-      if (text::equal(str(0), "sysadmin")) return intDatum(isSysadmin() ? 1 : 0);
+      if (text::equal(str(0), "sysadmin")) return intDatum(Rights(context.instance, context.login).isSysadmin() ? 1 : 0);
       if (text::equal(str(0), "public")) return intDatum(1);
       return nullOf(intType());  // a role this server does not have
     case Function::HasPermsByName:
       want(3, 5);
-      return hasPermsByName(a, frame);
+      return Rights(context.instance, context.login).hasPermsByName(a, context.database, codePage);
     case Function::DbName: {
       want(0, 1);
-      if (a.empty()) return {database_, nvarcharType(128)};
+      if (a.empty()) return {context.database, nvarcharType(128)};
       if (a[0].isNull()) return nullOf(nvarcharType(128));
-      auto guard = server_.lock();
-      const Database* db = server_.catalog().findId(num(0));
+      auto guard = context.instance.lock();
+      const Database* db = context.instance.catalog().findId(num(0));
       return db ? Datum{db->name, nvarcharType(128)} : nullOf(nvarcharType(128));
     }
     case Function::DbId: {
       want(0, 1);
-      auto guard = server_.lock();
-      const Database* db = server_.catalog().find(a.empty() ? database_ : a[0].isNull() ? std::string("\x01") : str(0));
+      auto guard = context.instance.lock();
+      const Database* db = context.instance.catalog().find(a.empty() ? context.database : a[0].isNull() ? std::string("\x01") : str(0));
       return db ? intDatum(db->id, SqlType::SmallInt) : nullOf({SqlType::SmallInt, 0, false});
     }
     case Function::DatabasePropertyEx: {
       want(2, 2);
       TypeSpec t = nvarcharType(128);
       if (anyNull()) return nullOf(t);
-      auto guard = server_.lock();
-      const Database* db = server_.catalog().find(str(0));
+      auto guard = context.instance.lock();
+      const Database* db = context.instance.catalog().find(str(0));
       if (!db) return nullOf(t);
       std::string p = text::upper(str(1));
       if (p == "RECOVERY") return {std::string(recoveryName(db->recovery)), t};
@@ -221,8 +220,8 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     case Function::FileProperty: {
       want(2, 2);
       if (anyNull()) return nullOf(intType());
-      auto guard = server_.lock();
-      const Database* db = server_.catalog().find(database_);
+      auto guard = context.instance.lock();
+      const Database* db = context.instance.catalog().find(context.database);
       if (!db) return nullOf(intType());
       for (const auto& file : db->files) {
         if (!text::equal(file.name, str(0))) continue;
@@ -239,7 +238,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
       TypeSpec t = nvarcharType(128);
       if (anyNull()) return nullOf(t);
       std::string p = text::upper(str(0));
-      if (p == "SERVERNAME" || p == "MACHINENAME") return {server_.name(), t};
+      if (p == "SERVERNAME" || p == "MACHINENAME") return {context.instance.name(), t};
       if (p == "PRODUCTVERSION") return {std::string("15.0.2000.5"), t};
       if (p == "EDITION") return {std::string("Developer Edition (64-bit)"), t};
       if (p == "COLLATION") return {std::string("SQL_Latin1_General_CP1_CI_AS"), t};
@@ -251,7 +250,7 @@ Datum SessionImpl::function(const Expr& e, Frame& frame, const RowContext* row) 
     case Function::Sum:
       break;  // aggregates, computed over their group
   }
-  abortScope(frame, message(messages::unknownFunction, {text::lower(f)}));
+  raise(message(messages::unknownFunction, {text::lower(f)}), Reach::Scope);
 }
 
 }  // namespace standin

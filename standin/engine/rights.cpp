@@ -1,8 +1,11 @@
-// Who may do what: server and database roles, database users, the rights a read needs, HAS_PERMS_BY_NAME, and the
-// statements that make users and give them roles.
+#include "rights.h"
 
-#include "session.h"
+#include <set>
+
+#include "messages.h"
+#include "sql_error.h"
 #include "text.h"
+#include "views.h"
 
 namespace standin {
 
@@ -34,77 +37,72 @@ std::vector<std::string> nameParts(const std::string& name) {
 
 }  // namespace
 
-bool SessionImpl::isSysadmin() {
-  auto guard = server_.lock();
-  Login* l = server_.catalog().findLogin(login_);
+bool Rights::isSysadmin() const {
+  auto guard = instance_.lock();
+  Login* l = instance_.catalog().findLogin(login_);
   return l && l->sysadmin;
 }
 
-bool SessionImpl::mayAccess(const Database& db) {
-  auto guard = server_.lock();
-  Login* l = server_.catalog().findLogin(login_);
+bool Rights::mayAccess(const Database& db) const {
+  auto guard = instance_.lock();
+  Login* l = instance_.catalog().findLogin(login_);
   return l && mayConnect(*l, db);
 }
 
-// sysadmin holds every right in every database, and db_owner every right in its own.
-bool SessionImpl::hasDatabaseRole(const Database& db, const std::string& role) {
+bool Rights::hasDatabaseRole(const Database& db, const std::string& role) const {
   if (isSysadmin()) return true;
-  auto guard = server_.lock();
+  auto guard = instance_.lock();
   const DbUser* user = db.userOf(login_);
   return user && (user->roles.count("db_owner") > 0 || user->roles.count(role) > 0);
 }
 
 // A view of one database needs access to that database; msdb's backup history needs SELECT on it, which only the
 // readers of msdb have (a backup operator of a database does not).
-void SessionImpl::checkRead(const TableRef& r, Frame& frame) {
+void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) const {
   ViewKind kind;
   if (!viewByName(r.schema, r.object, kind)) return;
-  auto guard = server_.lock();
-  const Database* db = server_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : database_);
+  auto guard = instance_.lock();
+  const Database* db = instance_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : currentDatabase);
   if (!db) return;
   if (viewIsPerDatabase(kind)) {
-    if (db->offline) fail(frame, message(messages::databaseOffline, {db->name}));
+    if (db->offline) raise(message(messages::databaseOffline, {db->name}));
     if (!mayAccess(*db))
-      fail(frame, message(messages::databaseNoAccess, {login_, db->name}));
+      raise(message(messages::databaseNoAccess, {login_, db->name}));
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
-    fail(frame, message(messages::selectDenied, {viewObjectName(kind), "msdb", "dbo"}));
+    raise(message(messages::selectDenied, {viewObjectName(kind), "msdb", "dbo"}));
 }
 
-// SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole
-// when one of its subqueries may not be read, even where another part of it would decide the condition alone.
-void SessionImpl::checkReads(const Expr& e, Frame& frame) {
-  if (e.select) checkReads(*e.select, frame);
+void Rights::checkReads(const Expr& e, const std::string& currentDatabase) const {
+  if (e.select) checkReads(*e.select, currentDatabase);
   for (const auto& a : e.args)
-    if (a) checkReads(*a, frame);
-  if (e.operand) checkReads(*e.operand, frame);
-  if (e.elseExpr) checkReads(*e.elseExpr, frame);
+    if (a) checkReads(*a, currentDatabase);
+  if (e.operand) checkReads(*e.operand, currentDatabase);
+  if (e.elseExpr) checkReads(*e.elseExpr, currentDatabase);
 }
 
-void SessionImpl::checkReads(const SelectStmt& s, Frame& frame) {
-  if (s.from) checkRead(*s.from, frame);
-  if (s.top) checkReads(*s.top, frame);
+void Rights::checkReads(const SelectStmt& s, const std::string& currentDatabase) const {
+  if (s.from) checkRead(*s.from, currentDatabase);
+  if (s.top) checkReads(*s.top, currentDatabase);
   for (const auto& item : s.items)
-    if (item.expr) checkReads(*item.expr, frame);
-  if (s.where) checkReads(*s.where, frame);
-  for (const auto& o : s.order) checkReads(*o.expr, frame);
+    if (item.expr) checkReads(*item.expr, currentDatabase);
+  if (s.where) checkReads(*s.where, currentDatabase);
+  for (const auto& o : s.order) checkReads(*o.expr, currentDatabase);
 }
 
-// HAS_PERMS_BY_NAME(securable, class, permission) for the classes OBJECT (the catalog views) and DATABASE: 1 or 0,
-// NULL for a securable that does not exist or a permission that its class does not have.
-Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
+Datum Rights::hasPermsByName(const std::vector<Datum>& a, const std::string& currentDatabase, int codePage) const {
   auto unsupported = [&](const std::string& what) {
-    fail(frame, message(messages::notSupported, {"HAS_PERMS_BY_NAME " + what}));
+    raise(message(messages::notSupported, {"HAS_PERMS_BY_NAME " + what}));
   };
   if (a.size() > 3) unsupported("sub-securable");
   const Datum none = nullOf(intType());
   if (a[1].isNull() || a[2].isNull()) return none;
-  const std::string securable = a[0].isNull() ? std::string() : convert(a[0], nvarcharType(0), codePage_).str();
-  const std::string securableClass = text::upper(convert(a[1], nvarcharType(60), codePage_).str());
-  const std::string permission = text::upper(convert(a[2], nvarcharType(128), codePage_).str());
+  const std::string securable = a[0].isNull() ? std::string() : convert(a[0], nvarcharType(0), codePage).str();
+  const std::string securableClass = text::upper(convert(a[1], nvarcharType(60), codePage).str());
+  const std::string permission = text::upper(convert(a[2], nvarcharType(128), codePage).str());
   auto answer = [](bool granted) { return intDatum(granted ? 1 : 0); };
-  auto guard = server_.lock();
-  Catalog& c = server_.catalog();
+  auto guard = instance_.lock();
+  Catalog& c = instance_.catalog();
 
   if (securableClass == "OBJECT") {
     if (a[0].isNull()) return none;
@@ -112,7 +110,7 @@ Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
     if (parts.size() > 3) return none;
     ViewKind kind;
     if (!viewByName(parts.size() >= 2 ? parts[parts.size() - 2] : std::string(), parts.back(), kind)) return none;
-    const Database* db = c.find(parts.size() == 3 && !parts[0].empty() ? parts[0] : database_);
+    const Database* db = c.find(parts.size() == 3 && !parts[0].empty() ? parts[0] : currentDatabase);
     if (!db || (viewIsMsdbOnly(kind) && db->id != 4)) return none;
     if (permission == "SELECT" || permission == "ANY") {
       if (viewIsMsdbOnly(kind)) return answer(hasDatabaseRole(*db, "db_datareader"));
@@ -124,7 +122,7 @@ Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
     return none;
   }
   if (securableClass == "DATABASE") {
-    const Database* db = c.find(a[0].isNull() ? database_ : securable);
+    const Database* db = c.find(a[0].isNull() ? currentDatabase : securable);
     if (!db) return none;
     if (permission == "CONNECT" || permission == "ANY") return answer(mayAccess(*db));
     if (permission == "BACKUP DATABASE" || permission == "BACKUP LOG")
@@ -135,41 +133,6 @@ Datum SessionImpl::hasPermsByName(const std::vector<Datum>& a, Frame& frame) {
   }
   unsupported("class " + securableClass);
   return none;
-}
-
-void SessionImpl::createUser(const CreateUserS& s, Frame& frame) {
-  auto guard = server_.lock();
-  Catalog& c = server_.catalog();
-  Database* db = c.find(database_);
-  if (!db || !hasDatabaseRole(*db, "db_owner"))
-    fail(frame, message(messages::actionDenied));
-  bool builtIn = text::equal(s.name, "dbo") || text::equal(s.name, "guest") || text::equal(s.name, "sys") ||
-                 text::equal(s.name, "INFORMATION_SCHEMA");
-  if (builtIn || db->findUser(s.name) || isFixedDatabaseRole(s.name) || text::equal(s.name, "public"))
-    fail(frame, message(messages::userExists, {s.name}));
-  const std::string loginName = s.login.empty() ? s.name : s.login;
-  Login* login = c.findLogin(loginName);
-  if (!login) fail(frame, message(messages::loginMissing, {loginName}));
-  if (db->userOf(login->name))
-    fail(frame, message(messages::loginHasUser));
-  db->users.push_back({s.name, login->name, {}});
-  server_.save();
-  rowCount_ = 0;
-}
-
-void SessionImpl::alterRole(const AlterRoleS& s, Frame& frame) {
-  auto guard = server_.lock();
-  Database* db = server_.catalog().find(database_);
-  if (!db || !isFixedDatabaseRole(s.role) || !hasDatabaseRole(*db, "db_owner"))
-    fail(frame, message(messages::principalMissing, {"alter", "role", s.role}));
-  DbUser* user = db->findUser(s.member);
-  if (!user)
-    fail(frame, message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
-  const std::string role = text::lower(s.role);
-  if (s.add) user->roles.insert(role);
-  else user->roles.erase(role);
-  server_.save();
-  rowCount_ = 0;
 }
 
 }  // namespace standin
