@@ -239,8 +239,14 @@ Datum Evaluator::caseValue(const Expr& e, const RowContext* row) {
   }
   if (chosen) return value(*e.args[*chosen], row);
   if (e.elseExpr) return value(*e.elseExpr, row);
-  // No branch taken and no ELSE: NULL, of the type of the first THEN.
-  return nullOf(value(*e.args[1], nullptr).type);
+  // No branch taken and no ELSE: NULL, of the type the first THEN has for a row of NULLs.
+  RowContext nulls = row ? *row : RowContext{};
+  std::vector<Datum> nullRow;
+  if (row && row->set && row->row) {
+    for (const auto& column : row->set->columns) nullRow.push_back(nullOf(column.type));
+    nulls.row = &nullRow;
+  }
+  return nullOf(value(*e.args[1], &nulls).type);
 }
 
 Datum Evaluator::subqueryValue(const Expr& e, const RowContext* row) {

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"convert(varchar(8), convert(datetime, '20240102'), 112)", "20240102"},
         ExprCase{"cast(7 as varchar(10)) + 'x'", "7x"}, ExprCase{"10 / 3 * 3 + 10 % 3", "10"},
         ExprCase{"case when 1 = 2 then 'a' when 2 = 2 then 'b' else 'c' end", "b"},
+        ExprCase{"(select top 1 isnull(case when 1 = 2 then name end, 'none') from sys.databases)", "none"},
         ExprCase{"databasepropertyex('archive_simple', 'Recovery')", "SIMPLE"},
         ExprCase{"databasepropertyex('Sales', 'Status')", "ONLINE"},
         ExprCase{"isnull(databasepropertyex('nosuch', 'Status'), 'none')", "none"},

@@ -109,6 +109,17 @@ TEST_F(EngineTest, ChangesSurviveARestart) {
   EXPECT_TRUE(server->authenticate("tester", "Pw-1"));
 }
 
+TEST_F(EngineTest, DatabasesDroppedBeforeARefusedNameStayDroppedAfterARestart) {
+  ok("create database One create database Two");
+  EXPECT_EQ(run("drop database One, nosuch, Two").errorNumbers(), (std::vector<int>{3701}));
+  session.reset();
+  server.reset();
+  server = open();
+  session = server->openSession("sa", "", 52);
+  EXPECT_EQ(run("select name from sys.databases where name in ('One', 'Two')").column(),
+            (std::vector<std::string>{"Two"}));
+}
+
 TEST_F(EngineTest, UnreadableStateFileIsNamedAndLeftAlone) {
   session.reset();
   server.reset();
