@@ -106,7 +106,8 @@ void executesql(const ExecProcS& s, const StatementContext& c, ScopeRunner& runn
   std::vector<std::string> names;
   for (size_t i = 0; i < decls.size(); i++) {
     if (!bound[i])
-      raise(message(messages::parameterNotSupplied, {paramsText, text::substring(stmtValue.str(), 0, 100), decls[i].name}));
+      raise(message(messages::parameterNotSupplied,
+                    {paramsText, text::substring(stmtValue.str(), 0, 100), decls[i].name}));
     Variable v{decls[i].name, decls[i].type, nullOf(decls[i].type)};
     assign(v, c.eval(*bound[i]->value), c.codePage());
     scope.vars[text::lower(v.name)] = v;

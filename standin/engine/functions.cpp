@@ -182,7 +182,8 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
     case Function::IsSrvRoleMember:
       want(1, 2);
       if (anyNull()) return nullOf(intType());
-      if (text::equal(str(0), "sysadmin")) return intDatum(Rights(context.instance, context.login).isSysadmin() ? 1 : 0);
+      if (text::equal(str(0), "sysadmin"))
+        return intDatum(Rights(context.instance, context.login).isSysadmin() ? 1 : 0);
       if (text::equal(str(0), "public")) return intDatum(1);
       return nullOf(intType());  // a role this server does not have
     case Function::HasPermsByName:
@@ -199,7 +200,9 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
     case Function::DbId: {
       want(0, 1);
       auto guard = context.instance.lock();
-      const Database* db = context.instance.catalog().find(a.empty() ? context.database : a[0].isNull() ? std::string("\x01") : str(0));
+      // DB_ID(NULL) is NULL: a name no database has.
+      const std::string name = a.empty() ? context.database : a[0].isNull() ? std::string("\x01") : str(0);
+      const Database* db = context.instance.catalog().find(name);
       return db ? intDatum(db->id, SqlType::SmallInt) : nullOf({SqlType::SmallInt, 0, false});
     }
     case Function::DatabasePropertyEx: {

@@ -72,7 +72,8 @@ Instance::Instance(const ServerOptions& options) : options_(options) {
   stateFile_ = options.stateDir / "state.json";
   disks_ = options.stateDir / "disks";
   std::error_code ec;
-  if (!fs::is_directory(options.stateDir, ec)) throw StateError("the state folder " + options.stateDir.string() + " does not exist");
+  if (!fs::is_directory(options.stateDir, ec))
+    throw StateError("the state folder " + options.stateDir.string() + " does not exist");
   if (options.clock) {
     auto start = parseDateTime(*options.clock);
     if (!start) throw StateError("bad clock value " + *options.clock);

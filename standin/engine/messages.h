@@ -82,8 +82,8 @@ inline constexpr MessageKind assignmentWithRetrieval{
 // ---- values and expressions
 inline constexpr MessageKind dateConversionFailed{
     241, 16, 1, "Conversion failed when converting date and/or time from character string."};
-inline constexpr MessageKind conversionFailed{245, 16, 1,
-                                              "Conversion failed when converting the %ls value '%ls' to data type %ls."};
+inline constexpr MessageKind conversionFailed{
+    245, 16, 1, "Conversion failed when converting the %ls value '%ls' to data type %ls."};
 inline constexpr MessageKind conversionNotAllowed{529, 16, 1,
                                                   "Explicit conversion from data type datetime to %ls is not allowed."};
 inline constexpr MessageKind intOverflow{8115, 16, 1,
