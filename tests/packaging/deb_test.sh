@@ -31,12 +31,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/quorvel_9.0.13_*.deb)
 
-depends=$(dpkg-deb --info "$deb" | sed -n 's/^ Depends: //p')
+# Read once: a pipe into grep -q would end dpkg-deb with SIGPIPE, which pipefail counts as a failure.
+info=$(dpkg-deb --info "$deb")
+depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 echo "Depends: $depends"
 for package in unixodbc tdsodbc fonts-arphic-ukai libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
 done
-dpkg-deb --info "$deb" | grep -q '^ Version: 9.0.13$' || fail "the package's version is not 9.0.13"
+grep -q '^ Version: 9.0.13$' <<<"$info" || fail "the package's version is not 9.0.13"
 
 machine_odbc=$(cat /etc/odbcinst.ini 2>/dev/null || true)
 

@@ -34,7 +34,7 @@ done
 
 icon=$prefix/share/icons/hicolor/128x128/apps/quorvel.png
 if [ -f "$icon" ]; then
-  file "$icon" | grep -q 'PNG image data, 128 x 128' || fail "the icon is not a 128 x 128 PNG: $(file -b "$icon")"
+  [[ $(file -b "$icon") == 'PNG image data, 128 x 128'* ]] || fail "the icon is not a 128 x 128 PNG: $(file -b "$icon")"
 else
   fail "share/icons/hicolor/128x128/apps/quorvel.png is missing"
 fi
