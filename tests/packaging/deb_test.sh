@@ -20,7 +20,7 @@ esac
 work=$(mktemp -d)
 installed=false
 cleanup() {
-  if $installed; then apt-get purge -y -q quorvel >/dev/null 2>&1 || true; fi
+  if $installed; then apt-get -o DPkg::Lock::Timeout=120 purge -y -q quorvel >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,13 +54,13 @@ window_appears() {
 # install_and_purge NAME: with ODBCSYSINI=$work/NAME, install, start, purge; the driver list is kept in NAME.after-*
 install_and_purge() {
   local odbc=$work/$1
-  ODBCSYSINI=$odbc DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
+  ODBCSYSINI=$odbc DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 install -y -q --no-install-recommends "$deb" \
     >"$work/$1.install.log" 2>&1 || { cat "$work/$1.install.log"; fail "$1: apt-get install failed"; return; }
   installed=true
   [ -x /usr/bin/Quorvel ] && [ -x /usr/bin/datalink-editor ] || fail "$1: the programs are not in /usr/bin"
   cp "$odbc/odbcinst.ini" "$work/$1.after-install" 2>/dev/null || : >"$work/$1.after-install"
   window_appears || fail "$1: /usr/bin/Quorvel showed no window titled QuorvelV9.12"
-  ODBCSYSINI=$odbc apt-get purge -y -q quorvel >"$work/$1.purge.log" 2>&1 || { cat "$work/$1.purge.log"; fail "$1: purge failed"; }
+  ODBCSYSINI=$odbc apt-get -o DPkg::Lock::Timeout=120 purge -y -q quorvel >"$work/$1.purge.log" 2>&1 || { cat "$work/$1.purge.log"; fail "$1: purge failed"; }
   installed=false
   [ ! -e /usr/bin/Quorvel ] || fail "$1: /usr/bin/Quorvel is left after the purge"
   [ ! -e /var/lib/quorvel ] || fail "$1: /var/lib/quorvel is left after the purge"
