@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   try {
     const auto server = Server::open(line.server);
     tds::Journal journal(line.server.stateDir / "journal.log");
-    tds::Listener listener(*server, journal, line.port, line.packetSize);
+    tds::Listener listener(*server, journal, line.port, line.packetSize, line.loginFault);
     std::printf("listening on 127.0.0.1:%u\n", unsigned(listener.port()));
     std::fflush(stdout);
 

@@ -39,7 +39,7 @@ OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QS
   if (!oleDb) {
     QString odbc = connectionString.trimmed();
     if (!odbc.endsWith(u';')) odbc += u';';
-    return {odbc, 15};
+    return {odbc, 15, {}};
   }
 
   InitProperties properties;

@@ -46,9 +46,42 @@ QString noSuchField(const QString& name) { return QStringLiteral("结果中没�
 QString noCurrentRow() { return QStringLiteral("已经读过最后一行，没有当前行"); }
 QString errorWithoutText() { return QStringLiteral("服务器报告了错误，但没有给出说明"); }
 
+namespace {
+
+QString theServer(const QString& server) {
+  return server.isEmpty() ? QStringLiteral("服务器") : QStringLiteral("服务器“%1”").arg(server);
+}
+
+QString withDetail(const QString& text, const QString& detail) {
+  return detail.isEmpty() ? text : text + QStringLiteral("（") + detail + QStringLiteral("）");
+}
+
+}  // namespace
+
 QString connectionLost(const QString& driverText) {
   const QString lost = QStringLiteral("与服务器的连接已断开，再次操作时会重新连接");
-  return driverText.isEmpty() ? lost : lost + QStringLiteral("（") + driverText + QStringLiteral("）");
+  return withDetail(lost, driverText);
+}
+
+QString reconnectFailed(const QString& reason) {
+  return QStringLiteral("与服务器的连接已断开，重新连接失败：") + reason;
+}
+
+QString serverUnreachable(const QString& server, const QString& detail) {
+  return withDetail(QStringLiteral("无法访问") + theServer(server) +
+                        QStringLiteral("：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口"),
+                    detail);
+}
+
+QString closedDuringLogin(const QString& server, const QString& detail) {
+  return withDetail(theServer(server) + QStringLiteral("在登录过程中关闭了连接，请确认它是正常运行的 SQL Server"),
+                    detail);
+}
+
+QString loginTimedOut(const QString& server, int seconds, const QString& detail) {
+  return withDetail(theServer(server) + QStringLiteral("在 %1 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行")
+                                            .arg(seconds),
+                    detail);
 }
 
 }  // namespace dataaccess::messages

@@ -23,5 +23,11 @@ QString noCurrentRow();
 QString errorWithoutText();
 // driverText: what the driver said of it, possibly empty.
 QString connectionLost(const QString& driverText);
+// A connection that was lost could not be made again; reason: why, as the user reads it.
+QString reconnectFailed(const QString& reason);
+// server: as the data link names it, empty when unknown; detail: the driver's own text.
+QString serverUnreachable(const QString& server, const QString& detail);
+QString closedDuringLogin(const QString& server, const QString& detail);
+QString loginTimedOut(const QString& server, int seconds, const QString& detail);
 
 }  // namespace dataaccess::messages

@@ -51,7 +51,7 @@ struct Pair {
 };
 
 std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pair>& pairs, bool freeTds,
-                                                            int timeout) {
+                                                            int timeout, const QString& server) {
   QString text;
   for (const auto& [key, value, fixed] : pairs) {
     QString written;
@@ -66,7 +66,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
     }
     text += QLatin1String(key) + u'=' + written + u';';
   }
-  return OdbcConnectTarget{text, timeout};
+  return OdbcConnectTarget{text, timeout, server};
 }
 
 std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const InitProperties& properties,
@@ -109,7 +109,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
       pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
     }
   }
-  return compose(pairs, freeTds, loginTimeout(properties));
+  return compose(pairs, freeTds, loginTimeout(properties), property(properties, "data source"));
 }
 
 // MSDASQL carries an ODBC connection string of its own ("Extended Properties") and the DSN as its data source.
@@ -124,7 +124,7 @@ OdbcConnectTarget translateOdbcProvider(const InitProperties& properties) {
   if (const auto password = findProperty(properties, QStringLiteral("password")); password && !password->isEmpty()) {
     text += QStringLiteral("PWD=") + braceForOdbc(*password) + u';';
   }
-  return {text, loginTimeout(properties)};
+  return {text, loginTimeout(properties), dsn};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace dataaccess {
 struct OdbcConnectTarget {
   QString connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
   int loginTimeoutSeconds = 15;
+  QString server;  // as the data link names it, for messages; empty when it names none
   bool operator==(const OdbcConnectTarget&) const = default;
 };
 

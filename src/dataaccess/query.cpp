@@ -1,6 +1,7 @@
 #include "dataaccess/query.h"
 
 #include "dataaccess/batch_reader.h"
+#include "dataaccess/connect_error.h"
 #include "dataaccess/connect_target.h"
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
@@ -17,9 +18,12 @@ class OdbcConnection {
                             reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, handle_.get());
     SQLSMALLINT outLength = 0;
-    check(SQLDriverConnectW(handle_.get(), nullptr, odbcText(target.connectionString),
-                            SQLSMALLINT(target.connectionString.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT),
-          SQL_HANDLE_DBC, handle_.get());
+    const SQLRETURN rc =
+        SQLDriverConnectW(handle_.get(), nullptr, odbcText(target.connectionString),
+                          SQLSMALLINT(target.connectionString.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+      throw connectError(diagnostics(SQL_HANDLE_DBC, handle_.get()), target.server, target.loginTimeoutSeconds);
+    }
   }
   ~OdbcConnection() { SQLDisconnect(handle_.get()); }
   OdbcConnection(const OdbcConnection&) = delete;
@@ -53,9 +57,15 @@ struct Query::State {
 
 BatchOutcome Query::State::run(bool keepFirstRows) {
   if (connectionString.trimmed().isEmpty()) throw Error(messages::missingConnection());
-  if (!connection) {
-    const OdbcConnectTarget target =
-        established ? *established : resolveConnectTarget(connectionString, registeredDrivers(), passwordPrompt);
+  if (!connection && established) {
+    // The connection this query had was lost: say so, whatever stands in the way of making it again.
+    try {
+      connection = std::make_unique<OdbcConnection>(*established);
+    } catch (const Error& e) {
+      throw Error(messages::reconnectFailed(e.message()), e.sqlState(), e.nativeError());
+    }
+  } else if (!connection) {
+    const OdbcConnectTarget target = resolveConnectTarget(connectionString, registeredDrivers(), passwordPrompt);
     connection = std::make_unique<OdbcConnection>(target);
     established = target;
   }

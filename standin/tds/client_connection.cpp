@@ -127,6 +127,12 @@ class Connection {
     if (!message) return false;
     if (message->type != packet::Login7) throw ProtocolError("a request before the login");
     context_.journal.record(number_, "login");
+    if (context_.loginFault == LoginFault::close) return false;
+    if (context_.loginFault == LoginFault::silent) {
+      while (read(NoLimit)) {
+      }
+      return false;
+    }
 
     const LoginRequest login = parseLogin7(message->payload);
     version_ = negotiateVersion(login.version);

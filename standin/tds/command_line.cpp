@@ -59,7 +59,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay" &&
-        option != "--packet-size")
+        option != "--packet-size" && option != "--login-fault")
       throw UsageError("unknown argument " + option);
     if (i + 1 == args.size()) throw UsageError(option + " needs a value");
     const std::string& value = args[++i];
@@ -71,6 +71,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.port = parsePort(value);
     } else if (option == "--packet-size") {
       line.packetSize = parsePacketSize(value);
+    } else if (option == "--login-fault") {
+      if (value == "close") line.loginFault = LoginFault::close;
+      else if (value == "silent") line.loginFault = LoginFault::silent;
+      else throw UsageError("--login-fault: close or silent, not " + value);
     } else if (option == "--seed") {
       if (value != "demo") throw UsageError("--seed: the only seed is demo");
       line.server.seedDemo = true;
@@ -89,9 +93,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usage() {
   return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
           " [--delay KIND=SECONDS]...\n"
-         "               [--packet-size N]\n"
+         "               [--packet-size N] [--login-fault close|silent]\n"
          "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1;\n"
-         "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for\n";
+         "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
+         "  --login-fault makes the server close the connection when a login arrives, or never answer it\n";
 }
 
 }  // namespace standin::tds

@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's command line:
 //   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
-//           [--packet-size N]
+//           [--packet-size N] [--login-fault close|silent]
 
+#include "client_connection.h"
 #include "engine/engine.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct CommandLine {
   ServerOptions server;
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
+  LoginFault loginFault = LoginFault::none;
 };
 
 // A command line that cannot be used; what() says why.

@@ -14,7 +14,8 @@ namespace standin::tds {
 class Listener {
  public:
   // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
-  Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0);
+  Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0,
+           LoginFault loginFault = LoginFault::none);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -39,6 +40,7 @@ class Listener {
   int stopPipe_[2] = {-1, -1};
   uint16_t port_ = 0;
   size_t packetSize_;
+  LoginFault loginFault_;
   int connections_ = 0;
   std::list<std::unique_ptr<Worker>> workers_;
 };

@@ -309,27 +309,115 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
   EXPECT_THROW(other.open(), dataaccess::SilentAbort);
 }
 
-// A server that takes the connection and never answers: the login gives up after the data link's Connect Timeout.
-TEST_F(QueryAgainstServer, ASilentServerFailsAfterTheConnectTimeout) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
+// A port on which nothing listens: connecting is refused at once.
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  writeLink("Provider=SQLOLEDB.1;Password=pw;User ID=sa;Connect Timeout=1;Data Source=127.0.0.1," +
-            std::to_string(ntohs(address.sin_port)));
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
 
+// A listener that takes connections and never says a word, not even to the client's PRELOGIN.
+class MuteListener {
+ public:
+  MuteListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+  }
+  ~MuteListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// Servers that never get as far as answering the login: each error is the layer's own, names the server as the
+// data link gives it, and comes within the data link's Connect Timeout.
+TEST_F(QueryAgainstServer, ServersThatDoNotAnswerTheLoginAreNamedWithinTheConnectTimeout) {
+  testsupport::StandinOptions closing;
+  closing.extraArguments = {"--login-fault", "close"};
+  testsupport::StandinServer closingServer(closing);
+  testsupport::StandinOptions silent;
+  silent.extraArguments = {"--login-fault", "silent"};
+  testsupport::StandinServer silentServer(silent);
+  MuteListener mute;
+  const QString unreachable = QStringLiteral(
+      "：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口（Unable to connect: Adaptive Server is "
+      "unavailable or does not exist）");
+  const QString closed =
+      QStringLiteral("在登录过程中关闭了连接，请确认它是正常运行的 SQL Server（Unexpected EOF from the server）");
+  const QString silence =
+      QStringLiteral("在 2 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）");
+
+  struct Case {
+    const char* name;
+    int port;
+    QString message;  // after the server's name
+  };
+  const std::vector<Case> cases{
+      {"nobody listens", closedPort(), unreachable},
+      {"closes on the login", closingServer.port(), closed},
+      {"never answers the login", silentServer.port(), silence},
+      {"never answers at all", mute.port(), silence},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dataSource = QStringLiteral("127.0.0.1,%1").arg(c.port);
+    writeLink("Provider=SQLOLEDB.1;Password=" + server_.saPassword() +
+              ";User ID=sa;Connect Timeout=2;Data Source=" + dataSource.toStdString());
+    Query query;
+    prepare(query, QStringLiteral("select name from master..sysdatabases"));
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = errorOf([&] { query.open(); });
+    EXPECT_LT(timer.elapsed(), 3500);
+    const QString named = c.message == unreachable ? QStringLiteral("无法访问服务器“%1”").arg(dataSource)
+                                                   : QStringLiteral("服务器“%1”").arg(dataSource);
+    EXPECT_EQ(message, named + c.message);
+    EXPECT_THAT(message.toStdString(), Not(HasSubstr(server_.saPassword())));
+  }
+  // The closing and the silent server each received the login and answered nothing.
+  for (const auto* s : {&closingServer, &silentServer}) {
+    const auto journal = s->journal();
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_TRUE(s->journalBatches().empty());
+  }
+}
+
+// A server gone for good: the call that finds the connection broken says so, and so does every later one until
+// the server is back; then the first connection's properties serve again.
+TEST_F(QueryAgainstServer, AServerThatStaysAwaySaysTheConnectionIsGone) {
+  writeLink(testsupport::sqlLoginInitString(server_));
   Query query;
-  prepare(query, QStringLiteral("select name from master..sysdatabases"));
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_FALSE(errorOf([&] { query.open(); }).isEmpty());
-  EXPECT_LT(timer.elapsed(), 5000);
-  ::close(listener);
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  query.open();
+  const QStringList listed = names(query);
+
+  server_.stop();
+  writeBytes("garbage");
+  prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+  EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), StartsWith("与服务器的连接已断开"));
+  const QString again = errorOf([&] { query.open(); });
+  EXPECT_EQ(again, QStringLiteral("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1,%1”：找不到它，或者它没有"
+                                  "运行、不接受连接，请检查数据链接中的服务器名称和端口（Unable to connect: Adaptive "
+                                  "Server is unavailable or does not exist）")
+                       .arg(server_.port()));
+
+  server_.restart();
+  query.open();
+  EXPECT_EQ(names(query), listed);
 }
 
 }  // namespace

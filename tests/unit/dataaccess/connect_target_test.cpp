@@ -35,14 +35,14 @@ TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
   EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
                                "PWD={pw};",
-                               4}));
+                               4, "srv,1500"}));
   EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", drivers, {}).connectionString,
             "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
   EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", drivers, {}),
-            (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15}));
+            (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
   EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", drivers, {}).connectionString,
             "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
 }

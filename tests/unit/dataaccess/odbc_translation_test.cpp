@@ -36,8 +36,18 @@ class Translation : public testing::TestWithParam<Case> {};
 TEST_P(Translation, GivesTheDriverWhatTheDataLinkSays) {
   const auto result = translateDataLink(properties(GetParam().init), GetParam().drivers);
   ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
-  EXPECT_EQ(std::get<OdbcConnectTarget>(result),
-            (OdbcConnectTarget{q(GetParam().connectionString), GetParam().loginTimeout}));
+  EXPECT_EQ(std::get<OdbcConnectTarget>(result).connectionString, q(GetParam().connectionString));
+  EXPECT_EQ(std::get<OdbcConnectTarget>(result).loginTimeoutSeconds, GetParam().loginTimeout);
+}
+
+// Messages name the server as the user wrote it in the data link, not as the driver is given it.
+TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
+  for (const char* dataSource : {"tcp:srv.example.org, 1433", "HOST\\SQLEXPRESS,1500", "(local)"}) {
+    const auto result =
+        translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), freeTds);
+    ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
+    EXPECT_EQ(std::get<OdbcConnectTarget>(result).server, QString::fromUtf8(dataSource));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,8 @@
 
 namespace dataaccess {
 inline void PrintTo(const OdbcConnectTarget& t, std::ostream* os) {
-  *os << t.connectionString.toStdString() << " (login time-out " << t.loginTimeoutSeconds << ")";
+  *os << t.connectionString.toStdString() << " (login time-out " << t.loginTimeoutSeconds << ", server "
+      << t.server.toStdString() << ")";
 }
 inline void PrintTo(const UdlContent& c, std::ostream* os) {
   *os << "kind " << int(c.kind) << " \"" << c.initString.toStdString() << '"';

@@ -10,13 +10,15 @@ using namespace standin::tds;
 TEST(CommandLine, ReadsEveryOption) {
   const CommandLine line = parseCommandLine({"--state", "/tmp/s", "--port", "14330", "--seed", "demo", "--clock",
                                              "2024-02-29 23:59:58", "--delay", "backup=2.5", "--delay", "shrink=0",
-                                             "--packet-size", "512"});
+                                             "--packet-size", "512", "--login-fault", "silent"});
   EXPECT_EQ(line.server.stateDir, "/tmp/s");
   EXPECT_EQ(line.port, 14330);
   EXPECT_TRUE(line.server.seedDemo);
   EXPECT_EQ(line.server.clock, "2024-02-29 23:59:58");
   EXPECT_EQ(line.server.delays, (std::map<std::string, double>{{"backup", 2.5}, {"shrink", 0.0}}));
   EXPECT_EQ(line.packetSize, 512u);
+  EXPECT_EQ(line.loginFault, LoginFault::silent);
+  EXPECT_EQ(parseCommandLine({"--state", "d", "--login-fault", "close"}).loginFault, LoginFault::close);
 
   const CommandLine plain = parseCommandLine({"--state", "d"});
   EXPECT_EQ(plain.port, 0);
@@ -24,6 +26,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_FALSE(plain.server.clock);
   EXPECT_TRUE(plain.server.delays.empty());
   EXPECT_EQ(plain.packetSize, 0u);
+  EXPECT_EQ(plain.loginFault, LoginFault::none);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -45,6 +48,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--delay", "backup=soon"},
       {"--state", "d", "--packet-size", "511"},
       {"--state", "d", "--packet-size", "32768"},
+      {"--state", "d", "--login-fault", "refuse"},
       {"--state", "d", "--verbose"},
       {"d"},
   };

@@ -1,0 +1,63 @@
+#include "dataaccess/connect_error.h"
+
+#include "dataaccess/error_text.h"
+#include "dataaccess/messages.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace dataaccess {
+namespace {
+
+bool hasState(const std::vector<DiagRecord>& records, QStringView state) {
+  return std::any_of(records.begin(), records.end(), [&](const DiagRecord& r) { return r.state == state; });
+}
+
+bool hasNative(const std::vector<DiagRecord>& records, SQLINTEGER native) {
+  return std::any_of(records.begin(), records.end(), [&](const DiagRecord& r) { return r.native == native; });
+}
+
+// The server answered the login itself (a refused login is class 28, a database it cannot open class 42): its
+// text is what the user needs, as it stands, before the driver's generic records.
+std::vector<DiagRecord> serverAnswers(const std::vector<DiagRecord>& records) {
+  std::vector<DiagRecord> answers;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(answers),
+               [](const DiagRecord& r) { return r.state.startsWith(u"28") || r.state.startsWith(u"42"); });
+  return answers;
+}
+
+// The driver's most telling record: the first with a number of its own, since the driver manager's and the
+// driver's generic "Unable to connect to data source" has none.
+const DiagRecord* detailRecord(const std::vector<DiagRecord>& records) {
+  const auto numbered = std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.native != 0; });
+  if (numbered != records.end()) return &*numbered;
+  return records.empty() ? nullptr : &records.front();
+}
+
+// FreeTDS's numbers for a server that took the connection and then closed it before the login was answered:
+// 20017 "Unexpected EOF from the server", 20002 "Adaptive Server connection failed".
+constexpr SQLINTEGER freeTdsUnexpectedEof = 20017;
+constexpr SQLINTEGER freeTdsConnectionFailed = 20002;
+
+}  // namespace
+
+Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds) {
+  if (records.empty()) return stepError(records);
+  if (const auto answers = serverAnswers(records); !answers.empty()) return stepError(answers);
+  // HYT00: the login time-out ran out before the server answered the login.
+  const auto timedOut =
+      std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.state == u"HYT00"; });
+  const DiagRecord* detail = timedOut != records.end() ? &*timedOut : detailRecord(records);
+  const QString detailText = cleanErrorText(detail->text);
+  const auto raise = [&](const QString& message) { return Error(message, detail->state, detail->native); };
+
+  if (timedOut != records.end()) return raise(messages::loginTimedOut(server, loginTimeoutSeconds, detailText));
+  if (hasNative(records, freeTdsUnexpectedEof) || hasNative(records, freeTdsConnectionFailed))
+    return raise(messages::closedDuringLogin(server, detailText));
+  // 08001: the client could not make the connection; 08S01: the link failed while it tried.
+  if (hasState(records, u"08001") || hasState(records, u"08S01"))
+    return raise(messages::serverUnreachable(server, detailText));
+  return stepError(records);
+}
+
+}  // namespace dataaccess

@@ -1,0 +1,75 @@
+// What a failed connection attempt is reported as, from the records FreeTDS leaves on the connection handle.
+
+#include "dataaccess/connect_error.h"
+
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dataaccess::DiagRecord;
+
+const DiagRecord generic{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"};
+const DiagRecord unavailable{"08S01", 20009,
+                             "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"};
+const DiagRecord unknownHost{"01000", 20013, "[FreeTDS][SQL Server]Unknown host machine name."};
+const DiagRecord eof{"01000", 20017, "[FreeTDS][SQL Server]Unexpected EOF from the server"};
+const DiagRecord connectionFailed{"01000", 20002, "[FreeTDS][SQL Server]Adaptive Server connection failed"};
+const DiagRecord timeout{"HYT00", 0, "[FreeTDS][SQL Server]Timeout expired"};
+const DiagRecord loginFailed{"28000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'."};
+const DiagRecord noDatabase{"42000", 4060, "[FreeTDS][SQL Server]Cannot open database \"gone\" requested by the login."};
+const DiagRecord microsoftRefused{"08001", 10061,
+                                  "[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
+
+struct Case {
+  const char* name;
+  std::vector<DiagRecord> records;
+  std::string message;
+  const char* state;
+  int native;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ConnectError : public testing::TestWithParam<Case> {};
+
+TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
+  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7);
+  EXPECT_EQ(error.message(), QString::fromStdString(GetParam().message));
+  EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
+  EXPECT_EQ(error.nativeError(), GetParam().native);
+}
+
+const char* const unreachable = "无法访问服务器“db.example,1433”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口（";
+const char* const closed = "服务器“db.example,1433”在登录过程中关闭了连接，请确认它是正常运行的 SQL Server（";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ConnectError,
+    testing::Values(
+        Case{"refused", {unavailable, generic},
+             (std::string(unreachable) + "Unable to connect: Adaptive Server is unavailable or does not exist）"),
+             "08S01", 20009},
+        Case{"unknownHost", {generic, unknownHost},
+             (std::string(unreachable) + "Unknown host machine name）"), "01000", 20013},
+        Case{"otherDriversRefusal", {microsoftRefused},
+             (std::string(unreachable) + "TCP Provider: Error code 0x274D）"), "08001", 10061},
+        Case{"closedAfterPrelogin", {generic, eof, connectionFailed},
+             (std::string(closed) + "Unexpected EOF from the server）"), "01000", 20017},
+        Case{"closedAtOnce", {generic, connectionFailed},
+             (std::string(closed) + "Adaptive Server connection failed）"), "01000", 20002},
+        Case{"loginNeverAnswered", {generic, timeout},
+             "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
+             "HYT00", 0},
+        Case{"loginRefusedByTheServer", {generic, loginFailed}, "Login failed for user 'sa'", "28000", 18456},
+        Case{"databaseRefusedByTheServer", {noDatabase, generic},
+             "Cannot open database \"gone\" requested by the login", "42000", 4060}));
+
+TEST(ConnectErrorWithoutServer, SaysTheServerPlainly) {
+  EXPECT_TRUE(dataaccess::connectError({unavailable}, QString(), 15).message().startsWith(QStringLiteral("无法访问服务器：")));
+}
+
+}  // namespace
