@@ -109,7 +109,9 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
       pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
     }
   }
-  return compose(pairs, freeTds, loginTimeout(properties), property(properties, "data source"));
+  // A data link without a server means the default instance of this machine, written as SQL Server's tools write it.
+  const QString named = property(properties, "data source");
+  return compose(pairs, freeTds, loginTimeout(properties), named.isEmpty() ? QStringLiteral("(local)") : named);
 }
 
 // MSDASQL carries an ODBC connection string of its own ("Extended Properties") and the DSN as its data source.

@@ -35,6 +35,8 @@ class StandinServer {
   StandinServer& operator=(const StandinServer&) = delete;
 
   int port() const { return port_; }
+  // The running server's process id, for a test that has to stop it from another thread; 0 when not running.
+  qint64 pid() const { return process_ ? process_->processId() : 0; }
   const std::filesystem::path& stateDir() const { return stateDir_; }
   const std::string& saPassword() const { return options_.saPassword; }
 

@@ -48,6 +48,8 @@ TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
     ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
     EXPECT_EQ(std::get<OdbcConnectTarget>(result).server, QString::fromUtf8(dataSource));
   }
+  const auto unnamed = translateDataLink(properties("Provider=SQLOLEDB;User ID=sa"), freeTds);
+  EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, QStringLiteral("(local)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
