@@ -1,5 +1,6 @@
 // standin: a SQL Server stand-in on 127.0.0.1 for tests and the demo.
 
+#include "engine/text.h"
 #include "tds/command_line.h"
 #include "tds/journal.h"
 #include "tds/listener.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "standin: %s\n%s", e.what(), tds::usage().c_str());
     return 2;
   }
+
+  standin::text::setCaseSensitive(line.caseSensitive);
 
   // SIGTERM and SIGINT are taken by one thread that stops the listener; every other thread has them blocked.
   sigset_t stopSignals;

@@ -92,6 +92,17 @@ std::u32string folded(std::string_view s) {
   return chars;
 }
 
+bool caseSensitiveCollation = false;
+
+// A character as the collation compares it.
+char32_t collated(char32_t c) { return caseSensitiveCollation ? c : foldCase(c); }
+
+std::u32string collated(std::string_view s) {
+  auto chars = decode(s);
+  for (auto& c : chars) c = collated(c);
+  return chars;
+}
+
 std::u32string_view trimRight(std::u32string_view s) {
   while (!s.empty() && s.back() == U' ') s.remove_suffix(1);
   return s;
@@ -99,8 +110,10 @@ std::u32string_view trimRight(std::u32string_view s) {
 
 }  // namespace
 
+void setCaseSensitive(bool caseSensitive) { caseSensitiveCollation = caseSensitive; }
+
 int compare(std::string_view a, std::string_view b) {
-  auto fa = folded(a), fb = folded(b);
+  auto fa = collated(a), fb = collated(b);
   auto va = trimRight(fa), vb = trimRight(fb);
   int c = va.compare(vb);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -174,11 +187,11 @@ bool likeFrom(const std::u32string& v, size_t vi, const std::u32string& p, size_
 }  // namespace
 
 bool like(std::string_view value, std::string_view pattern, char32_t escape) {
-  auto v = folded(value);
-  auto p = folded(pattern);
+  auto v = collated(value);
+  auto p = collated(pattern);
   // Trailing blanks of the value do not count, as for equality.
   while (!v.empty() && v.back() == U' ' && (p.empty() || p.back() != U' ')) v.pop_back();
-  return likeFrom(v, 0, p, 0, foldCase(escape));
+  return likeFrom(v, 0, p, 0, collated(escape));
 }
 
 namespace {
@@ -208,13 +221,13 @@ std::string toCodePage(std::string_view utf8, int codePage) {
 
 std::string replaceAll(std::string_view value, std::string_view from, std::string_view to) {
   auto v = decode(value);
-  auto f = folded(from);
+  auto f = collated(from);
   if (f.empty()) return std::string(value);
   auto t = decode(to);
   std::u32string out;
   for (size_t i = 0; i < v.size();) {
     bool match = i + f.size() <= v.size();
-    for (size_t k = 0; match && k < f.size(); k++) match = foldCase(v[i + k]) == f[k];
+    for (size_t k = 0; match && k < f.size(); k++) match = collated(v[i + k]) == f[k];
     if (match) {
       out += t;
       i += f.size();

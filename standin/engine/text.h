@@ -16,7 +16,9 @@ size_t length(std::string_view utf8);
 // Characters [start, start + count) counted from 0; out-of-range parts are simply absent.
 std::string substring(std::string_view utf8, size_t start, size_t count);
 
-// The default collation: case-insensitive, trailing blanks ignored for equality as SQL Server does.
+// The default collation: case-insensitive, trailing blanks ignored for equality as SQL Server does. An instance
+// installed with a case-sensitive collation compares every text case-sensitively; set once, before any thread.
+void setCaseSensitive(bool caseSensitive);
 int compare(std::string_view a, std::string_view b);
 bool equal(std::string_view a, std::string_view b);
 std::string upper(std::string_view utf8);

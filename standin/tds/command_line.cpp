@@ -59,7 +59,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay" &&
-        option != "--packet-size" && option != "--login-fault")
+        option != "--packet-size" && option != "--login-fault" &&
+        option != "--collation")
       throw UsageError("unknown argument " + option);
     if (i + 1 == args.size()) throw UsageError(option + " needs a value");
     const std::string& value = args[++i];
@@ -75,6 +76,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (value == "close") line.loginFault = LoginFault::close;
       else if (value == "silent") line.loginFault = LoginFault::silent;
       else throw UsageError("--login-fault: close or silent, not " + value);
+    } else if (option == "--collation") {
+      if (value != "ci" && value != "cs") throw UsageError("--collation: ci or cs, not " + value);
+      line.caseSensitive = value == "cs";
     } else if (option == "--seed") {
       if (value != "demo") throw UsageError("--seed: the only seed is demo");
       line.server.seedDemo = true;
@@ -93,10 +97,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usage() {
   return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
           " [--delay KIND=SECONDS]...\n"
-         "               [--packet-size N] [--login-fault close|silent]\n"
+         "               [--packet-size N] [--login-fault close|silent] [--collation ci|cs]\n"
          "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1;\n"
          "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
-         "  --login-fault makes the server close the connection when a login arrives, or never answer it\n";
+         "  --login-fault makes the server close the connection when a login arrives, or never answer it;\n"
+         "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively)\n";
 }
 
 }  // namespace standin::tds

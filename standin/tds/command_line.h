@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in's command line:
 //   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
-//           [--packet-size N] [--login-fault close|silent]
+//           [--packet-size N] [--login-fault close|silent] [--collation ci|cs]
 
 #include "client_connection.h"
 #include "engine/engine.h"
@@ -18,6 +18,7 @@ struct CommandLine {
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
   LoginFault loginFault = LoginFault::none;
+  bool caseSensitive = false;  // the instance's collation
 };
 
 // A command line that cannot be used; what() says why.

@@ -19,6 +19,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(line.packetSize, 512u);
   EXPECT_EQ(line.loginFault, LoginFault::silent);
   EXPECT_EQ(parseCommandLine({"--state", "d", "--login-fault", "close"}).loginFault, LoginFault::close);
+  EXPECT_TRUE(parseCommandLine({"--state", "d", "--collation", "cs"}).caseSensitive);
+  EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
 
   const CommandLine plain = parseCommandLine({"--state", "d"});
   EXPECT_EQ(plain.port, 0);
@@ -49,6 +51,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--packet-size", "511"},
       {"--state", "d", "--packet-size", "32768"},
       {"--state", "d", "--login-fault", "refuse"},
+      {"--state", "d", "--collation", "Latin1_General_CS_AS"},
       {"--state", "d", "--verbose"},
       {"d"},
   };

@@ -1,0 +1,235 @@
+// Names and folders made to break the quoting, through the whole road (list, check, clean, back up): each action
+// works on exactly the database checked and the folder typed, and every other database stays as it was.
+
+#include "road_fixture.h"
+
+#include "MSSQLlogmove/click_line_edit.h"
+
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string bracketed(const std::string& name) { return "[" + std::regex_replace(name, std::regex("\\]"), "]]") + "]"; }
+std::string literal(const std::string& text) { return "N'" + std::regex_replace(text, std::regex("'"), "''") + "'"; }
+
+// 128 characters, SQL Server's longest name, Chinese among them; its backup file name still fits the 255 bytes
+// that the stand-in's Linux disk allows in a file name.
+std::string longestName() {
+  std::string name;
+  for (int i = 0; i < 120; ++i) name += char('a' + i % 26);
+  return name + "最长的数据库名字";
+}
+
+// The names that some quoting mistake would turn into other statements or other databases, and the databases
+// such a mistake would reach instead.
+const std::vector<std::string> hostileNames{
+    "x'); DROP DATABASE y; --",
+    "x]; DROP DATABASE y; --",
+    "x' + (select 1) + '",
+    "N'",
+    "  padded  ",
+    "a%",
+    "a_c",
+    "📦 备份库 😀",
+    longestName(),
+    "Case",
+    "CASE",
+    "quoted_log",
+};
+const std::vector<std::string> bystanders{"y", "x", "padded", "ab", "abc", "case_", "sales"};
+
+// The log file of quoted_log has a logical name that needs quoting of its own.
+const std::string quotedLogName = "it's \"the\" log ]'";
+
+class HostileInput : public RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    testsupport::StandinOptions options;
+    options.extraArguments = {"--collation", "cs"};  // so that Case and CASE can both exist
+    startServer(options);
+    for (const auto& name : bystanders) createDatabase(name);
+    for (const auto& name : hostileNames) {
+      if (name == "quoted_log") {
+        admin->run("CREATE DATABASE quoted_log ON (NAME = quoted_log, FILENAME = N'C:\\quoted_log.mdf') LOG ON (NAME = " +
+                   literal(quotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
+        prepare(name);
+      } else {
+        createDatabase(name);
+      }
+    }
+    fs::create_directories(server->stateDir() / "disks" / "D" / "SQLBAK");
+    writeDataLink();
+  }
+
+  // SIMPLE, with a log grown past its size, so that the cleanup shows: FULL afterwards, the log shrunk.
+  void createDatabase(const std::string& name) {
+    admin->run("CREATE DATABASE " + bracketed(name));
+    prepare(name);
+  }
+  void prepare(const std::string& name) {
+    admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
+    admin->run("DBCC STANDIN_GROWLOG (" + literal(name) + ", 3000)");
+  }
+
+  static std::set<std::string> names(const nlohmann::json& state) {
+    std::set<std::string> result;
+    for (const auto& db : state["databases"]) result.insert(db["name"].get<std::string>());
+    return result;
+  }
+  static nlohmann::json entry(const nlohmann::json& state, const std::string& name) {
+    for (const auto& db : state["databases"])
+      if (db["name"] == name) return db;
+    return nullptr;
+  }
+  static int64_t logSize(const nlohmann::json& db) {
+    for (const auto& f : db["files"])
+      if (f["type"] == "LOG") return f["size"];
+    return -1;
+  }
+
+  // Lists, checks only this name, cleans and backs up with the folder as it stands in the window.
+  void walkTheRoad(const std::string& name) {
+    fakes.errors.clear();
+    fakes.messages.clear();
+    QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+    check(QString::fromStdString(name));
+    QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+    QTest::mouseClick(window->Button1, Qt::LeftButton);
+  }
+};
+
+TEST_F(HostileInput, EachNameIsCleanedAndBackedUpAsExactlyThatDatabase) {
+  for (const auto& name : hostileNames) {
+    SCOPED_TRACE(name);
+    const nlohmann::json before = server->state();
+    const size_t batchesBefore = server->journalBatches().size();
+
+    walkTheRoad(name);
+
+    EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+    EXPECT_EQ(fakes.messages, (QStringList{QStringLiteral("删除日志成功！！"), QStringLiteral("备份成功！！")}));
+    EXPECT_EQ(server->journalBatches().size(), batchesBefore + 3);
+    const nlohmann::json after = server->state();
+    EXPECT_EQ(names(after), names(before));
+    for (const auto& other : names(before)) {
+      if (other != name) {
+        EXPECT_EQ(entry(after, other), entry(before, other)) << other << " was changed";
+      }
+    }
+    const nlohmann::json cleaned = entry(after, name);
+    EXPECT_EQ(cleaned["recovery"], "FULL");
+    EXPECT_LT(logSize(cleaned), logSize(entry(before, name)));
+
+    ASSERT_EQ(after["backups"].size(), before["backups"].size() + 1);
+    const nlohmann::json& backup = after["backups"].back();
+    EXPECT_EQ(backup["database"], name);
+    const std::string device = backup["device"];
+    const std::string prefix = "D:\\SQLBAK\\" + name;
+    ASSERT_TRUE(device.starts_with(prefix) && device.ends_with("_FULL.bak")) << device;
+    EXPECT_TRUE(std::regex_match(device.substr(prefix.size()), std::regex("[0-9]{14}_FULL\\.bak")));
+    EXPECT_TRUE(fs::is_regular_file(server->stateDir() / "disks" / "D" / "SQLBAK" / device.substr(10)));
+  }
+}
+
+// The folder is a path on the server, taken as typed: the backup is written to that folder plus "\" plus the name,
+// whatever the folder holds.
+TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
+  std::string longFolder = "D:\\";
+  while (longFolder.size() < 300) longFolder += "长路径folder_" + std::to_string(longFolder.size()) + "\\";
+  // 300 characters, counted as the server counts them.
+  const QString longText = QString::fromStdString(longFolder).left(299) + QStringLiteral("x");
+  longFolder = longText.toStdString();
+
+  struct Case {
+    const char* name;
+    std::string folder;  // as typed
+    fs::path local;      // where the stand-in keeps it, below its disks
+  };
+  const std::vector<Case> cases{
+      {"single quote", "D:\\it's here", "D/it's here"},
+      {"both quotes on a Linux path", "/var/opt/mssql/it's \"quoted\"", "root/var/opt/mssql/it's \"quoted\""},
+      {"Chinese", "D:\\数据库备份", "D/数据库备份"},
+      {"300 characters", longFolder, fs::path("D") / longFolder.substr(3)},
+      {"the root of a drive", "D:\\", "D"},
+      {"a trailing backslash", "D:\\SQLBAK\\", "D/SQLBAK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string local = (server->stateDir() / "disks" / c.local).string();
+    std::replace(local.begin(), local.end(), '\\', '/');
+    fs::create_directories(local);
+    window->edt1->setText(QString::fromStdString(c.folder));
+    const nlohmann::json before = server->state();
+
+    walkTheRoad("sales");
+
+    EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+    EXPECT_EQ(fakes.messages.size(), 2);
+    const nlohmann::json after = server->state();
+    ASSERT_EQ(after["backups"].size(), before["backups"].size() + 1);
+    const std::string device = after["backups"].back()["device"];
+    const std::string prefix = c.folder + "\\sales";
+    EXPECT_TRUE(device.starts_with(prefix)) << device;
+    EXPECT_TRUE(std::regex_match(device.substr(prefix.size()), std::regex("[0-9]{14}_FULL\\.bak"))) << device;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(local) / ("sales" + device.substr(prefix.size())))) << device;
+    EXPECT_EQ(window->edt1->text(), QString::fromStdString(c.folder));
+  }
+}
+
+// An empty folder gives "\" and the name, a path the server cannot open: its refusal is shown as it is.
+TEST_F(HostileInput, AnEmptyFolderIsSentAsItIs) {
+  window->edt1->setText(QString());
+  walkTheRoad("sales");
+  ASSERT_EQ(fakes.errors.size(), 1);
+  EXPECT_TRUE(fakes.errors[0].startsWith(QStringLiteral("Cannot open backup device '\\sales")))
+      << fakes.errors[0].toStdString();
+  EXPECT_EQ(fakes.messages, QStringList{QStringLiteral("删除日志成功！！")});
+  EXPECT_THAT(server->journalBatches().back(), HasSubstr("set @fileName = N'\\' + @dbname"));
+  EXPECT_TRUE(server->state()["backups"].empty());
+}
+
+// A login's password travels to the server and nowhere else: not into a batch, an error, or a file of ours.
+TEST_F(HostileInput, APasswordNeverLeavesTheLogin) {
+  const std::string password = server->saPassword();
+  const std::string wrong = "Wrong'pw;\"1";
+  // Saved without the password ("允许保存密码" not ticked): the tool asks for it.
+  testsupport::writeDataLinkFile(dataLinkFile().toStdString(),
+                                 "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
+                                 "Data Source=127.0.0.1," + std::to_string(server->port()));
+  std::string answer = wrong;
+  window->qry1.setPasswordPrompt([&](const QString&, const QString&) { return QString::fromStdString(answer); });
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_EQ(fakes.errors.size(), 1);
+  answer = password;
+  window->edt1->setText(QStringLiteral("D:\\SQLBAK"));
+  walkTheRoad("sales");
+  EXPECT_EQ(fakes.messages.size(), 2) << fakes.errors.join('\n').toStdString();
+
+  const auto utf16 = [](const std::string& text) {
+    std::string bytes;
+    for (const QChar c : QString::fromStdString(text)) bytes += {char(c.unicode() & 0xFF), char(c.unicode() >> 8)};
+    return bytes;
+  };
+  for (const std::string& secret : {password, wrong}) {
+    for (const auto& line : server->journal()) EXPECT_THAT(line, Not(HasSubstr(secret)));
+    for (const QString& error : fakes.errors) EXPECT_THAT(error.toStdString(), Not(HasSubstr(secret)));
+    for (const auto& file : fs::recursive_directory_iterator(dataLinkFolder.path().toStdString())) {
+      if (!file.is_regular_file()) continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_THAT(bytes, Not(HasSubstr(secret))) << file.path();
+      EXPECT_THAT(bytes, Not(HasSubstr(utf16(secret)))) << file.path();
+    }
+  }
+}
+
+}  // namespace
