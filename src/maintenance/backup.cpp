@@ -44,11 +44,10 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
   // copies of the tool) would cost the earlier backup. The history check is guarded on its own, in a statement
   // before the one that reads the history, because the server checks the rights on everything a statement reads:
   // a backup operator who may not read msdb's history then backs up without the check instead of being refused.
-  const QStringList statements{
-      QStringLiteral("declare @fileName nvarchar(max)"),
-      QStringLiteral("declare @dbname nvarchar(255)"),
-      QStringLiteral("declare mycursor cursor local scroll for select name from master..sysdatabases where name in (") +
-          selectedDatabaseList + QStringLiteral(") order by name"),
+  const QString head = QStringLiteral(
+      "declare @fileName nvarchar(max) declare @dbname nvarchar(255) "
+      "declare mycursor cursor local scroll for select name from master..sysdatabases where name in (");
+  const QString tail = QStringLiteral(") order by name ") + QStringList{
       QStringLiteral("open mycursor"),
       QStringLiteral("fetch next from mycursor into @dbname"),
       QStringLiteral("while @@FETCH_STATUS = 0 begin"),
@@ -64,8 +63,8 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
       QStringLiteral("end"),
       QStringLiteral("close mycursor"),
       QStringLiteral("deallocate mycursor"),
-  };
-  return statements.join(QLatin1Char(' '));
+  }.join(QLatin1Char(' '));
+  return AroundList(head, selectedDatabaseList, tail);
 }
 
 QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind) {

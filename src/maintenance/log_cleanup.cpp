@@ -28,14 +28,15 @@ QString MaintenanceStatements() {
 QString LogCleanupBatch(const QString& selectedDatabaseList) {
   // The cursor is LOCAL so that it goes with the batch however the batch ends: a global one that a time-out left
   // behind would refuse the next action's DECLARE and let its OPEN and FETCH walk the old list.
-  const QStringList statements{
+  static const QString head = QStringList{
       QStringLiteral("declare @logName nvarchar(255)"),
       QStringLiteral("declare @dbName nvarchar(255)"),
       QStringLiteral("declare @strSQL1 NVARCHAR(555)"),
       QStringLiteral("declare @strSQL2 nvarchar(max)"),
       QStringLiteral("declare @ParmDefinition nvarchar(500)"),
-      QStringLiteral("declare mycursor cursor local scroll for select name from master..sysdatabases where name in (") +
-          selectedDatabaseList + QStringLiteral(") order by name"),
+      QStringLiteral("declare mycursor cursor local scroll for select name from master..sysdatabases where name in ("),
+  }.join(QLatin1Char(' '));
+  static const QString tail = QStringLiteral(") order by name ") + QStringList{
       QStringLiteral("open mycursor"),
       QStringLiteral("fetch next from mycursor into @dbName"),
       QStringLiteral("while @@FETCH_STATUS = 0 begin"),
@@ -49,8 +50,8 @@ QString LogCleanupBatch(const QString& selectedDatabaseList) {
       QStringLiteral("end"),
       QStringLiteral("close mycursor"),
       QStringLiteral("deallocate mycursor"),
-  };
-  return statements.join(QLatin1Char(' '));
+  }.join(QLatin1Char(' '));
+  return AroundList(head, selectedDatabaseList, tail);
 }
 
 QString CleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items) {

@@ -1,0 +1,36 @@
+#pragma once
+// What the benchmarks share: running a program as a child, medians, and stand-in state folders with many
+// databases.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since);
+double median(std::vector<double> values);
+
+struct Finished {
+  std::string output;  // what it wrote on its standard output
+  double seconds = 0;  // from the start to its end
+};
+
+// Runs a program with input on its standard input and its errors on ours; throws std::runtime_error when it
+// cannot be started or does not end with exit code 0.
+Finished runProcess(const std::vector<std::string>& args, const std::string& input = {});
+
+// The monotonic clock in nanoseconds, the clock that the first-paint programs print.
+long long monotonicNanoseconds();
+
+// A state folder for the stand-in holding count user databases besides the system ones, named "db_<n>_名" and
+// created in no particular order, so that the server really sorts them; in the SIMPLE recovery model when simple.
+void makeState(const std::filesystem::path& dir, int count, const std::string& saPassword, bool simple = false);
+
+// The peak resident memory of this process so far, in KiB (VmHWM).
+long peakResidentKiB();
+
+}  // namespace bench

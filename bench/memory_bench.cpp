@@ -1,0 +1,82 @@
+// Peak resident memory of the tool after listing many databases, beside that of its idle window: each is a
+// process of its own, the window shown and painted, the stand-in another process.
+//
+//   memory_bench [COUNT]        (default 32767, SQL Server's most databases)
+
+#include "MSSQLlogmove/MSSQLlogmove.h"
+#include "bench_support.h"
+#include "data_link_file.h"
+#include "dataaccess/query.h"
+#include "no_dialogs.h"
+#include "platform/qt_translation.h"
+#include "standin_server.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int Runs = 3;
+
+// The window as the application starts it, shown and given time to paint; listed when a data link is given.
+int window(int argc, char** argv, const char* dataLinkFile, int expected) {
+  QApplication application(argc, argv);
+  platform::installQtTranslation(application);
+  dataaccess::initializeEnvironment();
+  NoDialogs dialogs;
+  TMSSQL window(dialogs.services(), QString::fromUtf8(dataLinkFile ? dataLinkFile : "/nonexistent/MSSQL.udl"));
+  window.show();
+  const auto settle = [&] {
+    QTimer::singleShot(300, &application, &QCoreApplication::quit);
+    application.exec();
+  };
+  settle();
+  if (dataLinkFile) {
+    window.连接数据库Click(nullptr);
+    if (window.chklst1->count() != expected) return 1;
+    window.chklst1->scrollToBottom();
+    settle();
+  }
+  std::printf("%ld\n", bench::peakResidentKiB());
+  return 0;
+}
+
+long peakOf(const std::vector<std::string>& args) {
+  std::vector<double> peaks;
+  for (int i = 0; i < Runs; ++i) peaks.push_back(std::stod(bench::runProcess(args).output));
+  return long(bench::median(peaks));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 2 && std::string(argv[1]) == "--idle") return window(argc, argv, nullptr, 0);
+  if (argc == 4 && std::string(argv[1]) == "--listed") return window(argc, argv, argv[2], std::stoi(argv[3]));
+
+  const int count = argc > 1 ? std::stoi(argv[1]) : 32767;
+  const std::string password = "Bench-sa-1";
+  QTemporaryDir stateDir;
+  const std::filesystem::path dir = stateDir.path().toStdString();
+  bench::makeState(dir, count, password);
+  testsupport::StandinOptions options;
+  options.stateDir = dir;
+  options.saPassword = password;
+  testsupport::StandinServer server(options);
+  const std::string dataLinkFile = (dir / "MSSQL.udl").string();
+  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
+
+  const long idle = peakOf({argv[0], "--idle"});
+  const long listed = peakOf({argv[0], "--listed", dataLinkFile, std::to_string(count + 4)});
+  std::printf("peak resident memory, medians of %d processes each (platform %s)\n", Runs,
+              qgetenv("QT_QPA_PLATFORM").constData());
+  std::printf("  idle window                  %8ld KiB\n", idle);
+  std::printf("  after listing %6d names   %8ld KiB\n", count, listed);
+  std::printf("  listed / idle                %8.2f  (target at most 1.5)\n", double(listed) / double(idle));
+  return 0;
+}
