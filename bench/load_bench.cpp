@@ -1,0 +1,119 @@
+// Many databases through the window against the stand-in: listed, all checked, cleaned in one click and backed up
+// in one click. For each action: how long the click took, how many requests reached the server (from its
+// journal), the batch's size in bytes as it travels (UTF-16), and whether every database was processed.
+//
+//   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1 100 1000 10000; the tool's own command time-out, 30 s,
+//                                                    unless --timeout gives another, 0 for none)
+
+#include "MSSQLlogmove/MSSQLlogmove.h"
+#include "bench_support.h"
+#include "data_link_file.h"
+#include "dataaccess/query.h"
+#include "no_dialogs.h"
+#include "standin_server.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Requests {
+  size_t batches = 0;
+  size_t logins = 0;
+};
+
+Requests requests(const testsupport::StandinServer& server) {
+  Requests r;
+  for (const auto& line : server.journal()) {
+    r.logins += line.ends_with(" login");
+    const auto blank = line.find(' ');
+    r.batches += blank != std::string::npos && line.compare(blank + 1, 6, "batch ") == 0;
+  }
+  return r;
+}
+
+// One click of a maintenance button, and what it cost.
+void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& dialogs,
+           const testsupport::StandinServer& server, const std::function<size_t()>& processed, int count) {
+  const Requests before = requests(server);
+  dialogs.errors.clear();
+  const auto start = bench::Clock::now();
+  button->click();
+  const double seconds = bench::seconds(start);
+  const Requests after = requests(server);
+  const qsizetype bytes = window.qry1.sql().join(QLatin1Char('\n')).size() * 2;
+  std::printf("%7d  %-9s %9.3f  %8zu  %6zu  %12lld  %9zu  %s\n", count, action, seconds,
+              after.batches - before.batches, after.logins - before.logins, static_cast<long long>(bytes), processed(),
+              dialogs.errors.isEmpty() ? "" : qPrintable(dialogs.errors.join(QStringLiteral(" / "))));
+  std::fflush(stdout);
+}
+
+void measure(int count, std::optional<int> timeout) {
+  const std::string password = "Bench-sa-1";
+  QTemporaryDir stateDir;
+  const fs::path dir = stateDir.path().toStdString();
+  bench::makeState(dir, count, password, true);
+  fs::create_directories(dir / "disks" / "D" / "SQLBAK");
+  testsupport::StandinOptions options;
+  options.stateDir = dir;
+  options.saPassword = password;
+  testsupport::StandinServer server(options);
+  const fs::path dataLinkFile = dir / "MSSQL.udl";
+  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
+
+  NoDialogs dialogs;
+  TMSSQL window(dialogs.services(), QString::fromStdString(dataLinkFile.string()));
+  if (timeout) window.qry1.setCommandTimeout(*timeout);
+  window.连接数据库->click();
+  // The user databases only: the system ones refuse a change of recovery model or a backup of some kinds.
+  for (int row = 0; row < window.chklst1->count(); ++row) {
+    QListWidgetItem* item = window.chklst1->item(row);
+    if (item->text().startsWith(QStringLiteral("db_"))) item->setCheckState(Qt::Checked);
+  }
+
+  const auto userDatabases = [&](const auto& counted) {
+    size_t n = 0;
+    const nlohmann::json state = server.state();
+    for (const auto& db : state["databases"])
+      n += db["name"].get<std::string>().starts_with("db_") && counted(db);
+    return n;
+  };
+  click("clean", window, window.删除数据库日志, dialogs, server,
+        [&] { return userDatabases([](const nlohmann::json& db) { return db["recovery"] == "FULL"; }); }, count);
+  click("back up", window, window.Button1, dialogs, server, [&] {
+    const nlohmann::json state = server.state();
+    return size_t(std::count_if(state["backups"].begin(), state["backups"].end(), [](const nlohmann::json& b) {
+      return b["database"].get<std::string>().starts_with("db_");
+    }));
+  }, count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  dataaccess::initializeEnvironment();
+  std::optional<int> timeout;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--timeout" && i + 1 < argc) timeout = std::stoi(argv[++i]);
+    else counts.push_back(std::stoi(argv[i]));
+  }
+  if (counts.empty()) counts = {1, 100, 1000, 10000};
+  std::printf("command time-out: %s\n", timeout ? (std::to_string(*timeout) + " s").c_str() : "the tool's own (30 s)");
+  std::printf("  names  action      seconds   batches  logins  batch bytes  processed  error\n");
+  for (int count : counts) measure(count, timeout);
+  return 0;
+}
