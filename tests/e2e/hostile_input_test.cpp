@@ -2,6 +2,7 @@
 // works on exactly the database checked and the folder typed, and every other database stays as it was.
 
 #include "road_fixture.h"
+#include "tsql_quoting.h"
 
 #include "MSSQLlogmove/click_line_edit.h"
 
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-std::string bracketed(const std::string& name) { return "[" + std::regex_replace(name, std::regex("\\]"), "]]") + "]"; }
-std::string literal(const std::string& text) { return "N'" + std::regex_replace(text, std::regex("'"), "''") + "'"; }
+using testsupport::bracketed;
+using testsupport::quoted;
 
 // 128 characters, SQL Server's longest name, Chinese among them; its backup file name still fits the 255 bytes
 // that the stand-in's Linux disk allows in a file name.
@@ -60,7 +61,7 @@ class HostileInput : public RoadTest {
     for (const auto& name : hostileNames) {
       if (name == "quoted_log") {
         admin->run("CREATE DATABASE quoted_log ON (NAME = quoted_log, FILENAME = N'C:\\quoted_log.mdf') LOG ON (NAME = " +
-                   literal(quotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
+                   quoted(quotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
         prepare(name);
       } else {
         createDatabase(name);
@@ -77,7 +78,7 @@ class HostileInput : public RoadTest {
   }
   void prepare(const std::string& name) {
     admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
-    admin->run("DBCC STANDIN_GROWLOG (" + literal(name) + ", 3000)");
+    admin->run("DBCC STANDIN_GROWLOG (" + quoted(name) + ", 3000)");
   }
 
   static std::set<std::string> names(const nlohmann::json& state) {
