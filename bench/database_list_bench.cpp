@@ -95,7 +95,7 @@ void measure(const char* self, int count) {
   for (int i = 0; i <= Runs; ++i) {
     const double seconds = bench::runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile, "bsqldb", "-S",
                                               "127.0.0.1:" + std::to_string(server.port()), "-U", "sa", "-P", password},
-                                             query)
+                                             query, bench::Output::discard)
                                .seconds;
     if (i > 0) raw.push_back(seconds);
     long peak = 0;

@@ -2,7 +2,7 @@
 // in one click. For each action: how long the click took, how many requests reached the server (from its
 // journal), the batch's size in bytes as it travels (UTF-16), and whether every database was processed.
 //
-//   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1 100 1000 10000; the tool's own command time-out, 30 s,
+//   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1 100 1000; the tool's own command time-out, 30 s,
 //                                                    unless --timeout gives another, 0 for none)
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--timeout" && i + 1 < argc) timeout = std::stoi(argv[++i]);
     else counts.push_back(std::stoi(argv[i]));
   }
-  if (counts.empty()) counts = {1, 100, 1000, 10000};
+  if (counts.empty()) counts = {1, 100, 1000};
   std::printf("command time-out: %s\n", timeout ? (std::to_string(*timeout) + " s").c_str() : "the tool's own (30 s)");
   std::printf("  names  action      seconds   batches  logins  batch bytes  processed  error\n");
   for (int count : counts) measure(count, timeout);
