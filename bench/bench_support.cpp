@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include "data_link_file.h"
 #include "engine/catalog.h"
 
 #include <algorithm>
@@ -90,6 +91,15 @@ long peakResidentKiB() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+BenchServer::BenchServer(const MakeState& makeState) : dir_(folder_.path().toStdString()) {
+  makeState(dir_, password_);
+  testsupport::StandinOptions options;
+  options.stateDir = dir_;
+  options.saPassword = password_;
+  server_ = std::make_unique<testsupport::StandinServer>(options);
+  testsupport::writeDataLinkFile(dir_ / "MSSQL.udl", testsupport::sqlLoginInitString(*server_));
 }
 
 }  // namespace bench

@@ -2,8 +2,15 @@
 // What the benchmarks share: running a program as a child, medians, and stand-in state folders with many
 // databases.
 
+#include "standin_server.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,5 +41,24 @@ void makeState(const std::filesystem::path& dir, int count, const std::string& s
 
 // The peak resident memory of this process so far, in KiB (VmHWM).
 long peakResidentKiB();
+
+// A stand-in on a state folder of its own, which makeState(folder, sa password) fills first, and a data link file
+// for it, MSSQL.udl in that folder.
+class BenchServer {
+ public:
+  using MakeState = std::function<void(const std::filesystem::path& dir, const std::string& saPassword)>;
+  explicit BenchServer(const MakeState& makeState);
+
+  testsupport::StandinServer& server() { return *server_; }
+  const std::filesystem::path& dir() const { return dir_; }
+  const std::string& saPassword() const { return password_; }
+  QString dataLinkFile() const { return QString::fromStdString((dir_ / "MSSQL.udl").string()); }
+
+ private:
+  const std::string password_ = "Bench-sa-1";
+  QTemporaryDir folder_;
+  std::filesystem::path dir_;
+  std::unique_ptr<testsupport::StandinServer> server_;
+};
 
 }  // namespace bench

@@ -12,7 +12,6 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "MSSQLlogmove/check_list.h"
 #include "bench_support.h"
-#include "data_link_file.h"
 #include "dataaccess/query.h"
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
@@ -21,7 +20,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,19 +54,15 @@ double compose(const QListWidget& list) {
 }
 
 void measure(const char* self, int count) {
-  const std::string password = "Bench-sa-1";
-  QTemporaryDir stateDir;
-  const fs::path dir = stateDir.path().toStdString();
-  bench::runProcess({self, "--make-state", dir.string(), std::to_string(count), password});
-  testsupport::StandinOptions options;
-  options.stateDir = dir;
-  options.saPassword = password;
-  testsupport::StandinServer server(options);
-  const fs::path dataLinkFile = dir / "MSSQL.udl";
-  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
+  bench::BenchServer bench([&](const fs::path& dir, const std::string& password) {
+    bench::runProcess({self, "--make-state", dir.string(), std::to_string(count), password});
+  });
+  const fs::path& dir = bench.dir();
+  const std::string& password = bench.saPassword();
+  testsupport::StandinServer& server = bench.server();
 
   NoDialogs dialogs;
-  TMSSQL window(dialogs.services(), QString::fromStdString(dataLinkFile.string()));
+  TMSSQL window(dialogs.services(), bench.dataLinkFile());
   std::vector<double> clicks;
   double firstClick = 0;
   for (int i = 0; i <= Runs; ++i) {

@@ -7,7 +7,6 @@
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "bench_support.h"
-#include "data_link_file.h"
 #include "dataaccess/query.h"
 #include "no_dialogs.h"
 #include "standin_server.h"
@@ -15,7 +14,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,20 +58,14 @@ void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& d
 }
 
 void measure(int count, std::optional<int> timeout) {
-  const std::string password = "Bench-sa-1";
-  QTemporaryDir stateDir;
-  const fs::path dir = stateDir.path().toStdString();
-  bench::makeState(dir, count, password, true);
-  fs::create_directories(dir / "disks" / "D" / "SQLBAK");
-  testsupport::StandinOptions options;
-  options.stateDir = dir;
-  options.saPassword = password;
-  testsupport::StandinServer server(options);
-  const fs::path dataLinkFile = dir / "MSSQL.udl";
-  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
+  bench::BenchServer bench([&](const fs::path& dir, const std::string& password) {
+    bench::makeState(dir, count, password, true);
+    fs::create_directories(dir / "disks" / "D" / "SQLBAK");
+  });
+  const testsupport::StandinServer& server = bench.server();
 
   NoDialogs dialogs;
-  TMSSQL window(dialogs.services(), QString::fromStdString(dataLinkFile.string()));
+  TMSSQL window(dialogs.services(), bench.dataLinkFile());
   if (timeout) window.qry1.setCommandTimeout(*timeout);
   window.连接数据库->click();
   // The user databases only: the system ones refuse a change of recovery model or a backup of some kinds.

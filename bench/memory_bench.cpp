@@ -5,15 +5,12 @@
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "bench_support.h"
-#include "data_link_file.h"
 #include "dataaccess/query.h"
 #include "no_dialogs.h"
 #include "platform/qt_translation.h"
-#include "standin_server.h"
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,16 +57,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--listed") return window(argc, argv, argv[2], std::stoi(argv[3]));
 
   const int count = argc > 1 ? std::stoi(argv[1]) : 32767;
-  const std::string password = "Bench-sa-1";
-  QTemporaryDir stateDir;
-  const std::filesystem::path dir = stateDir.path().toStdString();
-  bench::makeState(dir, count, password);
-  testsupport::StandinOptions options;
-  options.stateDir = dir;
-  options.saPassword = password;
-  testsupport::StandinServer server(options);
-  const std::string dataLinkFile = (dir / "MSSQL.udl").string();
-  testsupport::writeDataLinkFile(dataLinkFile, testsupport::sqlLoginInitString(server));
+  bench::BenchServer bench([&](const std::filesystem::path& dir, const std::string& password) {
+    bench::makeState(dir, count, password);
+  });
+  const std::string dataLinkFile = bench.dataLinkFile().toStdString();
 
   const long idle = peakOf({argv[0], "--idle"});
   const long listed = peakOf({argv[0], "--listed", dataLinkFile, std::to_string(count + 4)});

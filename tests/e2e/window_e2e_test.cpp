@@ -4,12 +4,9 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "MSSQLlogmove/click_line_edit.h"
 #include "data_link_dialog.h"
-#include "data_link_file.h"
 #include "database_combo_box.h"
 #include "dataaccess/query.h"
-#include "odbc_client.h"
-#include "standin_server.h"
-#include "window_fixture.h"
+#include "road_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,55 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowEndToEnd : public WindowTest {
+class WindowEndToEnd : public RoadTest {
  protected:
   void SetUp() override {
-    dataaccess::initializeEnvironment();
-    server = std::make_unique<testsupport::StandinServer>();
-    admin = std::make_unique<testsupport::OdbcClient>(server->odbcConnectionString());
-    WindowTest::SetUp();
+    RoadTest::SetUp();
+    startServer();
   }
 
-  void writeDataLink(const std::string& password = {}) {
-    testsupport::writeDataLinkFile(dataLinkFile().toStdString(),
-                                   testsupport::sqlLoginInitString(*server, "sa", password));
-  }
-
-  QStringList listed() const {
-    QStringList names;
-    for (int row = 0; row < window->chklst1->count(); ++row) names << window->chklst1->item(row)->text();
-    return names;
-  }
-
-  int checkedCount() const {
-    int n = 0;
-    for (int row = 0; row < window->chklst1->count(); ++row)
-      n += window->chklst1->item(row)->checkState() == Qt::Checked;
-    return n;
-  }
-
-  // Selects the row by a click on its text and checks it with the space bar, as a user does.
-  void check(const QString& name) {
-    const auto found = window->chklst1->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    const QRect rect = window->chklst1->visualItemRect(found.front());
-    QTest::mouseClick(window->chklst1->viewport(), Qt::LeftButton, {}, {rect.left() + 60, rect.center().y()});
-    QTest::keyClick(window->chklst1, Qt::Key_Space);
-    ASSERT_EQ(found.front()->checkState(), Qt::Checked);
-  }
-
-  std::string recovery(const std::string& name) {
-    return admin->scalar("select recovery_model_desc from sys.databases where name = N'" + name + "'");
-  }
-
-  size_t logins() const {
-    size_t n = 0;
-    for (const auto& line : server->journal()) n += line.ends_with(" login");
-    return n;
-  }
-
-  std::unique_ptr<testsupport::StandinServer> server;
-  std::unique_ptr<testsupport::OdbcClient> admin;
+  int checkedCount() const { return int(checkedNames().size()); }
+  size_t logins() const { return journalCount("login"); }
 };
 
 TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {
