@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Runs = 5;
+constexpr int Runs = 15;
 
 long peakKiB() {
   rusage usage{};
@@ -57,21 +57,43 @@ void measure(const char* self, int count) {
   bench::BenchServer bench([&](const fs::path& dir, const std::string& password) {
     bench::runProcess({self, "--make-state", dir.string(), std::to_string(count), password});
   });
-  const fs::path& dir = bench.dir();
-  const std::string& password = bench.saPassword();
-  testsupport::StandinServer& server = bench.server();
 
   NoDialogs dialogs;
   TMSSQL window(dialogs.services(), bench.dataLinkFile());
-  std::vector<double> clicks;
-  double firstClick = 0;
-  for (int i = 0; i <= Runs; ++i) {
+  const auto click = [&] {
     const auto start = bench::Clock::now();
     window.连接数据库Click(nullptr);
     const double seconds = bench::seconds(start);
     if (window.chklst1->count() != count + 4) throw std::runtime_error("the list is not full");
-    if (i == 0) firstClick = seconds;  // connects first
-    else clicks.push_back(seconds);
+    return seconds;
+  };
+  // A child started from this process would report this process's peak as its own, so GNU time, a small
+  // process, starts bsqldb and reports its peak.
+  long rawPeak = 0;
+  setenv("TDSVER", "7.4", 1);
+  const std::string query = "select name from master..sysdatabases order by name\ngo\n";
+  const std::string peakFile = (bench.dir() / "bsqldb-peak").string();
+  const auto fetch = [&] {
+    const double seconds =
+        bench::runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile, "bsqldb", "-S",
+                           "127.0.0.1:" + std::to_string(bench.server().port()), "-U", "sa", "-P", bench.saPassword()},
+                          query, bench::Output::discard)
+            .seconds;
+    long peak = 0;
+    std::ifstream(peakFile) >> peak;
+    rawPeak = std::max(rawPeak, peak);
+    return seconds;
+  };
+
+  // The first click connects; after it, and a first bsqldb, the two take turns, so that both meet the same
+  // machine, and each pair gives a ratio.
+  const double firstClick = click();
+  fetch();
+  std::vector<double> clicks, fetches, ratios;
+  for (int i = 0; i < Runs; ++i) {
+    clicks.push_back(click());
+    fetches.push_back(fetch());
+    ratios.push_back(clicks.back() / fetches.back());
   }
   const long toolPeak = peakKiB();
 
@@ -79,26 +101,9 @@ void measure(const char* self, int count) {
   std::vector<double> compositions;
   for (int i = 0; i < Runs; ++i) compositions.push_back(compose(*window.chklst1));
 
-  // A child started from this process would report this process's peak as its own, so GNU time, a small
-  // process, starts bsqldb and reports its peak.
-  std::vector<double> raw;
-  long rawPeak = 0;
-  setenv("TDSVER", "7.4", 1);
-  const std::string query = "select name from master..sysdatabases order by name\ngo\n";
-  const std::string peakFile = (dir / "bsqldb-peak").string();
-  for (int i = 0; i <= Runs; ++i) {
-    const double seconds = bench::runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile, "bsqldb", "-S",
-                                              "127.0.0.1:" + std::to_string(server.port()), "-U", "sa", "-P", password},
-                                             query, bench::Output::discard)
-                               .seconds;
-    if (i > 0) raw.push_back(seconds);
-    long peak = 0;
-    std::ifstream(peakFile) >> peak;
-    rawPeak = std::max(rawPeak, peak);
-  }
-  const double tool = bench::median(clicks), fetch = bench::median(raw), texts = bench::median(compositions);
-  std::printf("%9d  %11.3f  %8.3f  %8.3f  %12.2f  %11.4f  %14.3f  %13ld  %15ld\n", count, firstClick, tool, fetch,
-              tool / fetch, texts, texts / tool, toolPeak, rawPeak);
+  const double tool = bench::median(clicks), texts = bench::median(compositions);
+  std::printf("%9d  %11.3f  %8.3f  %8.3f  %12.2f  %11.4f  %14.3f  %13ld  %15ld\n", count, firstClick, tool,
+              bench::median(fetches), bench::median(ratios), texts, texts / tool, toolPeak, rawPeak);
   std::fflush(stdout);
 }
 
@@ -115,8 +120,9 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
   if (counts.empty()) counts = {10000, 32767, 100000};
-  std::printf("Seconds are medians of %d runs; the tool's click is connected already, its first click connects;\n"
-              "texts: both actions' texts for all the names checked, composed in the window's process.\n"
+  std::printf("Seconds are medians of %d runs, the click and bsqldb in turn, click/bsqldb the median of the pairs'\n"
+              "ratios; the tool's click is connected already, its first click connects; texts: both actions' texts\n"
+              "for all the names checked, composed in the window's process.\n"
               "    names  first click     click    bsqldb  click/bsqldb        texts     texts/click  tool peak KiB"
               "  bsqldb peak KiB\n",
               Runs);
