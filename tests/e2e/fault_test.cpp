@@ -31,7 +31,7 @@ class Faults : public RoadTest {
 // they were.
 TEST_F(Faults, ServerStoppedInTheMiddleOfACleanupKeepsWhatItFinishedAndServesAgainOnceBack) {
   testsupport::StandinOptions options;
-  options.delays = {"shrink=1"};
+  options.delays = {"shrink=2"};
   startServer(options);
   for (const char* name : {"a1", "a2", "a3"}) {
     admin->run(std::string("CREATE DATABASE ") + name);
