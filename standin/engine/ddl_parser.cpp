@@ -41,10 +41,7 @@ StmtPtr DdlParser::alter() {
     s->member = name();
     return s;
   }
-  if (!isWord("DATABASE")) {
-    if (cur().kind == Tok::Word) unsupported("ALTER " + upperAscii(cur().text));
-    fail();
-  }
+  if (!isWord("DATABASE")) unsupportedWordOrFail("ALTER ");
   skip();
   auto s = std::make_unique<AlterDatabaseS>();
   s->database = databaseName();
@@ -57,10 +54,7 @@ StmtPtr DdlParser::alter() {
     s->files = fileSpecs();
     return s;
   }
-  if (!isWord("SET")) {
-    if (cur().kind == Tok::Word) unsupported("ALTER DATABASE " + upperAscii(cur().text));
-    fail();
-  }
+  if (!isWord("SET")) unsupportedWordOrFail("ALTER DATABASE ");
   skip();
   if (isWord("RECOVERY")) {
     skip();
@@ -74,8 +68,7 @@ StmtPtr DdlParser::alter() {
     s->action = AlterAction::State;
     s->state = upperAscii(next().text);
   } else {
-    if (cur().kind == Tok::Word) unsupported("ALTER DATABASE SET " + upperAscii(cur().text));
-    fail();
+    unsupportedWordOrFail("ALTER DATABASE SET ");
   }
   if (isWord("WITH")) {
     skip();
@@ -202,10 +195,7 @@ StmtPtr DdlParser::create() {
     }
     return s;
   }
-  if (!isWord("DATABASE")) {
-    if (cur().kind == Tok::Word) unsupported("CREATE " + upperAscii(cur().text));
-    fail();
-  }
+  if (!isWord("DATABASE")) unsupportedWordOrFail("CREATE ");
   skip();
   auto s = std::make_unique<CreateDatabaseS>();
   s->name = name();
@@ -225,10 +215,7 @@ StmtPtr DdlParser::create() {
 
 StmtPtr DdlParser::drop() {
   skip();
-  if (!isWord("DATABASE")) {
-    if (cur().kind == Tok::Word) unsupported("DROP " + upperAscii(cur().text));
-    fail();
-  }
+  if (!isWord("DATABASE")) unsupportedWordOrFail("DROP ");
   skip();
   auto s = std::make_unique<DropDatabaseS>();
   if (isWord("IF") && isWord("EXISTS", 1)) {
@@ -285,10 +272,7 @@ StmtPtr DdlParser::backup() {
   skip();
   auto s = std::make_unique<BackupS>();
   if (isWord("LOG")) s->log = true;
-  else if (!isWord("DATABASE")) {
-    if (cur().kind == Tok::Word) unsupported("BACKUP " + upperAscii(cur().text));
-    fail();
-  }
+  else if (!isWord("DATABASE")) unsupportedWordOrFail("BACKUP ");
   skip();
   if (cur().kind == Tok::Variable) {
     s->database = variableExpr();

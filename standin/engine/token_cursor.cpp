@@ -87,6 +87,11 @@ void TokenCursor::unsupported(const std::string& what) const {
   throw parseError(message(messages::notSupported, {what}), cur().line);
 }
 
+void TokenCursor::unsupportedWordOrFail(const std::string& prefix) const {
+  if (cur().kind == Tok::Word) unsupported(prefix + upperAscii(cur().text));
+  fail();
+}
+
 void TokenCursor::expectWord(const char* w) {
   if (!isWord(w)) fail();
   pos_++;

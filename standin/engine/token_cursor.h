@@ -43,6 +43,9 @@ class TokenCursor {
   [[noreturn]] void fail() const;
   [[noreturn]] void failAt(size_t at) const;
   [[noreturn]] void unsupported(const std::string& what) const;
+  // Where a keyword was expected: a word names a form this server lacks (after the words of prefix), anything else
+  // is a syntax error.
+  [[noreturn]] void unsupportedWordOrFail(const std::string& prefix) const;
 
  private:
   std::vector<Token> t_;

@@ -103,6 +103,12 @@ std::vector<std::string> StandinServer::journalBatches() const {
   return batches;
 }
 
+std::vector<std::string> StandinServer::journalBatchesSince(size_t before) const {
+  auto all = journalBatches();
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())));
+  return all;
+}
+
 bool StandinServer::waitForBatch(const std::string& text, std::chrono::milliseconds timeout) const {
   const auto step = std::chrono::milliseconds(10);
   const auto until = std::chrono::steady_clock::now() + timeout;

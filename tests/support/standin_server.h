@@ -47,6 +47,8 @@ class StandinServer {
   std::vector<std::string> journal() const;
   // The journal's batch lines only, their text as written ("\n" for line breaks).
   std::vector<std::string> journalBatches() const;
+  // Those after the first `before` of them: what was sent since the journal held that many.
+  std::vector<std::string> journalBatchesSince(size_t before) const;
   nlohmann::json state() const;
 
   // Waits (up to the time given) until the journal holds a batch line with this text, that is until the server

@@ -125,11 +125,6 @@ class Backup : public testing::Test {
     return out;
   }
 
-  std::vector<std::string> batchesSince(size_t before) {
-    auto all = server.journalBatches();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
-  }
-
   StandinServer server;
   std::unique_ptr<OdbcClient> admin;
   QTemporaryDir dir;
@@ -146,7 +141,7 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
   server.restart();
   const size_t before = server.journalBatches().size();
   EXPECT_EQ(backUp(items), Succeeded);
-  const auto sent = batchesSince(before);
+  const auto sent = server.journalBatchesSince(before);
   admin = std::make_unique<OdbcClient>(server.odbcConnectionString());
   ASSERT_EQ(sent.size(), 1u) << "one batch per click";
   EXPECT_EQ(sent[0], maintenance::BackupBatch(QStringLiteral("N'stock',N'sales'"), SqlBak, maintenance::bkFull)
@@ -164,7 +159,7 @@ TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
   for (TBackupKind kind : {maintenance::bkFull, maintenance::bkDifferential, maintenance::bkLog}) {
     const size_t before = server.journalBatches().size();
     EXPECT_EQ(backUp(items, kind), Succeeded);
-    ASSERT_EQ(batchesSince(before).size(), 1u);
+    ASSERT_EQ(server.journalBatchesSince(before).size(), 1u);
   }
   const Strings taken = history();
   ASSERT_EQ(taken.size(), 3u);

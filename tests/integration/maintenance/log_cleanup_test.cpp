@@ -65,11 +65,6 @@ class LogCleanup : public testing::Test {
 
   QString clean(const QList<CheckListItem>& items) { return CleanLogs(query, items); }
 
-  std::vector<std::string> batchesSince(size_t before) {
-    auto all = server.journalBatches();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
-  }
-
   StandinServer server;
   std::unique_ptr<OdbcClient> admin;
   QTemporaryDir dir;
@@ -87,7 +82,7 @@ TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
 
   const QList<CheckListItem> items{{"gamma", false}, {"beta", true}, {"alpha", true}};
   EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
-  const auto sent = batchesSince(batchesBefore);
+  const auto sent = server.journalBatchesSince(batchesBefore);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items)).toStdString());
 
