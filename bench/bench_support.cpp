@@ -1,7 +1,7 @@
 #include "bench_support.h"
 
 #include "data_link_file.h"
-#include "engine/catalog.h"
+#include "engine/catalog/catalog.h"
 
 #include <algorithm>
 #include <fcntl.h>

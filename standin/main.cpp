@@ -1,6 +1,6 @@
 // standin: a SQL Server stand-in on 127.0.0.1 for tests and the demo.
 
-#include "engine/text.h"
+#include "engine/core/text.h"
 #include "tds/command_line.h"
 #include "tds/journal.h"
 #include "tds/listener.h"

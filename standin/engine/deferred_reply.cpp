@@ -1,6 +1,6 @@
-#include "deferred_reply.h"
+#include "engine/deferred_reply.h"
 
-#include "instance.h"
+#include "engine/catalog/instance.h"
 
 namespace standin {
 

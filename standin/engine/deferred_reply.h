@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
-#include "instance.h"
-#include "messages.h"
-#include "session.h"
+#include "engine/catalog/instance.h"
+#include "engine/core/messages.h"
+#include "engine/session.h"
 
 namespace standin {
 

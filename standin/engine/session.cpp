@@ -1,8 +1,8 @@
-#include "session.h"
+#include "engine/session.h"
 
-#include "batch_runner.h"
-#include "deferred_reply.h"
-#include "parser.h"
+#include "engine/deferred_reply.h"
+#include "engine/execution/batch_runner.h"
+#include "engine/syntax/parser.h"
 
 namespace standin {
 

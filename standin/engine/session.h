@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine.h"
-#include "instance.h"
-#include "session_state.h"
+#include "engine/catalog/instance.h"
+#include "engine/engine.h"
+#include "engine/execution/session_state.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 #include "client_connection.h"
 
-#include "engine/messages.h"
+#include "engine/core/messages.h"
 
 #include "login7.h"
 #include "packet.h"

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/evaluator.h"
-#include "engine/parser.h"
-#include "engine/sql_error.h"
+#include "engine/core/sql_error.h"
+#include "engine/evaluation/evaluator.h"
+#include "engine/syntax/parser.h"
 
 namespace enginetest {
 namespace {

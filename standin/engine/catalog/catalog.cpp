@@ -1,0 +1,311 @@
+#include "engine/catalog/catalog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/text.h"
+#include "engine/engine.h"
+
+namespace standin {
+
+using nlohmann::json;
+
+Database* Catalog::find(const std::string& name) {
+  for (auto& db : databases)
+    if (text::equal(db.name, name)) return &db;
+  return nullptr;
+}
+
+const Database* Catalog::find(const std::string& name) const { return const_cast<Catalog*>(this)->find(name); }
+
+const Database* Catalog::findId(int64_t id) const {
+  for (auto& db : databases)
+    if (db.id == id) return &db;
+  return nullptr;
+}
+
+DbUser* Database::findUser(const std::string& name) {
+  for (auto& user : users)
+    if (text::equal(user.name, name)) return &user;
+  return nullptr;
+}
+
+const DbUser* Database::userOf(const std::string& login) const {
+  for (const auto& user : users)
+    if (text::equal(user.login, login)) return &user;
+  return nullptr;
+}
+
+bool isFixedDatabaseRole(const std::string& role) {
+  return text::equal(role, "db_owner") || text::equal(role, "db_backupoperator") || text::equal(role, "db_datareader");
+}
+
+bool mayConnect(const Login& login, const Database& db) {
+  return login.sysadmin || db.id == 1 || db.id == 2 || db.id == 4 || db.userOf(login.name) != nullptr;
+}
+
+Login* Catalog::findLogin(const std::string& name) {
+  for (auto& login : logins)
+    if (text::equal(login.name, name)) return &login;
+  return nullptr;
+}
+
+const char* recoveryName(Recovery r) {
+  switch (r) {
+    case Recovery::Full: return "FULL";
+    case Recovery::BulkLogged: return "BULK_LOGGED";
+    case Recovery::Simple: return "SIMPLE";
+  }
+  return "FULL";
+}
+
+void truncateInactiveLog(Database& db) {
+  for (auto& f : db.files)
+    if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, activeLogPages));
+}
+
+void shrinkFile(DbFile& file, int64_t targetPages) {
+  int64_t floor = file.type == FileType::Log ? smallestLogPages : 1;
+  int64_t newSize = std::max({targetPages, file.used, floor});
+  if (newSize < file.size) file.size = newSize;
+  file.minimumSize = std::min(file.minimumSize, file.size);
+}
+
+namespace {
+
+Recovery recoveryFromName(const std::string& s) {
+  if (s == "SIMPLE") return Recovery::Simple;
+  if (s == "BULK_LOGGED") return Recovery::BulkLogged;
+  if (s == "FULL") return Recovery::Full;
+  throw std::runtime_error("unknown recovery model " + s);
+}
+
+const char* schemeName(PasswordScheme scheme) {
+  return scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256";
+}
+
+PasswordScheme schemeFromName(const std::string& s) {
+  if (s == "PBKDF2-HMAC-SHA256") return PasswordScheme::Pbkdf2Sha256;
+  if (s == "SHA-256") return PasswordScheme::SaltedSha256;
+  throw std::runtime_error("unknown password scheme " + s);
+}
+
+json passwordToJson(const PasswordHash& p) {
+  return {{"scheme", schemeName(p.scheme)}, {"iterations", p.iterations}, {"salt", p.salt}, {"hash", p.hash}};
+}
+
+// The password of a login as either form of the state file holds it: an object of its own, or the salt and the
+// SHA-256 digest beside the name, as they were written before PBKDF2.
+PasswordHash passwordFromJson(const json& login) {
+  if (!login.contains("password"))
+    return {PasswordScheme::SaltedSha256, 0, login.at("salt").get<std::string>(),
+            login.at("passwordHash").get<std::string>()};
+  const json& p = login.at("password");
+  return {schemeFromName(p.at("scheme").get<std::string>()), p.at("iterations").get<int>(),
+          p.at("salt").get<std::string>(), p.at("hash").get<std::string>()};
+}
+
+}  // namespace
+
+Login makeLogin(const std::string& name, const std::string& password, bool sysadmin) {
+  return {name, hashPassword(password), sysadmin};
+}
+
+std::string defaultPhysicalName(const std::string& logicalName, FileType type) {
+  return "C:\\Program Files\\Microsoft SQL Server\\MSSQL15.MSSQLSERVER\\MSSQL\\DATA\\" + logicalName +
+         (type == FileType::Log ? ".ldf" : ".mdf");
+}
+
+Database makeDatabase(const std::string& name, int id, int64_t now, int64_t dataPages, int64_t logPages) {
+  Database db;
+  db.name = name;
+  db.id = id;
+  db.created = now;
+  DbFile data{1, FileType::Rows, name, defaultPhysicalName(name, FileType::Rows), dataPages, dataPages / 2,
+              dataPages};
+  DbFile log{2, FileType::Log, name + "_log", defaultPhysicalName(name + "_log", FileType::Log), logPages,
+             std::min<int64_t>(logPages, activeLogPages), logPages};
+  db.files = {data, log};
+  return db;
+}
+
+Catalog initialCatalog(const std::string& saPassword, int64_t now) {
+  struct System {
+    const char* name;
+    const char* dataFile;
+    const char* logFile;
+    Recovery recovery;
+  };
+  // The ids, logical file names and recovery models of a fresh SQL Server instance.
+  const System systems[] = {{"master", "master", "mastlog", Recovery::Simple},
+                            {"tempdb", "tempdev", "templog", Recovery::Simple},
+                            {"model", "modeldev", "modellog", Recovery::Full},
+                            {"msdb", "MSDBData", "MSDBLog", Recovery::Simple}};
+  Catalog c;
+  int id = 1;
+  for (const auto& s : systems) {
+    Database db = makeDatabase(s.name, id++, now, 512, 256);
+    db.files[0].name = s.dataFile;
+    db.files[1].name = s.logFile;
+    for (auto& f : db.files) f.physicalName = defaultPhysicalName(f.name, f.type);
+    db.recovery = s.recovery;
+    c.databases.push_back(db);
+  }
+  c.logins.push_back(makeLogin("sa", saPassword, true));
+  return c;
+}
+
+void addDemoDatabases(Catalog& c, int64_t now) {
+  struct Demo {
+    const char* name;
+    Recovery recovery;
+    int64_t logPages;
+    int64_t logUsed;
+  };
+  const Demo demos[] = {
+      {"Sales", Recovery::Full, 25600, 21000},          {"inventory", Recovery::Full, 12800, 9600},
+      {"O'Neil", Recovery::Full, 6400, 5000},           {"Stock [2024]", Recovery::Full, 9600, 7000},
+      {"销售数据", Recovery::Full, 16000, 12000}, {"archive_simple", Recovery::Simple, 8000, 64},
+  };
+  for (const auto& d : demos) {
+    if (c.find(d.name)) continue;
+    Database db = makeDatabase(d.name, c.nextDatabaseId++, now, 2048, 128);
+    db.recovery = d.recovery;
+    db.files[1].size = d.logPages;
+    db.files[1].used = d.logUsed;
+    db.lsn = 1000 + d.logUsed;
+    c.databases.push_back(db);
+  }
+}
+
+json toJson(const Catalog& c) {
+  json j;
+  j["serverName"] = c.serverName;
+  j["codePage"] = c.codePage;
+  j["nextDatabaseId"] = c.nextDatabaseId;
+  j["databases"] = json::array();
+  for (const auto& db : c.databases) {
+    json d{{"name", db.name},         {"id", db.id},           {"recovery", recoveryName(db.recovery)},
+           {"state", db.offline ? "OFFLINE" : "ONLINE"},        {"readOnly", db.readOnly},
+           {"created", db.created},   {"fullBase", db.fullBase}, {"logChain", db.logChain},
+           {"lsn", db.lsn},           {"files", json::array()},    {"users", json::array()}};
+    for (const auto& f : db.files)
+      d["files"].push_back({{"fileId", f.fileId},
+                            {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
+                            {"name", f.name},
+                            {"physicalName", f.physicalName},
+                            {"size", f.size},
+                            {"used", f.used},
+                            {"minimumSize", f.minimumSize}});
+    for (const auto& u : db.users) d["users"].push_back({{"name", u.name}, {"login", u.login}, {"roles", u.roles}});
+    j["databases"].push_back(d);
+  }
+  j["logins"] = json::array();
+  for (const auto& l : c.logins)
+    j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
+  j["backups"] = json::array();
+  for (const auto& b : c.backups)
+    j["backups"].push_back({{"id", b.id},
+                            {"database", b.database},
+                            {"type", std::string(1, b.type)},
+                            {"start", b.start},
+                            {"finish", b.finish},
+                            {"firstLsn", b.firstLsn},
+                            {"lastLsn", b.lastLsn},
+                            {"copyOnly", b.copyOnly},
+                            {"device", b.device},
+                            {"recovery", b.recovery}});
+  return j;
+}
+
+Catalog catalogFromJson(const json& j) {
+  Catalog c;
+  c.serverName = j.at("serverName").get<std::string>();
+  c.codePage = j.at("codePage").get<int>();
+  c.nextDatabaseId = j.at("nextDatabaseId").get<int>();
+  for (const auto& d : j.at("databases")) {
+    Database db;
+    db.name = d.at("name").get<std::string>();
+    db.id = d.at("id").get<int>();
+    db.recovery = recoveryFromName(d.at("recovery").get<std::string>());
+    db.offline = d.at("state").get<std::string>() == "OFFLINE";
+    db.readOnly = d.at("readOnly").get<bool>();
+    db.created = d.at("created").get<int64_t>();
+    db.fullBase = d.at("fullBase").get<bool>();
+    db.logChain = d.at("logChain").get<bool>();
+    db.lsn = d.at("lsn").get<int64_t>();
+    for (const auto& f : d.at("files")) {
+      DbFile file;
+      file.fileId = f.at("fileId").get<int>();
+      file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
+      file.name = f.at("name").get<std::string>();
+      file.physicalName = f.at("physicalName").get<std::string>();
+      file.size = f.at("size").get<int64_t>();
+      file.used = f.at("used").get<int64_t>();
+      file.minimumSize = f.at("minimumSize").get<int64_t>();
+      db.files.push_back(file);
+    }
+    // State folders written before databases had users have none.
+    if (d.contains("users"))
+      for (const auto& u : d.at("users"))
+        db.users.push_back({u.at("name").get<std::string>(), u.at("login").get<std::string>(),
+                            u.at("roles").get<std::set<std::string>>()});
+    c.databases.push_back(db);
+  }
+  for (const auto& l : j.at("logins"))
+    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>()});
+  for (const auto& b : j.at("backups")) {
+    BackupRecord r;
+    r.id = b.at("id").get<int>();
+    r.database = b.at("database").get<std::string>();
+    r.type = b.at("type").get<std::string>().at(0);
+    r.start = b.at("start").get<int64_t>();
+    r.finish = b.at("finish").get<int64_t>();
+    r.firstLsn = b.at("firstLsn").get<int64_t>();
+    r.lastLsn = b.at("lastLsn").get<int64_t>();
+    r.copyOnly = b.at("copyOnly").get<bool>();
+    r.device = b.at("device").get<std::string>();
+    r.recovery = b.at("recovery").get<std::string>();
+    c.backups.push_back(r);
+  }
+  return c;
+}
+
+Catalog loadCatalog(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw StateError("cannot read the state file " + file.string());
+  try {
+    return catalogFromJson(json::parse(in));
+  } catch (const std::exception& e) {
+    throw StateError("the state file " + file.string() + " cannot be used: " + e.what());
+  }
+}
+
+void saveCatalog(const Catalog& catalog, const std::filesystem::path& file) {
+  auto temp = file;
+  temp += ".tmp";
+  std::string content = toJson(catalog).dump(2) + "\n";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw StateError("cannot write the state file " + temp.string());
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      throw StateError("cannot write the state file " + temp.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) throw StateError("cannot replace the state file " + file.string() + ": " + ec.message());
+}
+
+}  // namespace standin

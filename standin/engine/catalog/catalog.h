@@ -1,0 +1,130 @@
+#pragma once
+// The server's catalog: databases with their files, recovery model, state, log chain and users; logins; the
+// backup history that msdb shows; options. It is held in memory and saved to DIR/state.json after every change.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/catalog/password.h"
+#include "engine/core/recovery.h"
+
+namespace standin {
+
+enum class FileType { Rows, Log };
+
+struct DbFile {
+  int fileId = 1;
+  FileType type = FileType::Rows;
+  std::string name;          // logical name
+  std::string physicalName;  // a path on the server's disks
+  int64_t size = 0;          // 8-KB pages
+  int64_t used = 0;          // pages in use (for a log: its active part)
+  int64_t minimumSize = 0;   // the size given at creation, or the smaller one a shrink left it at
+};
+
+// A database user: the login it stands for and the fixed database roles it is a member of.
+struct DbUser {
+  std::string name;
+  std::string login;
+  std::set<std::string> roles;  // db_owner, db_backupoperator, db_datareader
+};
+
+struct Database {
+  std::string name;
+  int id = 0;
+  Recovery recovery = Recovery::Full;
+  bool offline = false;
+  bool readOnly = false;
+  int64_t created = 0;  // local milliseconds
+  std::vector<DbFile> files;
+  bool fullBase = false;  // a full backup exists that a differential can build on
+  bool logChain = false;  // a data backup started the log chain, and no switch to SIMPLE broke it since
+  int64_t lsn = 1000;     // the current log position
+  std::vector<DbUser> users;
+
+  bool isSystem() const { return id <= 4; }
+  DbUser* findUser(const std::string& name);
+  const DbUser* userOf(const std::string& login) const;
+};
+
+struct Login {
+  std::string name;
+  PasswordHash password;
+  bool sysadmin = false;
+};
+
+struct BackupRecord {
+  int id = 0;  // backup_set_id and media_set_id alike
+  std::string database;
+  char type = 'D';  // D full, I differential, L log
+  int64_t start = 0;
+  int64_t finish = 0;
+  int64_t firstLsn = 0;
+  int64_t lastLsn = 0;
+  bool copyOnly = false;
+  std::string device;
+  std::string recovery;
+};
+
+struct Catalog {
+  std::string serverName = "STANDIN";
+  int codePage = 1252;
+  int nextDatabaseId = 5;
+  std::vector<Database> databases;
+  std::vector<Login> logins;
+  std::vector<BackupRecord> backups;
+
+  Database* find(const std::string& name);
+  const Database* find(const std::string& name) const;
+  const Database* findId(int64_t id) const;
+  Login* findLogin(const std::string& name);
+};
+
+const char* recoveryName(Recovery r);
+
+// The fixed database roles this server knows.
+bool isFixedDatabaseRole(const std::string& role);
+
+// Whether a login may enter a database: sysadmin everywhere, a login with a user in the database, and every login
+// as guest in master, tempdb and msdb.
+bool mayConnect(const Login& login, const Database& db);
+
+// What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
+constexpr int64_t activeLogPages = 64;
+void truncateInactiveLog(Database& db);
+
+// The smallest log file SQL Server keeps: 512 KB.
+constexpr int64_t smallestLogPages = 64;
+
+// DBCC SHRINKFILE: the file gives up its free space at the end down to targetPages, never below its used part
+// (for a log, its active part) nor below the smallest file of its kind. A shrink below the size the file was
+// created with makes that the file's new minimum size.
+void shrinkFile(DbFile& file, int64_t targetPages);
+
+Login makeLogin(const std::string& name, const std::string& password, bool sysadmin);
+
+// A database with SQL Server's default files: name (data) and name_log (log), sizes in pages.
+Database makeDatabase(const std::string& name, int id, int64_t now, int64_t dataPages = 1024, int64_t logPages = 1024);
+std::string defaultPhysicalName(const std::string& logicalName, FileType type);
+
+// The catalog a fresh server starts with: master, model, msdb, tempdb and the login sa.
+Catalog initialCatalog(const std::string& saPassword, int64_t now);
+// The user databases of the demo (added when missing).
+void addDemoDatabases(Catalog& catalog, int64_t now);
+
+nlohmann::json toJson(const Catalog& catalog);
+// Throws std::runtime_error when the document is not a catalog. Logins written before PBKDF2 keep their SHA-256
+// digests until they next sign in.
+Catalog catalogFromJson(const nlohmann::json& json);
+
+// Loads or writes DIR/state.json; writing goes through a temporary file and a rename. Throw StateError.
+Catalog loadCatalog(const std::filesystem::path& file);
+void saveCatalog(const Catalog& catalog, const std::filesystem::path& file);
+
+}  // namespace standin

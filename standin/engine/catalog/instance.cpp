@@ -1,0 +1,128 @@
+#include "engine/catalog/instance.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <random>
+
+#include "engine/core/text.h"
+#include "engine/core/value.h"
+
+namespace standin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t localNowMillis() {
+  auto now = std::chrono::system_clock::now();
+  int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return ms + static_cast<int64_t>(tm.tm_gmtoff) * 1000;
+}
+
+// The sa password of a new state folder: DIR/sa-password when present, else a new one written there for the
+// administrator alone to read.
+std::string saPassword(const fs::path& dir) {
+  fs::path file = dir / "sa-password";
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw StateError("cannot read " + file.string());
+    std::string password((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+    if (password.empty()) throw StateError(file.string() + " is empty");
+    return password;
+  }
+  static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::random_device rd;
+  std::string password = "Sa-";
+  for (int i = 0; i < 20; i++) password.push_back(alphabet[rd() % (sizeof alphabet - 1)]);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw StateError("cannot create " + file.string());
+  std::string content = password + "\n";
+  bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::close(fd);
+  if (!ok) throw StateError("cannot write " + file.string());
+  return password;
+}
+
+thread_local int catalogLockDepth = 0;
+
+}  // namespace
+
+CatalogLock::CatalogLock(std::recursive_mutex& mutex) : lock_(mutex) { catalogLockDepth++; }
+
+CatalogLock::~CatalogLock() { unlock(); }
+
+void CatalogLock::unlock() {
+  if (!lock_.owns_lock()) return;
+  lock_.unlock();
+  catalogLockDepth--;
+}
+
+bool CatalogLock::heldByThisThread() { return catalogLockDepth > 0; }
+
+Instance::Instance(const ServerOptions& options) : options_(options) {
+  stateFile_ = options.stateDir / "state.json";
+  disks_ = options.stateDir / "disks";
+  std::error_code ec;
+  if (!fs::is_directory(options.stateDir, ec))
+    throw StateError("the state folder " + options.stateDir.string() + " does not exist");
+  if (options.clock) {
+    auto start = parseDateTime(*options.clock);
+    if (!start) throw StateError("bad clock value " + *options.clock);
+    clockShift_ = *start - localNowMillis();
+  }
+  bool created = false;
+  if (fs::exists(stateFile_, ec)) {
+    catalog_ = loadCatalog(stateFile_);
+  } else {
+    catalog_ = initialCatalog(saPassword(options.stateDir), now());
+    created = true;
+  }
+  // The drives C and D of a Windows server, and the file system of a server on Linux.
+  for (const char* drive : {"C", "D", "root"}) fs::create_directories(disks_ / drive, ec);
+  if (options.seedDemo) {
+    size_t before = catalog_.databases.size();
+    addDemoDatabases(catalog_, now());
+    fs::create_directories(disks_ / "D" / "SQLBAK", ec);
+    fs::create_directories(disks_ / "root" / "var" / "opt" / "mssql" / "backup", ec);
+    created = created || catalog_.databases.size() != before;
+  }
+  if (created) save();
+}
+
+void Instance::save() { saveCatalog(catalog_, stateFile_); }
+
+int64_t Instance::now() const { return localNowMillis() + clockShift_; }
+
+double Instance::delay(const std::string& kind) const {
+  auto it = options_.delays.find(kind);
+  return it == options_.delays.end() ? 0.0 : it->second;
+}
+
+void Instance::setSessionDatabase(const SessionState* session, const std::string& database) {
+  auto guard = lock();
+  sessionDatabases_[session] = database;
+}
+
+void Instance::endSession(const SessionState* session) {
+  auto guard = lock();
+  sessionDatabases_.erase(session);
+}
+
+int Instance::usersOf(const std::string& database, const SessionState* except) {
+  auto guard = lock();
+  int n = 0;
+  for (const auto& [session, db] : sessionDatabases_)
+    if (session != except && text::equal(db, database)) n++;
+  return n;
+}
+
+}  // namespace standin

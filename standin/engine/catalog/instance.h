@@ -1,0 +1,62 @@
+#pragma once
+// The server instance that all sessions share: its catalog under one lock, saved to the state folder after every
+// change; its clock, its configured delays, its disks; and which database each session is in.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/catalog/catalog.h"
+#include "engine/engine.h"
+
+namespace standin {
+
+struct SessionState;
+
+// Holds the catalog. While a thread holds it, what the engine sends is held back (see DeferredReply), so that a
+// client that does not read its replies cannot stall the other sessions.
+class CatalogLock {
+ public:
+  explicit CatalogLock(std::recursive_mutex& mutex);
+  ~CatalogLock();
+  CatalogLock(const CatalogLock&) = delete;
+  CatalogLock& operator=(const CatalogLock&) = delete;
+  void unlock();
+  static bool heldByThisThread();
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+class Instance {
+ public:
+  // Loads DIR/state.json or creates it; see Server::open. Throws StateError.
+  explicit Instance(const ServerOptions& options);
+
+  // The lock is recursive so that a statement may read the catalog while it holds it; nobody holds it while
+  // waiting.
+  CatalogLock lock() { return CatalogLock(mutex_); }
+  Catalog& catalog() { return catalog_; }
+  void save();  // under the lock, after every change; throws StateError
+
+  const std::string& name() const { return catalog_.serverName; }
+  int64_t now() const;  // GETDATE(): local milliseconds, shifted by --clock
+  double delay(const std::string& kind) const;
+  const std::filesystem::path& disksRoot() const { return disks_; }
+
+  // Which database each session is in, for DROP DATABASE and SET OFFLINE.
+  void setSessionDatabase(const SessionState* session, const std::string& database);
+  void endSession(const SessionState* session);
+  int usersOf(const std::string& database, const SessionState* except);
+
+ private:
+  ServerOptions options_;
+  std::filesystem::path stateFile_, disks_;
+  std::recursive_mutex mutex_;
+  Catalog catalog_;
+  int64_t clockShift_ = 0;
+  std::map<const SessionState*, std::string> sessionDatabases_;
+};
+
+}  // namespace standin

@@ -1,0 +1,147 @@
+#include "engine/catalog/views.h"
+
+#include "engine/core/text.h"
+
+namespace standin {
+
+namespace {
+
+TypeSpec small() { return {SqlType::SmallInt, 0, false}; }
+TypeSpec tiny() { return {SqlType::TinyInt, 0, false}; }
+TypeSpec bit() { return {SqlType::Bit, 0, false}; }
+TypeSpec big() { return {SqlType::BigInt, 0, false}; }
+
+Datum s(const std::string& v, int length = 128) { return {v, nvarcharType(length)}; }
+Datum i(int64_t v, TypeSpec t = intType()) { return {v, t}; }
+Datum dt(int64_t millis) { return {DateTime{millis}, datetimeType()}; }
+
+int64_t statusBits(const Database& db) {
+  int64_t status = 65536;  // online, as a fresh database shows
+  if (db.recovery == Recovery::Simple) status |= 8;
+  if (db.offline) status |= 512;
+  if (db.readOnly) status |= 1024;
+  return status;
+}
+
+}  // namespace
+
+bool viewByName(const std::string& schema, const std::string& object, ViewKind& kind) {
+  bool anySchema = schema.empty() || text::equal(schema, "dbo") || text::equal(schema, "sys");
+  bool sys = text::equal(schema, "sys");
+  bool dbo = schema.empty() || text::equal(schema, "dbo");
+  if (text::equal(object, "sysdatabases") && anySchema) kind = ViewKind::SysDatabases;
+  else if (text::equal(object, "databases") && sys) kind = ViewKind::Databases;
+  else if (text::equal(object, "database_files") && sys) kind = ViewKind::DatabaseFiles;
+  else if (text::equal(object, "master_files") && sys) kind = ViewKind::MasterFiles;
+  else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
+  else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
+  else return false;
+  return true;
+}
+
+bool viewIsPerDatabase(ViewKind kind) { return kind == ViewKind::DatabaseFiles; }
+bool viewIsMsdbOnly(ViewKind kind) { return kind == ViewKind::BackupSet || kind == ViewKind::BackupMediaFamily; }
+
+const char* viewObjectName(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::SysDatabases: return "sysdatabases";
+    case ViewKind::Databases: return "databases";
+    case ViewKind::DatabaseFiles: return "database_files";
+    case ViewKind::MasterFiles: return "master_files";
+    case ViewKind::BackupSet: return "backupset";
+    case ViewKind::BackupMediaFamily: return "backupmediafamily";
+  }
+  return "";
+}
+
+RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
+  RowSet r;
+  switch (kind) {
+    case ViewKind::SysDatabases:
+      r.columns = {{"name", nvarcharType(128)},   {"dbid", small()},        {"mode", small()},
+                   {"status", intType()},         {"status2", intType()},   {"crdate", datetimeType()},
+                   {"reserved", datetimeType()},  {"category", intType()},  {"cmptlevel", tiny()},
+                   {"filename", nvarcharType(260)}, {"version", small()}};
+      for (const auto& d : c.databases)
+        r.rows.push_back({s(d.name), i(d.id, small()), i(0, small()), i(statusBits(d)), i(1090519040),
+                          dt(d.created), dt(0), i(0), i(150, tiny()), s(d.files.front().physicalName, 260),
+                          i(904, small())});
+      break;
+    case ViewKind::Databases:
+      r.columns = {{"name", nvarcharType(128)},          {"database_id", intType()},
+                   {"create_date", datetimeType()},      {"compatibility_level", tiny()},
+                   {"collation_name", nvarcharType(128)}, {"user_access_desc", nvarcharType(60)},
+                   {"is_read_only", bit()},              {"state", tiny()},
+                   {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
+                   {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)}};
+      for (const auto& d : c.databases) {
+        int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
+        bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
+        r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
+                          s("MULTI_USER", 60), i(d.readOnly, bit()), i(d.offline ? 6 : 0, tiny()),
+                          s(d.offline ? "OFFLINE" : "ONLINE", 60), i(model, tiny()), s(recoveryName(d.recovery), 60),
+                          s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60)});
+      }
+      break;
+    case ViewKind::DatabaseFiles:
+    case ViewKind::MasterFiles: {
+      bool master = kind == ViewKind::MasterFiles;
+      if (master) r.columns.push_back({"database_id", intType()});
+      for (const ViewColumn& col : std::vector<ViewColumn>{{"file_id", intType()},
+                                                           {"type", tiny()},
+                                                           {"type_desc", nvarcharType(60)},
+                                                           {"data_space_id", intType()},
+                                                           {"name", nvarcharType(128)},
+                                                           {"physical_name", nvarcharType(260)},
+                                                           {"state", tiny()},
+                                                           {"state_desc", nvarcharType(60)},
+                                                           {"size", intType()},
+                                                           {"max_size", intType()},
+                                                           {"growth", intType()},
+                                                           {"is_percent_growth", bit()}})
+        r.columns.push_back(col);
+      auto add = [&](const Database& d) {
+        for (const auto& f : d.files) {
+          bool log = f.type == FileType::Log;
+          std::vector<Datum> row;
+          if (master) row.push_back(i(d.id));
+          for (Datum v : {i(f.fileId), i(log ? 1 : 0, tiny()), s(log ? "LOG" : "ROWS", 60), i(log ? 0 : 1),
+                          s(f.name), s(f.physicalName, 260), i(d.offline ? 6 : 0, tiny()),
+                          s(d.offline ? "OFFLINE" : "ONLINE", 60), i(f.size), i(log ? 268435456 : -1),
+                          i(8192), i(0, bit())})
+            row.push_back(v);
+          r.rows.push_back(row);
+        }
+      };
+      if (master) {
+        for (const auto& d : c.databases) add(d);
+      } else if (db) {
+        add(*db);
+      }
+      break;
+    }
+    case ViewKind::BackupSet:
+      r.columns = {{"backup_set_id", intType()},         {"media_set_id", intType()},
+                   {"database_name", nvarcharType(128)}, {"server_name", nvarcharType(128)},
+                   {"type", varcharType(1)},             {"backup_start_date", datetimeType()},
+                   {"backup_finish_date", datetimeType()}, {"first_lsn", big()},
+                   {"last_lsn", big()},                  {"is_copy_only", bit()},
+                   {"recovery_model", nvarcharType(60)}};
+      for (const auto& b : c.backups)
+        r.rows.push_back({i(b.id), i(b.id), s(b.database), s(c.serverName), {std::string(1, b.type), varcharType(1)},
+                          dt(b.start), dt(b.finish), i(b.firstLsn, big()), i(b.lastLsn, big()),
+                          i(b.copyOnly, bit()), s(b.recovery, 60)});
+      break;
+    case ViewKind::BackupMediaFamily:
+      r.columns = {{"media_set_id", intType()},
+                   {"family_sequence_number", tiny()},
+                   {"physical_device_name", nvarcharType(260)},
+                   {"device_type", tiny()}};
+      for (const auto& b : c.backups)
+        r.rows.push_back({i(b.id), i(1, tiny()), s(b.device, 260), i(2, tiny())});
+      break;
+  }
+  return r;
+}
+
+}  // namespace standin

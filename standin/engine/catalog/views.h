@@ -1,0 +1,36 @@
+#pragma once
+// The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
+// sys.master_files, msdb.dbo.backupset and msdb.dbo.backupmediafamily.
+
+#include <string>
+#include <vector>
+
+#include "engine/catalog/catalog.h"
+#include "engine/core/value.h"
+
+namespace standin {
+
+struct ViewColumn {
+  std::string name;
+  TypeSpec type;
+};
+
+struct RowSet {
+  std::vector<ViewColumn> columns;
+  std::vector<std::vector<Datum>> rows;
+};
+
+enum class ViewKind { SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily };
+
+// The view that a name addresses, judged by its schema and object parts alone; false when there is none.
+bool viewByName(const std::string& schema, const std::string& object, ViewKind& kind);
+// Whether the view exists only in one database (msdb) or in each (database_files), or everywhere.
+bool viewIsPerDatabase(ViewKind kind);
+bool viewIsMsdbOnly(ViewKind kind);
+// The view's own name, as SQL Server names it in messages: "backupmediafamily", "database_files", …
+const char* viewObjectName(ViewKind kind);
+
+// The rows of the view; db is the database whose sys.database_files is read.
+RowSet viewRows(const Catalog& catalog, ViewKind kind, const Database* db);
+
+}  // namespace standin

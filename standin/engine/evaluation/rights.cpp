@@ -1,0 +1,138 @@
+#include "engine/evaluation/rights.h"
+
+#include <set>
+
+#include "engine/catalog/views.h"
+#include "engine/core/messages.h"
+#include "engine/core/sql_error.h"
+#include "engine/core/text.h"
+
+namespace standin {
+
+namespace {
+
+// The parts of a one-, two- or three-part name as HAS_PERMS_BY_NAME takes it: [delimited] or "quoted" or plain,
+// separated by dots; an empty part stands for the default.
+std::vector<std::string> nameParts(const std::string& name) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < name.size(); i++) {
+    char c = name[i];
+    if (c == '.') {
+      parts.emplace_back();
+    } else if (c == '[' || c == '"') {
+      char close = c == '[' ? ']' : '"';
+      for (i++; i < name.size(); i++) {
+        if (name[i] == close) {
+          if (i + 1 < name.size() && name[i + 1] == close) i++;
+          else break;
+        }
+        parts.back().push_back(name[i]);
+      }
+    } else {
+      parts.back().push_back(c);
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool Rights::isSysadmin() const {
+  auto guard = instance_.lock();
+  Login* l = instance_.catalog().findLogin(login_);
+  return l && l->sysadmin;
+}
+
+bool Rights::mayAccess(const Database& db) const {
+  auto guard = instance_.lock();
+  Login* l = instance_.catalog().findLogin(login_);
+  return l && mayConnect(*l, db);
+}
+
+bool Rights::hasDatabaseRole(const Database& db, const std::string& role) const {
+  if (isSysadmin()) return true;
+  auto guard = instance_.lock();
+  const DbUser* user = db.userOf(login_);
+  return user && (user->roles.count("db_owner") > 0 || user->roles.count(role) > 0);
+}
+
+// A view of one database needs access to that database; msdb's backup history needs SELECT on it, which only the
+// readers of msdb have (a backup operator of a database does not).
+void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) const {
+  ViewKind kind;
+  if (!viewByName(r.schema, r.object, kind)) return;
+  auto guard = instance_.lock();
+  const Database* db = instance_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : currentDatabase);
+  if (!db) return;
+  if (viewIsPerDatabase(kind)) {
+    if (db->offline) raise(message(messages::databaseOffline, {db->name}));
+    if (!mayAccess(*db))
+      raise(message(messages::databaseNoAccess, {login_, db->name}));
+  }
+  if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
+    raise(message(messages::selectDenied, {viewObjectName(kind), "msdb", "dbo"}));
+}
+
+void Rights::checkReads(const Expr& e, const std::string& currentDatabase) const {
+  if (e.select) checkReads(*e.select, currentDatabase);
+  for (const auto& a : e.args)
+    if (a) checkReads(*a, currentDatabase);
+  if (e.operand) checkReads(*e.operand, currentDatabase);
+  if (e.elseExpr) checkReads(*e.elseExpr, currentDatabase);
+}
+
+void Rights::checkReads(const SelectStmt& s, const std::string& currentDatabase) const {
+  if (s.from) checkRead(*s.from, currentDatabase);
+  if (s.top) checkReads(*s.top, currentDatabase);
+  for (const auto& item : s.items)
+    if (item.expr) checkReads(*item.expr, currentDatabase);
+  if (s.where) checkReads(*s.where, currentDatabase);
+  for (const auto& o : s.order) checkReads(*o.expr, currentDatabase);
+}
+
+Datum Rights::hasPermsByName(const std::vector<Datum>& a, const std::string& currentDatabase, int codePage) const {
+  auto unsupported = [&](const std::string& what) {
+    raise(message(messages::notSupported, {"HAS_PERMS_BY_NAME " + what}));
+  };
+  if (a.size() > 3) unsupported("sub-securable");
+  const Datum none = nullOf(intType());
+  if (a[1].isNull() || a[2].isNull()) return none;
+  const std::string securable = a[0].isNull() ? std::string() : convert(a[0], nvarcharType(0), codePage).str();
+  const std::string securableClass = text::upper(convert(a[1], nvarcharType(60), codePage).str());
+  const std::string permission = text::upper(convert(a[2], nvarcharType(128), codePage).str());
+  auto answer = [](bool granted) { return intDatum(granted ? 1 : 0); };
+  auto guard = instance_.lock();
+  Catalog& c = instance_.catalog();
+
+  if (securableClass == "OBJECT") {
+    if (a[0].isNull()) return none;
+    std::vector<std::string> parts = nameParts(securable);
+    if (parts.size() > 3) return none;
+    ViewKind kind;
+    if (!viewByName(parts.size() >= 2 ? parts[parts.size() - 2] : std::string(), parts.back(), kind)) return none;
+    const Database* db = c.find(parts.size() == 3 && !parts[0].empty() ? parts[0] : currentDatabase);
+    if (!db || (viewIsMsdbOnly(kind) && db->id != 4)) return none;
+    if (permission == "SELECT" || permission == "ANY") {
+      if (viewIsMsdbOnly(kind)) return answer(hasDatabaseRole(*db, "db_datareader"));
+      return answer(!viewIsPerDatabase(kind) || mayAccess(*db));
+    }
+    static const std::set<std::string> others = {"INSERT",  "UPDATE",     "DELETE",         "ALTER",
+                                                 "CONTROL", "REFERENCES", "TAKE OWNERSHIP", "VIEW DEFINITION"};
+    if (others.count(permission)) return answer(isSysadmin());
+    return none;
+  }
+  if (securableClass == "DATABASE") {
+    const Database* db = c.find(a[0].isNull() ? currentDatabase : securable);
+    if (!db) return none;
+    if (permission == "CONNECT" || permission == "ANY") return answer(mayAccess(*db));
+    if (permission == "BACKUP DATABASE" || permission == "BACKUP LOG")
+      return answer(hasDatabaseRole(*db, "db_backupoperator"));
+    if (permission == "SELECT") return answer(hasDatabaseRole(*db, "db_datareader"));
+    if (permission == "ALTER" || permission == "CONTROL") return answer(hasDatabaseRole(*db, "db_owner"));
+    unsupported("DATABASE permission " + permission);
+  }
+  unsupported("class " + securableClass);
+  return none;
+}
+
+}  // namespace standin

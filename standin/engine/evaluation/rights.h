@@ -1,0 +1,38 @@
+#pragma once
+// Who may do what: a login's server role, its access to databases and its database roles, the rights that reading
+// the catalog views needs, and HAS_PERMS_BY_NAME.
+
+#include <string>
+#include <vector>
+
+#include "engine/catalog/instance.h"
+#include "engine/syntax/ast.h"
+
+namespace standin {
+
+class Rights {
+ public:
+  Rights(Instance& instance, std::string login) : instance_(instance), login_(std::move(login)) {}
+
+  bool isSysadmin() const;
+  bool mayAccess(const Database& db) const;
+  // sysadmin holds every right in every database, and db_owner every right in its own.
+  bool hasDatabaseRole(const Database& db, const std::string& role) const;
+
+  // SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole
+  // when one of its subqueries may not be read, even where another part of it would decide the condition alone.
+  // Throw SqlError. currentDatabase: where names without a database are found.
+  void checkReads(const Expr& e, const std::string& currentDatabase) const;
+  void checkReads(const SelectStmt& s, const std::string& currentDatabase) const;
+  void checkRead(const TableRef& table, const std::string& currentDatabase) const;
+
+  // HAS_PERMS_BY_NAME(securable, class, permission) for the classes OBJECT (the catalog views) and DATABASE: 1 or
+  // 0, NULL for a securable that does not exist or a permission that its class does not have.
+  Datum hasPermsByName(const std::vector<Datum>& args, const std::string& currentDatabase, int codePage) const;
+
+ private:
+  Instance& instance_;
+  std::string login_;
+};
+
+}  // namespace standin

@@ -1,0 +1,179 @@
+#include "engine/execution/batch_runner.h"
+
+#include "engine/core/messages.h"
+#include "engine/core/text.h"
+#include "engine/execution/backup.h"
+#include "engine/execution/cursor_statements.h"
+#include "engine/execution/database_statements.h"
+#include "engine/execution/dbcc.h"
+#include "engine/execution/principal_statements.h"
+#include "engine/execution/simple_statements.h"
+
+namespace standin {
+
+namespace {
+
+SqlError batchError(const Message& m) { return {{m}, m.number, Reach::Batch}; }
+
+}  // namespace
+
+std::optional<int> BatchRunner::runScope(const Batch& batch, Frame& frame) {
+  if (!usesExist(batch.statements, frame)) {
+    frame.reply.done(frame.doneKind(), true, std::nullopt);
+    return std::nullopt;
+  }
+  try {
+    for (const auto& s : batch.statements)
+      if (run(*s, frame) == Flow::Return) break;
+  } catch (const ScopeStopped& stopped) {
+    if (stopped.reach == Reach::Batch) throw;
+    return stopped.number;
+  }
+  return std::nullopt;
+}
+
+BatchRunner::Flow BatchRunner::run(const Stmt& s, Frame& frame) {
+  if (frame.reply.cancelled()) throw Cancelled{};
+  frame.line = s.line;
+  switch (s.kind) {
+    case StmtKind::Block:
+      for (const auto& inner : static_cast<const BlockS&>(s).body)
+        if (Flow flow = run(*inner, frame); flow != Flow::Next) return flow;
+      return Flow::Next;
+    case StmtKind::If: {
+      const auto& i = static_cast<const IfS&>(s);
+      std::optional<bool> holds = condition(*i.condition, frame);
+      if (!holds) return Flow::Next;
+      if (*holds) return run(*i.then, frame);
+      return i.otherwise ? run(*i.otherwise, frame) : Flow::Next;
+    }
+    case StmtKind::While: return runWhile(static_cast<const WhileS&>(s), frame);
+    case StmtKind::Break: return Flow::Break;
+    case StmtKind::Continue: return Flow::Continue;
+    case StmtKind::Return: return Flow::Return;
+    default:
+      runSimple(s, frame);
+      return Flow::Next;
+  }
+}
+
+BatchRunner::Flow BatchRunner::runWhile(const WhileS& w, Frame& frame) {
+  while (true) {
+    if (frame.reply.cancelled()) throw Cancelled{};
+    frame.line = w.line;
+    if (!condition(*w.condition, frame).value_or(false)) return Flow::Next;
+    Flow flow = run(*w.body, frame);
+    if (flow == Flow::Break) return Flow::Next;
+    if (flow == Flow::Return) return Flow::Return;
+  }
+}
+
+std::optional<bool> BatchRunner::condition(const Expr& e, Frame& frame) {
+  try {
+    Evaluator evaluator = StatementContext{instance_, session_, frame}.evaluator();
+    evaluator.checkReads(e);
+    return evaluator.test(e).value_or(false);
+  } catch (const SqlError& error) {
+    report(error, frame, frame.doneKind());
+  } catch (const ConversionError& error) {
+    report(batchError(error.message), frame, frame.doneKind());
+  }
+  return std::nullopt;
+}
+
+void BatchRunner::runSimple(const Stmt& s, Frame& frame) {
+  // sp_executesql ends with a DONEPROC of its own, also when it fails.
+  const bool procedure =
+      s.kind == StmtKind::ExecProc && text::equal(static_cast<const ExecProcS&>(s).procedure, "sp_executesql");
+  const DoneKind done = procedure ? DoneKind::DoneProc : frame.doneKind();
+  try {
+    std::optional<int64_t> count = dispatch(s, frame);
+    session_.values.error = 0;
+    if (!procedure) frame.reply.done(done, false, session_.nocount ? std::nullopt : count);
+  } catch (const SqlError& error) {
+    report(error, frame, done);
+  } catch (const ConversionError& error) {
+    report(batchError(error.message), frame, done);
+  } catch (const StateError& error) {
+    report(batchError(message(messages::stateNotSaved, {error.what()})), frame, done);
+  }
+}
+
+void BatchRunner::report(const SqlError& error, Frame& frame, DoneKind done) {
+  for (Message m : error.messages) {
+    m.line = frame.line;
+    frame.reply.message(m);
+  }
+  // An error that stops more than its statement closes it with the DONE of the running batch.
+  frame.reply.done(error.reach == Reach::Statement ? done : frame.doneKind(), true, std::nullopt);
+  session_.values.error = error.number;
+  if (error.reach != Reach::Statement) throw ScopeStopped{error.reach, error.number};
+}
+
+std::optional<int64_t> BatchRunner::dispatch(const Stmt& s, Frame& frame) {
+  const StatementContext c{instance_, session_, frame};
+  switch (s.kind) {
+    case StmtKind::Select: return selectStatement(static_cast<const SelectS&>(s), c);
+    case StmtKind::Declare: declare(static_cast<const DeclareS&>(s), c); break;
+    case StmtKind::SetVariable: setVariable(static_cast<const SetVariableS&>(s), c); break;
+    case StmtKind::SetOption: setOption(static_cast<const SetOptionS&>(s), c); break;
+    case StmtKind::Print: print(static_cast<const PrintS&>(s), c); break;
+    case StmtKind::Raiserror: raiserror(static_cast<const RaiserrorS&>(s), c); break;
+    case StmtKind::Use: use(static_cast<const UseS&>(s), c); break;
+    case StmtKind::Waitfor: waitfor(static_cast<const WaitforS&>(s), c); break;
+    case StmtKind::DeclareCursor: declareCursor(static_cast<const DeclareCursorS&>(s), c); break;
+    case StmtKind::Open:
+    case StmtKind::Close:
+    case StmtKind::Deallocate: cursorStatement(static_cast<const CursorS&>(s), c); break;
+    case StmtKind::Fetch: fetch(static_cast<const FetchS&>(s), c); break;
+    case StmtKind::ExecString: execString(static_cast<const ExecStringS&>(s), c, *this); break;
+    case StmtKind::ExecProc: execProc(static_cast<const ExecProcS&>(s), c, *this); break;
+    case StmtKind::CreateDatabase: createDatabase(static_cast<const CreateDatabaseS&>(s), c); break;
+    case StmtKind::AlterDatabase: alterDatabase(static_cast<const AlterDatabaseS&>(s), c); break;
+    case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(s), c); break;
+    case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(s), c);
+    case StmtKind::Backup: backup(static_cast<const BackupS&>(s), c); break;
+    case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(s), c); break;
+    case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(s), c); break;
+    case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(s), c); break;
+    case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(s), c); break;
+    case StmtKind::If:
+    case StmtKind::While:
+    case StmtKind::Block:
+    case StmtKind::Break:
+    case StmtKind::Continue:
+    case StmtKind::Return: break;  // run() takes these
+  }
+  return std::nullopt;
+}
+
+bool BatchRunner::usesExist(const std::vector<StmtPtr>& statements, Frame& frame) {
+  for (const auto& s : statements)
+    if (!useExists(*s, frame)) return false;
+  return true;
+}
+
+bool BatchRunner::useExists(const Stmt& s, Frame& frame) {
+  switch (s.kind) {
+    case StmtKind::Use: {
+      const auto& use = static_cast<const UseS&>(s);
+      bool exists = [&] {
+        auto guard = instance_.lock();
+        return instance_.catalog().find(use.database) != nullptr;
+      }();
+      if (exists) return true;
+      frame.line = s.line;
+      StatementContext{instance_, session_, frame}.send(message(messages::databaseMissing, {use.database}));
+      return false;
+    }
+    case StmtKind::Block: return usesExist(static_cast<const BlockS&>(s).body, frame);
+    case StmtKind::If: {
+      const auto& i = static_cast<const IfS&>(s);
+      return useExists(*i.then, frame) && (!i.otherwise || useExists(*i.otherwise, frame));
+    }
+    case StmtKind::While: return useExists(*static_cast<const WhileS&>(s).body, frame);
+    default: return true;
+  }
+}
+
+}  // namespace standin

@@ -1,0 +1,49 @@
+#pragma once
+// Runs the statements of a batch in order: IF, WHILE and BEGIN…END itself, every other statement by the executor
+// of its family. It sends each statement's DONE, and reports an error as far as its reach goes: the statement, the
+// scope or the whole batch.
+
+#include <optional>
+
+#include "engine/catalog/instance.h"
+#include "engine/core/sql_error.h"
+#include "engine/execution/dynamic_sql.h"
+#include "engine/execution/session_state.h"
+
+namespace standin {
+
+class BatchRunner : public ScopeRunner {
+ public:
+  BatchRunner(Instance& instance, SessionState& session) : instance_(instance), session_(session) {}
+
+  std::optional<int> runScope(const Batch& batch, Frame& frame) override;
+
+ private:
+  // What the statement leaves the batch to do next.
+  enum class Flow { Next, Break, Continue, Return };
+
+  Flow run(const Stmt& s, Frame& frame);
+  Flow runWhile(const WhileS& w, Frame& frame);
+  // A condition of IF or WHILE, unknown counting as false; nothing when it failed (the error is reported, and
+  // neither branch runs).
+  std::optional<bool> condition(const Expr& e, Frame& frame);
+  void runSimple(const Stmt& s, Frame& frame);
+  std::optional<int64_t> dispatch(const Stmt& s, Frame& frame);
+  // A USE of a database that does not exist fails the whole batch before it runs, as SQL Server's compilation does.
+  bool usesExist(const std::vector<StmtPtr>& statements, Frame& frame);
+  bool useExists(const Stmt& s, Frame& frame);
+  // Sends the error's messages and the DONE that closes its statement. An error that reaches further than its
+  // statement goes on as ScopeStopped.
+  void report(const SqlError& error, Frame& frame, DoneKind done);
+
+  Instance& instance_;
+  SessionState& session_;
+};
+
+// A scope, or the whole batch, stopped by an error that has been reported.
+struct ScopeStopped {
+  Reach reach;
+  int number;
+};
+
+}  // namespace standin

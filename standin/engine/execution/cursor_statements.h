@@ -1,0 +1,13 @@
+#pragma once
+// Server-side cursors: DECLARE CURSOR, OPEN, CLOSE, DEALLOCATE and FETCH. GLOBAL cursors belong to the connection,
+// LOCAL ones to the batch that declares them; their rows are fixed when they are opened.
+
+#include "engine/execution/statement_context.h"
+
+namespace standin {
+
+void declareCursor(const DeclareCursorS& s, const StatementContext& c);
+void cursorStatement(const CursorS& s, const StatementContext& c);  // OPEN, CLOSE, DEALLOCATE
+void fetch(const FetchS& s, const StatementContext& c);
+
+}  // namespace standin

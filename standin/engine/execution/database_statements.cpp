@@ -1,0 +1,115 @@
+#include "engine/execution/database_statements.h"
+
+#include <algorithm>
+
+#include "engine/core/messages.h"
+#include "engine/core/sql_error.h"
+#include "engine/core/text.h"
+
+namespace standin {
+
+void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
+  if (text::length(s.name) > 128) raise(message(messages::identifierTooLong, {text::substring(s.name, 0, 128)}));
+  auto guard = c.instance.lock();
+  Catalog& catalog = c.instance.catalog();
+  if (!c.rights().isSysadmin()) raise(message(messages::permissionDenied, {"CREATE DATABASE", "master"}));
+  if (catalog.find(s.name)) raise(message(messages::databaseExists, {s.name}));
+  Database db = makeDatabase(s.name, catalog.nextDatabaseId, c.instance.now());
+  if (!s.dataFiles.empty() || !s.logFiles.empty()) {
+    db.files.clear();
+    std::vector<FileSpec> data = s.dataFiles, logs = s.logFiles;
+    if (data.empty()) data.push_back({s.name, "", 1024});
+    if (logs.empty()) logs.push_back({s.name + "_log", "", 1024});
+    int id = 1;
+    auto add = [&](const FileSpec& spec, FileType type) {
+      for (const auto& f : db.files)
+        if (text::equal(f.name, spec.name)) raise(message(messages::fileNameInUse, {spec.name}));
+      int64_t size = spec.sizePages.value_or(1024);
+      db.files.push_back({id, type, spec.name,
+                          spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
+                          type == FileType::Log ? std::min<int64_t>(size, activeLogPages) : size / 2, size});
+    };
+    // SQL Server numbers the primary data file 1 and the first log file 2, then the others in order.
+    add(data[0], FileType::Rows);
+    id = 2;
+    add(logs[0], FileType::Log);
+    for (size_t i = 1; i < data.size(); i++) id++, add(data[i], FileType::Rows);
+    for (size_t i = 1; i < logs.size(); i++) id++, add(logs[i], FileType::Log);
+  }
+  const Database* model = catalog.find("model");
+  db.recovery = model ? model->recovery : Recovery::Full;
+  catalog.nextDatabaseId++;
+  catalog.databases.push_back(db);
+  c.instance.save();
+  c.session.values.rowCount = 0;
+}
+
+void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
+  const std::string name = s.database.empty() ? c.session.database : s.database;
+  auto refuse = [](const Message& cause) { raise(cause, message(messages::alterFailed)); };
+  c.delay("alter");
+  auto guard = c.instance.lock();
+  Database* db = c.instance.catalog().find(name);
+  if (!db) refuse(message(messages::alterDeniedMissing, {name}));
+  if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::alterDenied, {db->name}));
+  switch (s.action) {
+    case AlterAction::Recovery:
+      if (db->id == 2) refuse(message(messages::optionNotSettable, {"RECOVERY", "tempdb"}));
+      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      if (db->readOnly) refuse(message(messages::notWritable));
+      if (s.recovery == Recovery::Simple) {
+        db->logChain = false;  // the log backup chain breaks here
+        truncateInactiveLog(*db);
+      }
+      db->recovery = s.recovery;
+      break;
+    case AlterAction::State:
+      if (db->isSystem()) refuse(message(messages::optionNotSettable, {s.state, db->name}));
+      if ((s.state == "OFFLINE" || s.state == "READ_ONLY") && s.termination.rfind("ROLLBACK", 0) != 0 &&
+          c.instance.usersOf(db->name, &c.session) > 0)
+        refuse(message(messages::databaseInUseByOthers, {db->name}));
+      if (s.state == "OFFLINE") db->offline = true;
+      else if (s.state == "ONLINE") db->offline = false;
+      else if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      else db->readOnly = s.state == "READ_ONLY";
+      break;
+    case AlterAction::AddLogFile: {
+      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      int nextId = 0;
+      for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
+      for (const auto& spec : s.files) {
+        for (const auto& f : db->files)
+          if (text::equal(f.name, spec.name)) refuse(message(messages::fileNameInUse, {spec.name}));
+        int64_t size = spec.sizePages.value_or(1024);
+        db->files.push_back({++nextId, FileType::Log, spec.name,
+                             spec.fileName.empty() ? defaultPhysicalName(spec.name, FileType::Log) : spec.fileName,
+                             size, 0, size});
+      }
+      break;
+    }
+  }
+  c.instance.save();
+  c.session.values.rowCount = 0;
+}
+
+// Each name is dropped on its own: a refusal leaves the databases named before it dropped.
+void dropDatabase(const DropDatabaseS& s, const StatementContext& c) {
+  auto guard = c.instance.lock();
+  Catalog& catalog = c.instance.catalog();
+  for (const auto& name : s.names) {
+    Database* db = catalog.find(name);
+    if (!db) {
+      if (s.ifExists) continue;
+      raise(message(messages::dropMissing, {name}));
+    }
+    if (!c.rights().isSysadmin()) raise(message(messages::dropDenied, {name}));
+    if (db->isSystem()) raise(message(messages::dropSystemDatabase, {db->name}));
+    if (text::equal(c.session.database, db->name) || c.instance.usersOf(db->name, &c.session) > 0)
+      raise(message(messages::databaseInUse, {db->name}));
+    catalog.databases.erase(catalog.databases.begin() + (db - catalog.databases.data()));
+    c.instance.save();
+  }
+  c.session.values.rowCount = 0;
+}
+
+}  // namespace standin

@@ -1,0 +1,273 @@
+#pragma once
+// The parsed form of a T-SQL batch: statements and the expressions in them.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtins.h"
+#include "engine/core/recovery.h"
+#include "engine/core/value.h"
+
+namespace standin {
+
+struct SelectStmt;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class ExprKind {
+  Literal, Variable, Global, Column, Negate, BitNot, Arith, Function, Cast, Subquery, Case,
+  Exists, In, Like, IsNull, Between, Compare, Not, And, Or, CountStar
+};
+
+struct Expr {
+  ExprKind kind = ExprKind::Literal;
+  int line = 1;
+  Datum literal;
+  std::string name;                    // variable, column, function (upper case) or operator
+  Function function = Function::GetDate;
+  Global global = Global::Version;
+  std::vector<std::string> qualifier;  // the table part of a column reference
+  std::vector<ExprPtr> args;           // operands; for CASE: when, then, when, then, …
+  ExprPtr operand;                     // CASE x WHEN …; the value of IN / LIKE / BETWEEN / IS NULL
+  ExprPtr elseExpr;                    // CASE … ELSE; LIKE … ESCAPE
+  TypeSpec castType;                   // CAST / CONVERT
+  std::shared_ptr<SelectStmt> select;  // subquery, EXISTS, IN (select …)
+  bool negated = false;                // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN
+};
+
+struct SelectItem {
+  ExprPtr expr;
+  std::string alias;
+  bool star = false;
+  std::string assignVariable;  // SELECT @v = expr
+};
+
+struct TableRef {
+  std::string database, schema, object, alias;
+  bool hasDatabase = false;
+  int line = 1;
+};
+
+struct OrderItem {
+  ExprPtr expr;
+  bool descending = false;
+};
+
+struct SelectStmt {
+  int line = 1;
+  ExprPtr top;
+  std::vector<SelectItem> items;
+  std::optional<TableRef> from;
+  ExprPtr where;
+  std::vector<OrderItem> order;
+  bool assigns() const { return !items.empty() && !items.front().assignVariable.empty(); }
+};
+
+enum class StmtKind {
+  Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
+  Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
+  DropDatabase, CreateLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup
+};
+
+struct Stmt {
+  explicit Stmt(StmtKind k) : kind(k) {}
+  virtual ~Stmt() = default;
+  StmtKind kind;
+  int line = 1;
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+struct SelectS : Stmt {
+  SelectS() : Stmt(StmtKind::Select) {}
+  std::shared_ptr<SelectStmt> select;
+};
+
+struct VarDecl {
+  std::string name;
+  TypeSpec type;
+  ExprPtr init;
+};
+
+struct DeclareS : Stmt {
+  DeclareS() : Stmt(StmtKind::Declare) {}
+  std::vector<VarDecl> vars;
+};
+
+struct DeclareCursorS : Stmt {
+  DeclareCursorS() : Stmt(StmtKind::DeclareCursor) {}
+  std::string name;
+  bool scroll = false;
+  bool local = false;  // LOCAL: the batch's own, deallocated when the batch ends
+  std::shared_ptr<SelectStmt> select;
+};
+
+struct SetVariableS : Stmt {
+  SetVariableS() : Stmt(StmtKind::SetVariable) {}
+  std::string name;
+  std::string op;  // "=", "+=", …
+  ExprPtr value;
+};
+
+struct SetOptionS : Stmt {
+  SetOptionS() : Stmt(StmtKind::SetOption) {}
+  std::vector<std::string> options;  // upper case
+  std::string value;                 // ON, OFF or a number
+};
+
+struct IfS : Stmt {
+  IfS() : Stmt(StmtKind::If) {}
+  ExprPtr condition;
+  StmtPtr then, otherwise;
+};
+
+struct WhileS : Stmt {
+  WhileS() : Stmt(StmtKind::While) {}
+  ExprPtr condition;
+  StmtPtr body;
+};
+
+struct BlockS : Stmt {
+  BlockS() : Stmt(StmtKind::Block) {}
+  std::vector<StmtPtr> body;
+};
+
+struct SimpleS : Stmt {  // BREAK, CONTINUE, RETURN
+  explicit SimpleS(StmtKind k) : Stmt(k) {}
+};
+
+struct PrintS : Stmt {
+  PrintS() : Stmt(StmtKind::Print) {}
+  ExprPtr value;
+};
+
+struct RaiserrorS : Stmt {
+  RaiserrorS() : Stmt(StmtKind::Raiserror) {}
+  std::vector<ExprPtr> args;  // message, severity, state, substitution arguments
+  std::vector<std::string> with;
+};
+
+struct UseS : Stmt {
+  UseS() : Stmt(StmtKind::Use) {}
+  std::string database;
+};
+
+struct ExecStringS : Stmt {
+  ExecStringS() : Stmt(StmtKind::ExecString) {}
+  std::vector<ExprPtr> parts;  // literals and variables joined by +
+};
+
+struct ProcArg {
+  std::string parameter;  // empty: positional
+  ExprPtr value;          // a literal or a variable
+  bool output = false;
+};
+
+struct ExecProcS : Stmt {
+  ExecProcS() : Stmt(StmtKind::ExecProc) {}
+  std::string procedure;  // the last part of the name, as written
+  std::string database;   // the first part, when given
+  std::string returnVariable;
+  std::vector<ProcArg> args;
+};
+
+struct CursorS : Stmt {  // OPEN, CLOSE, DEALLOCATE
+  explicit CursorS(StmtKind k) : Stmt(k) {}
+  std::string cursor;
+  bool global = false;  // GLOBAL: the connection's cursor even where the batch has a LOCAL one of that name
+};
+
+struct FetchS : Stmt {
+  FetchS() : Stmt(StmtKind::Fetch) {}
+  std::string direction = "NEXT";  // NEXT, PRIOR, FIRST, LAST, ABSOLUTE, RELATIVE
+  ExprPtr offset;
+  std::string cursor;
+  bool global = false;
+  std::vector<std::string> into;
+};
+
+struct WaitforS : Stmt {
+  WaitforS() : Stmt(StmtKind::Waitfor) {}
+  ExprPtr delay;
+};
+
+struct FileSpec {
+  std::string name, fileName;
+  std::optional<int64_t> sizePages;
+};
+
+enum class AlterAction { Recovery, State, AddLogFile };
+
+struct AlterDatabaseS : Stmt {
+  AlterDatabaseS() : Stmt(StmtKind::AlterDatabase) {}
+  std::string database;  // empty: CURRENT
+  AlterAction action = AlterAction::Recovery;
+  Recovery recovery = Recovery::Full;
+  std::string state;  // OFFLINE, ONLINE, READ_ONLY, READ_WRITE
+  std::string termination;
+  std::vector<FileSpec> files;
+};
+
+struct CreateDatabaseS : Stmt {
+  CreateDatabaseS() : Stmt(StmtKind::CreateDatabase) {}
+  std::string name;
+  std::vector<FileSpec> dataFiles, logFiles;
+};
+
+struct DropDatabaseS : Stmt {
+  DropDatabaseS() : Stmt(StmtKind::DropDatabase) {}
+  std::vector<std::string> names;
+  bool ifExists = false;
+};
+
+struct CreateLoginS : Stmt {
+  CreateLoginS() : Stmt(StmtKind::CreateLogin) {}
+  std::string name, password;
+};
+
+struct AlterServerRoleS : Stmt {
+  AlterServerRoleS() : Stmt(StmtKind::AlterServerRole) {}
+  std::string role, member;
+  bool add = true;
+};
+
+struct CreateUserS : Stmt {
+  CreateUserS() : Stmt(StmtKind::CreateUser) {}
+  std::string name;
+  std::string login;  // empty: the login of the same name
+};
+
+struct AlterRoleS : Stmt {  // ALTER ROLE role ADD | DROP MEMBER user, in the current database
+  AlterRoleS() : Stmt(StmtKind::AlterRole) {}
+  std::string role, member;
+  bool add = true;
+};
+
+struct DbccS : Stmt {
+  DbccS() : Stmt(StmtKind::Dbcc) {}
+  std::string command;  // upper case
+  std::vector<ExprPtr> args;
+  std::string option;   // TRUNCATEONLY / NOTRUNCATE
+  std::vector<std::string> with;
+};
+
+struct BackupS : Stmt {
+  BackupS() : Stmt(StmtKind::Backup) {}
+  bool log = false;
+  ExprPtr database;  // a name (as a literal) or a variable
+  std::vector<ExprPtr> disks;
+  std::map<std::string, ExprPtr> options;  // upper-case name → value (null when it has none)
+};
+
+struct Batch {
+  std::vector<StmtPtr> statements;
+};
+
+// A batch that does not parse; nothing of it runs. The message carries the line of the fault.
+struct ParseError {
+  Message message;
+};
+
+}  // namespace standin

@@ -1,0 +1,336 @@
+#include "engine/syntax/ddl_parser.h"
+
+#include <set>
+
+#include "engine/core/messages.h"
+
+namespace standin {
+
+std::string DdlParser::databaseName() {
+  if (isWord("CURRENT")) {
+    skip();
+    return {};
+  }
+  return name();
+}
+
+StmtPtr DdlParser::alter() {
+  skip();
+  if (isWord("SERVER") && isWord("ROLE", 1)) {
+    skip(2);
+    auto s = std::make_unique<AlterServerRoleS>();
+    s->role = name();
+    if (isWord("ADD")) s->add = true;
+    else if (isWord("DROP")) s->add = false;
+    else fail();
+    skip();
+    expectWord("MEMBER");
+    s->member = name();
+    return s;
+  }
+  if (isWord("ROLE")) {
+    skip();
+    auto s = std::make_unique<AlterRoleS>();
+    s->role = name();
+    if (isWord("WITH")) unsupported("ALTER ROLE WITH");
+    if (isWord("ADD")) s->add = true;
+    else if (isWord("DROP")) s->add = false;
+    else fail();
+    skip();
+    expectWord("MEMBER");
+    s->member = name();
+    return s;
+  }
+  if (!isWord("DATABASE")) unsupportedWordOrFail("ALTER ");
+  skip();
+  auto s = std::make_unique<AlterDatabaseS>();
+  s->database = databaseName();
+  if (isWord("ADD")) {
+    skip();
+    if (!isWord("LOG")) unsupported("ALTER DATABASE ADD " + upperAscii(cur().text));
+    skip();
+    expectWord("FILE");
+    s->action = AlterAction::AddLogFile;
+    s->files = fileSpecs();
+    return s;
+  }
+  if (!isWord("SET")) unsupportedWordOrFail("ALTER DATABASE ");
+  skip();
+  if (isWord("RECOVERY")) {
+    skip();
+    s->action = AlterAction::Recovery;
+    if (isWord("SIMPLE")) s->recovery = Recovery::Simple;
+    else if (isWord("FULL")) s->recovery = Recovery::Full;
+    else if (isWord("BULK_LOGGED")) s->recovery = Recovery::BulkLogged;
+    else fail();
+    skip();
+  } else if (isWord("OFFLINE") || isWord("ONLINE") || isWord("READ_ONLY") || isWord("READ_WRITE")) {
+    s->action = AlterAction::State;
+    s->state = upperAscii(next().text);
+  } else {
+    unsupportedWordOrFail("ALTER DATABASE SET ");
+  }
+  if (isWord("WITH")) {
+    skip();
+    if (isWord("NO_WAIT")) {
+      skip();
+      s->termination = "NO_WAIT";
+    } else if (isWord("ROLLBACK")) {
+      skip();
+      if (isWord("IMMEDIATE")) {
+        skip();
+        s->termination = "ROLLBACK IMMEDIATE";
+      } else if (isWord("AFTER")) {
+        skip();
+        if (cur().kind != Tok::Number) fail();
+        skip();
+        if (isWord("SECONDS")) skip();
+        s->termination = "ROLLBACK AFTER";
+      } else {
+        fail();
+      }
+    } else {
+      fail();
+    }
+  }
+  return s;
+}
+
+int64_t DdlParser::sizePages() {
+  if (cur().kind != Tok::Number) fail();
+  std::string digits = next().text;
+  if (digits.find('.') != std::string::npos) unsupported("fractional sizes");
+  int64_t n = std::stoll(digits);
+  int64_t kb = n * 1024;  // MB by default
+  if (isWord("KB")) kb = n, skip();
+  else if (isWord("MB")) skip();
+  else if (isWord("GB")) kb = n * 1024 * 1024, skip();
+  else if (isWord("TB")) kb = n * 1024 * 1024 * 1024, skip();
+  return (kb + 7) / 8;
+}
+
+std::vector<FileSpec> DdlParser::fileSpecs() {
+  std::vector<FileSpec> out;
+  while (true) {
+    expectSymbol("(");
+    FileSpec f;
+    while (true) {
+      if (!isName() && !isWord("FILE")) fail();
+      std::string key = upperAscii(next().text);
+      expectSymbol("=");
+      if (key == "NAME") {
+        if (cur().kind == Tok::String) f.name = next().text;
+        else f.name = name();
+      } else if (key == "FILENAME") {
+        if (cur().kind != Tok::String) fail();
+        f.fileName = next().text;
+      } else if (key == "SIZE") {
+        f.sizePages = sizePages();
+      } else if (key == "MAXSIZE" || key == "FILEGROWTH") {
+        if (isWord("UNLIMITED")) skip();
+        else {
+          sizePages();
+          if (isSymbol("%")) skip();
+        }
+      } else {
+        failAt(position() - 2);
+      }
+      if (!isSymbol(",")) break;
+      skip();
+    }
+    expectSymbol(")");
+    if (f.name.empty()) throw parseError(message(messages::fileNameClauseMissing), cur().line);
+    out.push_back(f);
+    if (!isSymbol(",") || !isSymbol("(", 1)) break;
+    skip();
+  }
+  return out;
+}
+
+StmtPtr DdlParser::create() {
+  skip();
+  if (isWord("LOGIN")) {
+    skip();
+    auto s = std::make_unique<CreateLoginS>();
+    s->name = name();
+    if (isWord("FROM")) unsupported("CREATE LOGIN FROM");
+    expectWord("WITH");
+    while (true) {
+      std::string key = upperAscii(name());
+      expectSymbol("=");
+      if (key == "PASSWORD") {
+        if (cur().kind != Tok::String) fail();
+        s->password = next().text;
+        if (isWord("MUST_CHANGE") || isWord("HASHED")) unsupported(upperAscii(cur().text));
+      } else if (key == "CHECK_POLICY" || key == "CHECK_EXPIRATION") {
+        if (!isWord("ON") && !isWord("OFF")) fail();
+        skip();
+      } else if (key == "DEFAULT_DATABASE" || key == "DEFAULT_LANGUAGE") {
+        name();
+      } else {
+        failAt(position() - 2);
+      }
+      if (!isSymbol(",")) break;
+      skip();
+    }
+    return s;
+  }
+  if (isWord("USER")) {
+    skip();
+    auto s = std::make_unique<CreateUserS>();
+    s->name = name();
+    if (isWord("FOR") || isWord("FROM")) {
+      skip();
+      if (!isWord("LOGIN")) unsupported("CREATE USER FOR " + upperAscii(cur().text));
+      skip();
+      s->login = name();
+    } else if (isWord("WITHOUT")) {
+      unsupported("CREATE USER WITHOUT LOGIN");
+    }
+    if (isWord("WITH")) {
+      skip();
+      expectWord("DEFAULT_SCHEMA");
+      expectSymbol("=");
+      name();
+    }
+    return s;
+  }
+  if (!isWord("DATABASE")) unsupportedWordOrFail("CREATE ");
+  skip();
+  auto s = std::make_unique<CreateDatabaseS>();
+  s->name = name();
+  if (isWord("ON")) {
+    skip();
+    if (isWord("PRIMARY")) skip();
+    s->dataFiles = fileSpecs();
+  }
+  if (isWord("LOG")) {
+    skip();
+    expectWord("ON");
+    s->logFiles = fileSpecs();
+  }
+  if (isWord("COLLATE") || isWord("WITH") || isWord("AS")) unsupported("CREATE DATABASE " + upperAscii(cur().text));
+  return s;
+}
+
+StmtPtr DdlParser::drop() {
+  skip();
+  if (!isWord("DATABASE")) unsupportedWordOrFail("DROP ");
+  skip();
+  auto s = std::make_unique<DropDatabaseS>();
+  if (isWord("IF") && isWord("EXISTS", 1)) {
+    skip(2);
+    s->ifExists = true;
+  }
+  s->names.push_back(name());
+  while (isSymbol(",")) {
+    skip();
+    s->names.push_back(name());
+  }
+  return s;
+}
+
+StmtPtr DdlParser::dbcc() {
+  skip();
+  auto s = std::make_unique<DbccS>();
+  if (cur().kind != Tok::Word) fail();
+  s->command = upperAscii(next().text);
+  if (s->command != "SHRINKFILE" && s->command != "STANDIN_GROWLOG") unsupported("DBCC " + s->command);
+  expectSymbol("(");
+  if (!isSymbol(")")) {
+    while (true) {
+      if (isWord("TRUNCATEONLY") || isWord("NOTRUNCATE") || isWord("EMPTYFILE")) {
+        s->option = upperAscii(next().text);
+        if (s->option == "EMPTYFILE") unsupported("EMPTYFILE");
+      } else if (isName() && !isSymbol("(", 1) && !isSymbol(".", 1)) {
+        auto e = std::make_unique<Expr>();
+        e->line = cur().line;
+        e->literal = stringDatum(next().text, true);
+        s->args.push_back(std::move(e));
+      } else {
+        s->args.push_back(scalar());
+      }
+      if (!isSymbol(",")) break;
+      skip();
+    }
+  }
+  expectSymbol(")");
+  if (isWord("WITH")) {
+    skip();
+    while (true) {
+      std::string o = upperAscii(name());
+      if (o != "NO_INFOMSGS" && o != "WAIT_AT_LOW_PRIORITY") failAt(position() - 1);
+      s->with.push_back(o);
+      if (!isSymbol(",")) break;
+      skip();
+    }
+  }
+  return s;
+}
+
+StmtPtr DdlParser::backup() {
+  skip();
+  auto s = std::make_unique<BackupS>();
+  if (isWord("LOG")) s->log = true;
+  else if (!isWord("DATABASE")) unsupportedWordOrFail("BACKUP ");
+  skip();
+  if (cur().kind == Tok::Variable) {
+    s->database = variableExpr();
+  } else {
+    auto e = std::make_unique<Expr>();
+    e->line = cur().line;
+    e->literal = stringDatum(name(), true);
+    s->database = std::move(e);
+  }
+  if (isWord("FILE") || isWord("FILEGROUP") || isWord("READ_WRITE_FILEGROUPS"))
+    unsupported("BACKUP of files and filegroups");
+  expectWord("TO");
+  while (true) {
+    if (!isWord("DISK")) {
+      if (isWord("URL") || isWord("TAPE")) unsupported("BACKUP TO " + upperAscii(cur().text));
+      if (isName()) unsupported("backup devices");
+      fail();
+    }
+    skip();
+    expectSymbol("=");
+    if (cur().kind == Tok::String || cur().kind == Tok::Variable) s->disks.push_back(primary());
+    else fail();
+    if (!isSymbol(",")) break;
+    skip();
+  }
+  if (isWord("MIRROR")) unsupported("MIRROR TO");
+  if (isWord("WITH")) {
+    skip();
+    static const std::set<std::string> flags = {
+        "INIT",    "NOINIT",      "DIFFERENTIAL", "COPY_ONLY",      "CHECKSUM",  "NO_CHECKSUM", "FORMAT",
+        "NOFORMAT", "COMPRESSION", "NO_COMPRESSION", "SKIP",        "NOSKIP",    "STATS",       "REWIND",
+        "NOREWIND", "UNLOAD",      "NOUNLOAD",     "CONTINUE_AFTER_ERROR", "STOP_ON_ERROR", "NO_TRUNCATE",
+        "NORECOVERY", "NAME", "DESCRIPTION", "MEDIANAME", "MEDIADESCRIPTION", "BUFFERCOUNT", "MAXTRANSFERSIZE",
+        "BLOCKSIZE", "RETAINDAYS", "EXPIREDATE"};
+    while (true) {
+      if (cur().kind != Tok::Word) fail();
+      std::string o = upperAscii(cur().text);
+      if (!flags.count(o)) {
+        if (isReserved(o)) fail();
+        unsupported("BACKUP WITH " + o);
+      }
+      skip();
+      ExprPtr value;
+      if (isSymbol("=")) {
+        skip();
+        value = primary();
+      } else if (o == "NAME" || o == "DESCRIPTION" || o == "MEDIANAME" || o == "MEDIADESCRIPTION" ||
+                 o == "BUFFERCOUNT" || o == "MAXTRANSFERSIZE" || o == "BLOCKSIZE" || o == "RETAINDAYS" ||
+                 o == "EXPIREDATE") {
+        fail();
+      }
+      if (o == "NORECOVERY") unsupported("NORECOVERY");
+      s->options[o] = std::move(value);
+      if (!isSymbol(",")) break;
+      skip();
+    }
+  }
+  return s;
+}
+
+}  // namespace standin

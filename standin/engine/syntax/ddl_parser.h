@@ -1,0 +1,26 @@
+#pragma once
+// The statements that change databases, logins and users: ALTER, CREATE and DROP; and DBCC and BACKUP.
+
+#include <vector>
+
+#include "engine/syntax/expression_parser.h"
+
+namespace standin {
+
+class DdlParser : public ExpressionParser {
+ protected:
+  using ExpressionParser::ExpressionParser;
+
+  StmtPtr alter();
+  StmtPtr create();
+  StmtPtr drop();
+  StmtPtr dbcc();
+  StmtPtr backup();
+
+ private:
+  std::string databaseName();  // empty for CURRENT
+  int64_t sizePages();
+  std::vector<FileSpec> fileSpecs();
+};
+
+}  // namespace standin

@@ -1,0 +1,525 @@
+#include "engine/syntax/expression_parser.h"
+
+#include <set>
+
+#include "engine/core/messages.h"
+#include "engine/core/text.h"
+
+namespace standin {
+
+ExpressionParser::ExpressionParser(std::vector<Token> tokens, int codePage,
+                                   const std::vector<std::string>& predeclared)
+    : TokenCursor(std::move(tokens), codePage) {
+  for (const auto& v : predeclared) declared_.insert(text::lower(v));
+}
+
+std::string ExpressionParser::variableUse() {
+  if (cur().kind != Tok::Variable) fail();
+  const Token& v = next();
+  checkDeclared(v);
+  return v.text;
+}
+
+void ExpressionParser::checkDeclared(const Token& v) const {
+  if (v.text.rfind("@@", 0) == 0) {
+    if (!globalByName(v.text))
+      throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
+    return;
+  }
+  if (!declared_.count(text::lower(v.text)))
+    throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
+}
+
+void ExpressionParser::declare(const Token& v) {
+  if (!declared_.insert(text::lower(v.text)).second)
+    throw parseError(message(messages::variableDeclaredTwice, {v.text}), v.line);
+}
+
+std::shared_ptr<SelectStmt> ExpressionParser::select() {
+  auto s = std::make_shared<SelectStmt>();
+  s->line = cur().line;
+  expectWord("SELECT");
+  if (isWord("DISTINCT")) unsupported("DISTINCT");
+  if (isWord("ALL")) skip();
+  if (isWord("TOP")) {
+    skip();
+    if (isSymbol("(")) {
+      skip();
+      s->top = scalar();
+      expectSymbol(")");
+    } else {
+      s->top = primary();
+    }
+    if (isWord("PERCENT") || isWord("WITH")) unsupported("TOP " + upperAscii(cur().text));
+  }
+  while (true) {
+    SelectItem item;
+    if (isSymbol("*")) {
+      skip();
+      item.star = true;
+    } else if (isName() && isSymbol(".", 1) && isSymbol("*", 2)) {
+      skip(3);
+      item.star = true;
+    } else if (cur().kind == Tok::Variable && cur().text.rfind("@@", 0) != 0 &&
+               (isSymbol("=", 1) || isSymbol("+=", 1))) {
+      if (isSymbol("+=", 1)) unsupported("+= in SELECT");
+      item.assignVariable = variableUse();
+      skip();
+      item.expr = scalar();
+    } else if ((isName() || cur().kind == Tok::String) && isSymbol("=", 1)) {
+      item.alias = next().text;
+      skip();
+      item.expr = scalar();
+    } else {
+      item.expr = scalar();
+      if (isWord("AS")) {
+        skip();
+        if (!isName() && cur().kind != Tok::String) fail();
+        item.alias = next().text;
+      } else if (isName() || cur().kind == Tok::String) {
+        item.alias = next().text;
+      }
+    }
+    if (!s->items.empty() && s->items.front().assignVariable.empty() != item.assignVariable.empty())
+      throw parseError(message(messages::assignmentWithRetrieval), s->line);
+    s->items.push_back(std::move(item));
+    if (!isSymbol(",")) break;
+    skip();
+  }
+  if (isWord("INTO")) unsupported("SELECT INTO");
+  if (isWord("FROM")) {
+    skip();
+    s->from = tableRef();
+    if (isSymbol(",") || isWord("JOIN") || isWord("INNER") || isWord("LEFT") || isWord("RIGHT") ||
+        isWord("CROSS") || isWord("FULL") || isWord("OUTER"))
+      unsupported("joins");
+  }
+  if (isWord("WHERE")) {
+    skip();
+    s->where = condition();
+  }
+  if (isWord("GROUP") || isWord("HAVING")) unsupported(upperAscii(cur().text));
+  if (isWord("ORDER")) {
+    skip();
+    expectWord("BY");
+    while (true) {
+      OrderItem o;
+      o.expr = scalar();
+      if (isWord("ASC")) skip();
+      else if (isWord("DESC")) {
+        skip();
+        o.descending = true;
+      }
+      s->order.push_back(std::move(o));
+      if (!isSymbol(",")) break;
+      skip();
+    }
+  }
+  if (isWord("UNION") || isWord("EXCEPT") || isWord("INTERSECT") || isWord("OPTION"))
+    unsupported(upperAscii(cur().text));
+  return s;
+}
+
+TableRef ExpressionParser::tableRef() {
+  TableRef r;
+  r.line = cur().line;
+  std::vector<std::string> parts{name()};
+  while (isSymbol(".")) {
+    skip();
+    parts.push_back(isSymbol(".") ? std::string() : name());
+  }
+  if (parts.size() > 3) unsupported("four-part names");
+  r.object = parts.back();
+  if (parts.size() >= 2) r.schema = parts[parts.size() - 2];
+  if (parts.size() == 3) {
+    r.database = parts[0];
+    r.hasDatabase = true;
+  }
+  if (isSymbol("(")) unsupported("table-valued functions");
+  if (isWord("AS")) {
+    skip();
+    r.alias = name();
+  } else if (isName()) {
+    r.alias = next().text;
+  }
+  if (isWord("WITH") && isSymbol("(", 1)) {
+    skip(2);
+    while (!isSymbol(")")) {
+      if (atEnd()) fail();
+      skip();
+    }
+    skip();
+  }
+  return r;
+}
+
+TypeSpec ExpressionParser::type(int ordinal) {
+  if (!isName() && !(cur().kind == Tok::Word)) fail();
+  const Token& k = next();
+  std::string w = upperAscii(k.text);
+  TypeSpec t;
+  bool stringType = true;
+  if (w == "VARCHAR" || w == "CHAR") t = varcharType(1), t.fixed = w == "CHAR";
+  else if (w == "NVARCHAR" || w == "NCHAR") t = nvarcharType(1), t.fixed = w == "NCHAR";
+  else {
+    stringType = false;
+    if (w == "SYSNAME") t = nvarcharType(128);
+    else if (w == "INT" || w == "INTEGER") t = intType();
+    else if (w == "SMALLINT") t = {SqlType::SmallInt, 0, false};
+    else if (w == "TINYINT") t = {SqlType::TinyInt, 0, false};
+    else if (w == "BIGINT") t = {SqlType::BigInt, 0, false};
+    else if (w == "BIT") t = {SqlType::Bit, 0, false};
+    else if (w == "DATETIME") t = datetimeType();
+    else
+      throw parseError(message(messages::unknownType, {ordinal, k.text}), k.line);
+  }
+  if (stringType && isSymbol("(")) {
+    skip();
+    if (isWord("MAX")) {
+      if (t.fixed) fail();
+      skip();
+      t.length = 0;
+    } else {
+      if (cur().kind != Tok::Number) fail();
+      long long n = std::stoll(next().text);
+      int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
+      if (n <= 0) throw parseError(message(messages::invalidLength, {k.line, n}), k.line);
+      if (n > limit)
+        throw parseError(message(messages::typeTooLarge, {n, text::lower(k.text), limit}), k.line);
+      t.length = static_cast<int>(n);
+    }
+    expectSymbol(")");
+  }
+  return t;
+}
+
+Datum ExpressionParser::number(bool negative) {
+  const Token& k = next();
+  if (k.text.find('.') != std::string::npos) unsupported("decimal numbers");
+  if (k.text.size() > 18) unsupported("numbers this large");
+  int64_t v = std::stoll(k.text);
+  if (negative) v = -v;
+  bool fitsInt = v >= INT32_MIN && v <= INT32_MAX;
+  return intDatum(v, fitsInt ? SqlType::Int : SqlType::BigInt);
+}
+
+ExprPtr ExpressionParser::make(ExprKind kind, int line) {
+  auto e = std::make_unique<Expr>();
+  e->kind = kind;
+  e->line = line;
+  return e;
+}
+
+ExprPtr ExpressionParser::variableExpr() {
+  int line = cur().line;
+  std::string name = variableUse();
+  std::optional<Global> global = globalByName(name);
+  auto e = make(global ? ExprKind::Global : ExprKind::Variable, line);
+  e->name = name;
+  if (global) e->global = *global;
+  return e;
+}
+
+ExprPtr ExpressionParser::condition() { return orCondition(); }
+
+ExprPtr ExpressionParser::orCondition() {
+  return leftAssociative(ExprKind::Or, &ExpressionParser::andCondition, [this] { return isWord("OR"); });
+}
+
+ExprPtr ExpressionParser::andCondition() {
+  return leftAssociative(ExprKind::And, &ExpressionParser::notCondition, [this] { return isWord("AND"); });
+}
+
+ExprPtr ExpressionParser::notCondition() {
+  if (isWord("NOT")) {
+    auto e = make(ExprKind::Not, next().line);
+    e->args.push_back(notCondition());
+    return e;
+  }
+  return predicate();
+}
+
+bool ExpressionParser::predicateFollows() const {
+  if (cur().kind == Tok::Symbol) {
+    static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>",
+                                              "+", "-", "*", "/", "%", "&", "|", "^"};
+    return ops.count(cur().text) > 0;
+  }
+  return isWord("IN") || isWord("LIKE") || isWord("IS") || isWord("BETWEEN") ||
+         (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1)));
+}
+
+ExprPtr ExpressionParser::predicate() {
+  int line = cur().line;
+  if (isWord("EXISTS")) {
+    skip();
+    expectSymbol("(");
+    auto e = make(ExprKind::Exists, line);
+    e->select = select();
+    expectSymbol(")");
+    return e;
+  }
+  if (isSymbol("(") && !isWord("SELECT", 1)) {
+    size_t saved = position();
+    try {
+      skip();
+      auto inner = condition();
+      expectSymbol(")");
+      if (!predicateFollows()) return inner;
+    } catch (const ParseError&) {
+    }
+    rewind(saved);
+  }
+  auto left = scalar();
+  if (cur().kind == Tok::Symbol) {
+    static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+    if (ops.count(cur().text)) {
+      auto e = make(ExprKind::Compare, cur().line);
+      e->name = next().text;
+      if (e->name == "!=") e->name = "<>";
+      if (e->name == "!<") e->name = ">=";
+      if (e->name == "!>") e->name = "<=";
+      e->args.push_back(std::move(left));
+      e->args.push_back(scalar());
+      return e;
+    }
+  }
+  bool negated = false;
+  if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) {
+    skip();
+    negated = true;
+  }
+  if (isWord("IN")) {
+    auto e = make(ExprKind::In, next().line);
+    e->negated = negated;
+    e->operand = std::move(left);
+    expectSymbol("(");
+    if (isWord("SELECT")) {
+      e->select = select();
+    } else {
+      e->args.push_back(scalar());
+      while (isSymbol(",")) {
+        skip();
+        e->args.push_back(scalar());
+      }
+    }
+    expectSymbol(")");
+    return e;
+  }
+  if (isWord("LIKE")) {
+    auto e = make(ExprKind::Like, next().line);
+    e->negated = negated;
+    e->operand = std::move(left);
+    e->args.push_back(scalar());
+    if (isWord("ESCAPE")) {
+      skip();
+      e->elseExpr = scalar();
+    }
+    return e;
+  }
+  if (isWord("BETWEEN")) {
+    auto e = make(ExprKind::Between, next().line);
+    e->negated = negated;
+    e->operand = std::move(left);
+    e->args.push_back(scalar());
+    expectWord("AND");
+    e->args.push_back(scalar());
+    return e;
+  }
+  if (!negated && isWord("IS")) {
+    auto e = make(ExprKind::IsNull, next().line);
+    if (isWord("NOT")) {
+      skip();
+      e->negated = true;
+    }
+    expectWord("NULL");
+    e->operand = std::move(left);
+    return e;
+  }
+  fail();
+}
+
+ExprPtr ExpressionParser::scalar() {
+  return leftAssociative(ExprKind::Arith, &ExpressionParser::term, [this] {
+    return isSymbol("+") || isSymbol("-") || isSymbol("&") || isSymbol("|") || isSymbol("^");
+  });
+}
+
+ExprPtr ExpressionParser::term() {
+  return leftAssociative(ExprKind::Arith, &ExpressionParser::unary,
+                         [this] { return isSymbol("*") || isSymbol("/") || isSymbol("%"); });
+}
+
+// The operators of one precedence level, taken from the left: a op b op c is (a op b) op c.
+ExprPtr ExpressionParser::leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
+                                          const std::function<bool()>& atOperator) {
+  ExprPtr left = (this->*operand)();
+  while (atOperator()) {
+    auto e = make(kind, cur().line);
+    e->name = upperAscii(next().text);
+    e->args.push_back(std::move(left));
+    e->args.push_back((this->*operand)());
+    left = std::move(e);
+  }
+  return left;
+}
+
+ExprPtr ExpressionParser::unary() {
+  if (isSymbol("-") && peek(1).kind == Tok::Number) {
+    auto e = make(ExprKind::Literal, next().line);
+    e->literal = number(true);
+    return e;
+  }
+  if (isSymbol("-") || isSymbol("~")) {
+    auto e = make(isSymbol("-") ? ExprKind::Negate : ExprKind::BitNot, next().line);
+    e->args.push_back(unary());
+    return e;
+  }
+  if (isSymbol("+")) {
+    skip();
+    return unary();
+  }
+  return primary();
+}
+
+ExprPtr ExpressionParser::primary() {
+  const Token& k = cur();
+  int line = k.line;
+  switch (k.kind) {
+    case Tok::Number: {
+      auto e = make(ExprKind::Literal, line);
+      e->literal = number(false);
+      return e;
+    }
+    case Tok::String: {
+      auto e = make(ExprKind::Literal, line);
+      e->literal = literal(k);
+      skip();
+      return e;
+    }
+    case Tok::Variable: return variableExpr();
+    case Tok::Symbol: {
+      if (k.text != "(") fail();
+      skip();
+      if (isWord("SELECT")) {
+        auto e = make(ExprKind::Subquery, line);
+        e->select = select();
+        expectSymbol(")");
+        return e;
+      }
+      auto e = scalar();
+      expectSymbol(")");
+      return e;
+    }
+    case Tok::Word:
+    case Tok::QuotedIdent:
+      break;
+    case Tok::End:
+      fail();
+  }
+  std::string w = k.kind == Tok::Word ? upperAscii(k.text) : std::string();
+  if (w == "NULL") {
+    skip();
+    auto e = make(ExprKind::Literal, line);
+    e->literal = nullOf(intType());
+    return e;
+  }
+  if (w == "CASE") return caseExpr();
+  if (w == "CAST") {
+    skip();
+    expectSymbol("(");
+    auto e = make(ExprKind::Cast, line);
+    e->args.push_back(scalar());
+    expectWord("AS");
+    e->castType = castTarget();
+    expectSymbol(")");
+    return e;
+  }
+  if (w == "CONVERT") {
+    skip();
+    expectSymbol("(");
+    auto e = make(ExprKind::Cast, line);
+    e->castType = castTarget();
+    expectSymbol(",");
+    e->args.push_back(scalar());
+    if (isSymbol(",")) {
+      skip();
+      e->args.push_back(scalar());
+    }
+    expectSymbol(")");
+    return e;
+  }
+  if (k.kind == Tok::Word && isSymbol("(", 1)) {
+    std::optional<Function> function = functionByName(w);
+    if (!function) {
+      if (isReserved(w)) fail();
+      throw parseError(message(messages::unknownFunction, {k.text}), line);
+    }
+    skip(2);
+    auto e = make(ExprKind::Function, line);
+    e->name = w;
+    e->function = *function;
+    if (*function == Function::Count && isSymbol("*")) {
+      skip();
+      e->kind = ExprKind::CountStar;
+      expectSymbol(")");
+      return e;
+    }
+    if (!isSymbol(")")) {
+      e->args.push_back(scalar());
+      while (isSymbol(",")) {
+        skip();
+        e->args.push_back(scalar());
+      }
+    }
+    expectSymbol(")");
+    return e;
+  }
+  if (k.kind == Tok::Word && isReserved(w)) {
+    if (w == "CURRENT_TIMESTAMP") {
+      skip();
+      auto e = make(ExprKind::Function, line);
+      e->name = "GETDATE";
+      e->function = Function::GetDate;
+      return e;
+    }
+    fail();
+  }
+  std::vector<std::string> parts{next().text};
+  while (isSymbol(".")) {
+    skip();
+    parts.push_back(name());
+  }
+  auto e = make(ExprKind::Column, line);
+  e->name = parts.back();
+  parts.pop_back();
+  e->qualifier = parts;
+  return e;
+}
+
+TypeSpec ExpressionParser::castTarget() {
+  bool hasLength = isSymbol("(", 1);
+  TypeSpec t = type(1);
+  if (t.isString() && !hasLength && t.length == 1) t.length = 30;
+  return t;
+}
+
+ExprPtr ExpressionParser::caseExpr() {
+  auto e = make(ExprKind::Case, next().line);
+  if (!isWord("WHEN")) e->operand = scalar();
+  while (isWord("WHEN")) {
+    skip();
+    e->args.push_back(e->operand ? scalar() : condition());
+    expectWord("THEN");
+    e->args.push_back(scalar());
+  }
+  if (e->args.empty()) fail();
+  if (isWord("ELSE")) {
+    skip();
+    e->elseExpr = scalar();
+  }
+  expectWord("END");
+  return e;
+}
+
+}  // namespace standin

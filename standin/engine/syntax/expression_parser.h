@@ -1,0 +1,53 @@
+#pragma once
+// Expressions, conditions, data types and SELECT, parsed from the tokens of a batch. Every variable used must have
+// been declared before, in the batch or as a parameter of it.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/syntax/token_cursor.h"
+
+namespace standin {
+
+class ExpressionParser : public TokenCursor {
+ protected:
+  // predeclared: variables the batch may use without declaring them (the parameters of sp_executesql).
+  ExpressionParser(std::vector<Token> tokens, int codePage, const std::vector<std::string>& predeclared);
+
+  ExprPtr condition();
+  ExprPtr scalar();
+  ExprPtr primary();
+  std::shared_ptr<SelectStmt> select();
+  // ordinal: the place of the variable or parameter in its declaration, for the message of an unknown type.
+  TypeSpec type(int ordinal);
+  Datum number(bool negative);
+
+  // A @variable, or one of the server's @@ values.
+  ExprPtr variableExpr();
+  std::string variableUse();
+  void declare(const Token& variable);
+
+ private:
+  ExprPtr make(ExprKind kind, int line);
+  void checkDeclared(const Token& v) const;
+  ExprPtr orCondition();
+  ExprPtr andCondition();
+  ExprPtr notCondition();
+  bool predicateFollows() const;
+  ExprPtr predicate();
+  ExprPtr term();
+  ExprPtr unary();
+  ExprPtr leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
+                          const std::function<bool()>& atOperator);
+  // CAST and CONVERT: a string type without a length means 30 characters.
+  TypeSpec castTarget();
+  ExprPtr caseExpr();
+  TableRef tableRef();
+
+  std::set<std::string> declared_;  // lower case
+};
+
+}  // namespace standin

@@ -1,0 +1,407 @@
+#include "engine/syntax/statement_parser.h"
+
+#include <set>
+
+#include "engine/core/messages.h"
+
+namespace standin {
+
+Batch StatementParser::batch() {
+  Batch b;
+  while (!atEnd()) {
+    if (isSymbol(";")) {
+      skip();
+      continue;
+    }
+    b.statements.push_back(statement(b.statements.empty()));
+  }
+  return b;
+}
+
+std::vector<ParamDecl> StatementParser::parameters() {
+  std::vector<ParamDecl> out;
+  while (!atEnd()) {
+    ParamDecl p;
+    if (cur().kind != Tok::Variable) fail();
+    p.name = next().text;
+    if (isWord("AS")) skip();
+    p.type = type(static_cast<int>(out.size()) + 1);
+    if (isWord("OUTPUT") || isWord("OUT")) {
+      skip();
+      p.output = true;
+    }
+    out.push_back(p);
+    if (isSymbol(",")) {
+      skip();
+      continue;
+    }
+    if (!atEnd()) fail();
+  }
+  return out;
+}
+
+StmtPtr StatementParser::statement(bool first) {
+  int line = cur().line;
+  StmtPtr s = statementBody(first);
+  s->line = line;
+  if (isSymbol(";")) skip();
+  return s;
+}
+
+StmtPtr StatementParser::statementBody(bool first) {
+  const Token& k = cur();
+  if (k.kind != Tok::Word) {
+    if (first && k.kind == Tok::QuotedIdent) return execProc(false);
+    fail();
+  }
+  std::string w = upperAscii(k.text);
+  if (w == "SELECT") {
+    auto s = std::make_unique<SelectS>();
+    s->select = select();
+    return s;
+  }
+  if (w == "DECLARE") return declareStmt();
+  if (w == "SET") return setStmt();
+  if (w == "IF") {
+    skip();
+    auto s = std::make_unique<IfS>();
+    s->condition = condition();
+    s->then = nested();
+    if (isWord("ELSE")) {
+      skip();
+      s->otherwise = nested();
+    }
+    return s;
+  }
+  if (w == "WHILE") {
+    skip();
+    auto s = std::make_unique<WhileS>();
+    s->condition = condition();
+    loopDepth_++;
+    s->body = nested();
+    loopDepth_--;
+    return s;
+  }
+  if (w == "BEGIN") {
+    if (isWord("TRAN", 1) || isWord("TRANSACTION", 1) || isWord("TRY", 1) || isWord("DISTRIBUTED", 1))
+      unsupported("BEGIN " + upperAscii(peek(1).text));
+    skip();
+    auto s = std::make_unique<BlockS>();
+    while (!isWord("END")) {
+      if (atEnd()) fail();
+      if (isSymbol(";")) {
+        skip();
+        continue;
+      }
+      s->body.push_back(statement(false));
+    }
+    skip();
+    return s;
+  }
+  if (w == "BREAK" || w == "CONTINUE") {
+    if (loopDepth_ == 0)
+      throw parseError(message(w == "BREAK" ? messages::breakOutsideLoop : messages::continueOutsideLoop), k.line);
+    skip();
+    return std::make_unique<SimpleS>(w == "BREAK" ? StmtKind::Break : StmtKind::Continue);
+  }
+  if (w == "RETURN") {
+    skip();
+    return std::make_unique<SimpleS>(StmtKind::Return);
+  }
+  if (w == "PRINT") {
+    skip();
+    auto s = std::make_unique<PrintS>();
+    s->value = scalar();
+    return s;
+  }
+  if (w == "RAISERROR") return raiserror();
+  if (w == "USE") {
+    skip();
+    auto s = std::make_unique<UseS>();
+    s->database = name();
+    return s;
+  }
+  if (w == "EXEC" || w == "EXECUTE") {
+    skip();
+    if (isSymbol("(")) return execString();
+    return execProc(true);
+  }
+  if (w == "OPEN" || w == "CLOSE" || w == "DEALLOCATE") {
+    skip();
+    auto s = std::make_unique<CursorS>(w == "OPEN" ? StmtKind::Open : w == "CLOSE" ? StmtKind::Close
+                                                                                   : StmtKind::Deallocate);
+    if (isWord("GLOBAL")) {
+      skip();
+      s->global = true;
+    }
+    s->cursor = name();
+    return s;
+  }
+  if (w == "FETCH") return fetch();
+  if (w == "WAITFOR") {
+    skip();
+    if (!isWord("DELAY")) {
+      if (isWord("TIME")) unsupported("WAITFOR TIME");
+      fail();
+    }
+    skip();
+    auto s = std::make_unique<WaitforS>();
+    s->delay = primary();
+    return s;
+  }
+  if (w == "ALTER") return alter();
+  if (w == "CREATE") return create();
+  if (w == "DROP") return drop();
+  if (w == "DBCC") return dbcc();
+  if (w == "BACKUP") return backup();
+  if (first && !isReserved(w)) return execProc(false);
+  if (isReserved(w)) unsupported(w);
+  fail();
+}
+
+StmtPtr StatementParser::nested() {
+  if (atEnd()) fail();
+  return statement(false);
+}
+
+StmtPtr StatementParser::declareStmt() {
+  skip();
+  if (isName() && (isWord("CURSOR", 1) || isWord("SCROLL", 1) || isWord("INSENSITIVE", 1) ||
+                   isWord("LOCAL", 1) || isWord("GLOBAL", 1) || isWord("FORWARD_ONLY", 1) ||
+                   isWord("STATIC", 1) || isWord("KEYSET", 1) || isWord("DYNAMIC", 1) ||
+                   isWord("FAST_FORWARD", 1) || isWord("READ_ONLY", 1)))
+    return declareCursor();
+  auto s = std::make_unique<DeclareS>();
+  int ordinal = 1;
+  while (true) {
+    if (cur().kind != Tok::Variable || cur().text.rfind("@@", 0) == 0) fail();
+    const Token& v = next();
+    VarDecl d;
+    d.name = v.text;
+    if (isWord("AS")) skip();
+    if (isWord("TABLE") || isWord("CURSOR")) unsupported(upperAscii(cur().text) + " variables");
+    d.type = type(ordinal++);
+    if (isSymbol("=")) {
+      skip();
+      d.init = scalar();
+    }
+    declare(v);
+    s->vars.push_back(std::move(d));
+    if (!isSymbol(",")) break;
+    skip();
+  }
+  return s;
+}
+
+StmtPtr StatementParser::declareCursor() {
+  auto s = std::make_unique<DeclareCursorS>();
+  s->name = name();
+  while (!isWord("CURSOR")) {
+    if (isWord("SCROLL")) s->scroll = true;
+    else if (!isWord("INSENSITIVE")) fail();
+    skip();
+  }
+  skip();
+  static const std::set<std::string> options = {"LOCAL",   "GLOBAL",  "FORWARD_ONLY", "SCROLL",       "STATIC",
+                                                "KEYSET",  "DYNAMIC", "FAST_FORWARD", "READ_ONLY",    "SCROLL_LOCKS",
+                                                "OPTIMISTIC", "TYPE_WARNING"};
+  while (cur().kind == Tok::Word && options.count(upperAscii(cur().text))) {
+    std::string o = upperAscii(next().text);
+    if (o == "SCROLL" || o == "STATIC" || o == "KEYSET" || o == "DYNAMIC") s->scroll = true;
+    if (o == "LOCAL") s->local = true;
+  }
+  expectWord("FOR");
+  if (!isWord("SELECT")) fail();
+  s->select = select();
+  if (isWord("FOR")) unsupported("FOR UPDATE");
+  return s;
+}
+
+StmtPtr StatementParser::setStmt() {
+  skip();
+  if (cur().kind == Tok::Variable) {
+    auto s = std::make_unique<SetVariableS>();
+    s->name = variableUse();
+    if (cur().kind != Tok::Symbol) fail();
+    std::string op = cur().text;
+    if (op != "=" && op != "+=" && op != "-=" && op != "*=" && op != "/=") fail();
+    skip();
+    s->op = op;
+    s->value = scalar();
+    return s;
+  }
+  auto s = std::make_unique<SetOptionS>();
+  while (true) {
+    if (cur().kind != Tok::Word) fail();
+    std::string o = upperAscii(next().text);
+    if (o == "TRANSACTION") {
+      expectWord("ISOLATION");
+      expectWord("LEVEL");
+      while (cur().kind == Tok::Word) skip();
+      s->options.push_back(o);
+      return s;
+    }
+    s->options.push_back(o);
+    if (!isSymbol(",")) break;
+    skip();
+  }
+  if (isWord("ON") || isWord("OFF")) s->value = upperAscii(next().text);
+  else if (cur().kind == Tok::Number || cur().kind == Tok::Word || cur().kind == Tok::String) s->value = next().text;
+  else if (isSymbol("-") && peek(1).kind == Tok::Number) {
+    skip();
+    s->value = "-" + next().text;
+  } else fail();
+  checkSetOptions(*s);
+  return s;
+}
+
+// Options that would change what later statements mean are refused rather than accepted and ignored.
+void StatementParser::checkSetOptions(const SetOptionS& s) const {
+  static const std::set<std::string> accepted = {
+      "NOCOUNT", "ANSI_NULLS", "ANSI_WARNINGS", "ANSI_PADDING", "ANSI_NULL_DFLT_ON", "ANSI_NULL_DFLT_OFF",
+      "ANSI_DEFAULTS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL", "ARITHABORT", "ARITHIGNORE",
+      "NUMERIC_ROUNDABORT", "TEXTSIZE", "DATEFORMAT", "DATEFIRST", "LANGUAGE", "LOCK_TIMEOUT", "XACT_ABORT",
+      "IMPLICIT_TRANSACTIONS", "CURSOR_CLOSE_ON_COMMIT", "ROWCOUNT", "DEADLOCK_PRIORITY", "NO_BROWSETABLE",
+      "STATISTICS", "NOEXEC", "PARSEONLY", "FMTONLY", "SHOWPLAN_ALL", "SHOWPLAN_TEXT", "SHOWPLAN_XML",
+      "QUERY_GOVERNOR_COST_LIMIT", "FORCEPLAN", "CONTEXT_INFO"};
+  static const std::set<std::string> onlyOff = {"NOEXEC", "PARSEONLY", "FMTONLY", "SHOWPLAN_ALL", "SHOWPLAN_TEXT",
+                                                "SHOWPLAN_XML", "XACT_ABORT", "IMPLICIT_TRANSACTIONS", "FORCEPLAN",
+                                                "NUMERIC_ROUNDABORT", "ANSI_NULL_DFLT_OFF"};
+  static const std::set<std::string> onlyOn = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL"};
+  for (const auto& o : s.options) {
+    if (!accepted.count(o)) throw parseError(message(messages::unknownSetOption, {o}), cur().line);
+    if ((onlyOff.count(o) && s.value == "ON") || (onlyOn.count(o) && s.value == "OFF") ||
+        (o == "ROWCOUNT" && s.value != "0") || o == "STATISTICS" || o == "CONTEXT_INFO")
+      unsupported("SET " + o + (s.value.empty() ? "" : " " + s.value));
+  }
+}
+
+StmtPtr StatementParser::raiserror() {
+  skip();
+  auto s = std::make_unique<RaiserrorS>();
+  expectSymbol("(");
+  s->args.push_back(scalar());
+  while (isSymbol(",")) {
+    skip();
+    s->args.push_back(scalar());
+  }
+  expectSymbol(")");
+  if (s->args.size() < 3) failAt(position() - 1);
+  if (isWord("WITH")) {
+    skip();
+    while (true) {
+      std::string o = upperAscii(name());
+      if (o != "NOWAIT" && o != "LOG" && o != "SETERROR") failAt(position() - 1);
+      s->with.push_back(o);
+      if (!isSymbol(",")) break;
+      skip();
+    }
+  }
+  return s;
+}
+
+StmtPtr StatementParser::execString() {
+  auto s = std::make_unique<ExecStringS>();
+  expectSymbol("(");
+  while (true) {
+    if (cur().kind == Tok::String) {
+      auto e = std::make_unique<Expr>();
+      e->line = cur().line;
+      e->literal = literal(cur());
+      skip();
+      s->parts.push_back(std::move(e));
+    } else if (cur().kind == Tok::Variable) {
+      s->parts.push_back(variableExpr());
+    } else {
+      fail();
+    }
+    if (!isSymbol("+")) break;
+    skip();
+  }
+  expectSymbol(")");
+  if (isWord("AS") || isWord("AT")) unsupported("EXEC " + upperAscii(cur().text));
+  return s;
+}
+
+StmtPtr StatementParser::execProc(bool afterExec) {
+  auto s = std::make_unique<ExecProcS>();
+  if (afterExec && cur().kind == Tok::Variable && isSymbol("=", 1)) {
+    s->returnVariable = variableUse();
+    skip();
+  }
+  if (afterExec && cur().kind == Tok::Variable) unsupported("EXEC @procedure");
+  std::vector<std::string> parts{name()};
+  while (isSymbol(".")) {
+    skip();
+    parts.push_back(isSymbol(".") ? std::string() : name());
+  }
+  if (parts.size() > 3) fail();
+  s->procedure = parts.back();
+  if (parts.size() == 3) s->database = parts.front();
+  while (!atEnd() && !isSymbol(";") && !(cur().kind == Tok::Word && isReserved(cur().text) && !isWord("NULL") &&
+                                          !isWord("DEFAULT"))) {
+    ProcArg a;
+    if (cur().kind == Tok::Variable && isSymbol("=", 1)) {
+      a.parameter = next().text;
+      skip();
+    }
+    a.value = argumentValue();
+    if (isWord("OUTPUT") || isWord("OUT")) {
+      skip();
+      a.output = true;
+    }
+    s->args.push_back(std::move(a));
+    if (!isSymbol(",")) break;
+    skip();
+  }
+  return s;
+}
+
+ExprPtr StatementParser::argumentValue() {
+  if (cur().kind == Tok::Variable) return variableExpr();
+  auto e = std::make_unique<Expr>();
+  e->line = cur().line;
+  if (cur().kind == Tok::String) {
+    e->literal = literal(cur());
+    skip();
+  } else if (cur().kind == Tok::Number || (isSymbol("-") && peek(1).kind == Tok::Number)) {
+    bool negative = isSymbol("-");
+    if (negative) skip();
+    e->literal = number(negative);
+  } else if (isWord("NULL")) {
+    skip();
+    e->literal = nullOf(intType());
+  } else {
+    fail();
+  }
+  return e;
+}
+
+StmtPtr StatementParser::fetch() {
+  skip();
+  auto s = std::make_unique<FetchS>();
+  static const std::set<std::string> directions = {"NEXT", "PRIOR", "FIRST", "LAST", "ABSOLUTE", "RELATIVE"};
+  if (cur().kind == Tok::Word && directions.count(upperAscii(cur().text))) {
+    s->direction = upperAscii(next().text);
+    if (s->direction == "ABSOLUTE" || s->direction == "RELATIVE") s->offset = primary();
+    expectWord("FROM");
+  } else if (isWord("FROM")) {
+    skip();
+  }
+  if (isWord("GLOBAL")) {
+    skip();
+    s->global = true;
+  }
+  s->cursor = name();
+  if (isWord("INTO")) {
+    skip();
+    s->into.push_back(variableUse());
+    while (isSymbol(",")) {
+      skip();
+      s->into.push_back(variableUse());
+    }
+  }
+  return s;
+}
+
+}  // namespace standin

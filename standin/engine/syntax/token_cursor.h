@@ -1,0 +1,56 @@
+#pragma once
+// Walks the tokens of a batch for the parsers: the current token and those ahead, taking them, and SQL Server's
+// wording of the syntax error for the token where parsing stopped.
+
+#include <string>
+#include <vector>
+
+#include "engine/syntax/ast.h"
+#include "engine/syntax/lexer.h"
+
+namespace standin {
+
+// The upper-case keywords that SQL Server reserves.
+bool isReserved(const std::string& word);
+std::string upperAscii(std::string s);
+// The error for a fault found on that line.
+ParseError parseError(Message m, int line);
+
+class TokenCursor {
+ protected:
+  // codePage: the one of the server's varchar data, which '…' literals are narrowed to.
+  TokenCursor(std::vector<Token> tokens, int codePage);
+
+  const Token& cur() const;
+  const Token& peek(size_t n = 1) const;
+  bool atEnd() const;
+  const Token& next();
+  void skip(size_t n = 1);
+  size_t position() const { return pos_; }
+  void rewind(size_t position) { pos_ = position; }
+
+  bool isWord(const char* w, size_t ahead = 0) const;
+  bool isSymbol(const char* s, size_t ahead = 0) const;
+  // A name: a plain word that is not reserved, or a delimited identifier.
+  bool isName(size_t ahead = 0) const;
+  void expectWord(const char* w);
+  void expectSymbol(const char* s);
+  std::string name();
+  // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
+  Datum literal(const Token& k) const;
+
+  // 102 or 156 for the current token, or for the one at a position behind it.
+  [[noreturn]] void fail() const;
+  [[noreturn]] void failAt(size_t at) const;
+  [[noreturn]] void unsupported(const std::string& what) const;
+  // Where a keyword was expected: a word names a form this server lacks (after the words of prefix), anything else
+  // is a syntax error.
+  [[noreturn]] void unsupportedWordOrFail(const std::string& prefix) const;
+
+ private:
+  std::vector<Token> t_;
+  size_t pos_ = 0;
+  int codePage_;
+};
+
+}  // namespace standin
