@@ -1,75 +1,13 @@
 #pragma once
-// The stand-in's database engine as the TDS layer sees it: a server holding the catalog, sessions that run
-// T-SQL batches, and the reply interface through which a running batch reports its results and messages.
-// Text is UTF-8 throughout; the TDS layer converts to and from UTF-16 on the wire.
+// The stand-in's database engine as the TDS layer sees it: a server holding the catalog, and sessions that run
+// T-SQL batches and report through a Reply.
 
-#include <cstdint>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <variant>
-#include <vector>
+
+#include "engine/core/types.h"
 
 namespace standin {
-
-enum class SqlType { NVarChar, VarChar, Int, SmallInt, TinyInt, BigInt, Bit, DateTime };
-
-struct Column {
-  std::string name;
-  SqlType type = SqlType::NVarChar;
-  int length = 128;  // characters, for the string types; 0 = max
-};
-
-// Milliseconds since 1970-01-01 00:00:00, in the server's local time (the server has no time zone).
-struct DateTime {
-  int64_t millis = 0;
-};
-
-using Value = std::variant<std::monostate, std::string, int64_t, DateTime>;  // monostate is NULL
-
-struct Message {
-  int number = 0;
-  int state = 1;
-  int severity = 0;  // 0–10: informational; 11 and up: an error
-  std::string text;
-  int line = 1;
-  std::string procedure;
-};
-
-// The DONE token that ends a statement: top level, inside a procedure or dynamic batch, or the end of a
-// procedure call.
-enum class DoneKind { Done, DoneInProc, DoneProc };
-
-class Reply {
- public:
-  virtual ~Reply() = default;
-  virtual void columns(const std::vector<Column>& columns) = 0;
-  virtual void row(const std::vector<Value>& values) = 0;
-  virtual void message(const Message& message) = 0;
-  virtual void returnStatus(int32_t status) = 0;
-  // The end of a statement. The TDS layer adds the MORE and ATTN bits itself.
-  virtual void done(DoneKind kind, bool error, std::optional<int64_t> rowCount) = 0;
-  virtual void databaseChanged(const std::string& newDatabase, const std::string& oldDatabase) = 0;
-  // True once the client has asked to cancel the running batch. The engine asks between statements and while it
-  // waits (WAITFOR, the configured delays), and then stops the batch at once.
-  virtual bool cancelled() = 0;
-};
-
-struct ServerOptions {
-  std::filesystem::path stateDir;
-  bool seedDemo = false;
-  std::optional<std::string> clock;          // "YYYY-MM-DD hh:mm:ss": GETDATE() starts there and runs on
-  std::map<std::string, double> delays;      // "backup", "shrink", "alter" → seconds per statement
-};
-
-// A state folder that cannot be read or used; what() names the file.
-class StateError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A login the server refuses after the password was accepted (for instance 4060, its database does not exist).
 struct LoginRefused {

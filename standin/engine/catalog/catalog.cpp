@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/core/text.h"
-#include "engine/engine.h"
+#include "engine/core/types.h"
 
 namespace standin {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/catalog/catalog.h"
-#include "engine/engine.h"
+#include "engine/core/types.h"
 
 namespace standin {
 
