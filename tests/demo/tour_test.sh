@@ -11,8 +11,8 @@ output=$(QUORVEL_DEMO_DIR=$demo QUORVEL_DEMO_PROGRAMS=$programs "$source/scripts
 status=$?
 echo "$output"
 [ "$status" -eq 0 ] || fail "scripts/demo --tour ended with $status"
-[ "$(echo "$output" | tail -n 1)" = "demo: summary: $demo/tour/summary.md" ] || fail "the last line does not name the summary"
-echo "$output" | tail -n 2 | head -n 1 | grep -qF "demo: pictures of the window: $demo/tour/1-list.png" ||
+[ "${output##*$'\n'}" = "demo: summary: $demo/tour/summary.md" ] || fail "the last line does not name the summary"
+grep -qF "demo: pictures of the window: $demo/tour/1-list.png" <<<"$(tail -n 2 <<<"$output")" ||
   fail "the last lines do not name the pictures"
 
 summary=$demo/tour/summary.md

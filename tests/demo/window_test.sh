@@ -13,8 +13,8 @@ export QUORVEL_DEMO_DIR=$demo QUORVEL_DEMO_PROGRAMS=$programs
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$source/scripts/demo" 2>&1)
 status=$?
 [ "$status" -ne 0 ] || fail "without a display the demo ended with 0"
-echo "$output" | grep -q "there is no display" || fail "without a display the demo does not say so: $output"
-echo "$output" | grep -q "xvfb-run .*QUORVEL_DEMO_SCREENSHOT=.* scripts/demo" || fail "no xvfb-run command shown: $output"
+grep -q "there is no display" <<<"$output" || fail "without a display the demo does not say so: $output"
+grep -q "xvfb-run .*QUORVEL_DEMO_SCREENSHOT=.* scripts/demo" <<<"$output" || fail "no xvfb-run command shown: $output"
 
 run_unattended() {
   local shot=$demo/window-$1.png
@@ -22,16 +22,16 @@ run_unattended() {
   status=$?
   echo "$output"
   [ "$status" -eq 0 ] || fail "run $1: scripts/demo ended with $status"
-  echo "$output" | head -n 1 | grep -qE '^demo: server +the SQL Server stand-in on 127\.0\.0\.1, port [0-9]+ ' ||
+  grep -qE '^demo: server +the SQL Server stand-in on 127\.0\.0\.1, port [0-9]+ ' <<<"${output%%$'\n'*}" ||
     fail "run $1: the first line does not say where the server runs"
-  echo "$output" | grep -qF "demo: login      sa, its password in $demo/server/sa-password" ||
+  grep -qF "demo: login      sa, its password in $demo/server/sa-password" <<<"$output" ||
     fail "run $1: the login and its password file are not named"
-  echo "$output" | grep -qF "\"D:\\SQLBAK\" on the server is the folder $demo/server/disks/D/SQLBAK" ||
+  grep -qF "\"D:\\SQLBAK\" on the server is the folder $demo/server/disks/D/SQLBAK" <<<"$output" ||
     fail "run $1: the backup folder's place is not named"
   [ -d "$demo/server/disks/D/SQLBAK" ] || fail "run $1: the stand-in's D:\\SQLBAK does not exist"
-  echo "$output" | grep -qF "demo: window QuorvelV9.12 photographed: $shot" || fail "run $1: no window titled QuorvelV9.12"
+  grep -qF "demo: window QuorvelV9.12 photographed: $shot" <<<"$output" || fail "run $1: no window titled QuorvelV9.12"
   [ "$(png_size "$shot")" = '643 x 430' ] || fail "run $1: the screenshot is $(png_size "$shot"), not the window"
-  echo "$output" | tail -n 1 | grep -qx 'demo: the stand-in has stopped' || fail "run $1: the stand-in was not stopped"
+  grep -qx 'demo: the stand-in has stopped' <<<"${output##*$'\n'}" || fail "run $1: the stand-in was not stopped"
   expect_nothing_left "$demo" "$programs"
 }
 
