@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/error_display.h"
 
+#include "connection/data_link_file.h"
 #include "dataaccess/error.h"
 #include "platform/services.h"
 
@@ -33,6 +34,8 @@ std::optional<QString> ErrorDisplayMessage(std::exception_ptr error) {
   } catch (const dataaccess::SilentAbort&) {
     return std::nullopt;
   } catch (const dataaccess::Error& e) {
+    return ErrorDisplayText(e.message());
+  } catch (const connection::FileError& e) {
     return ErrorDisplayText(e.message());
   } catch (const std::exception& e) {
     return ErrorDisplayText(QString::fromUtf8(e.what()));

@@ -12,7 +12,9 @@ class DataLinkEditor;
 
 namespace connection {
 
-// The data link file could not be created.
+// The data link file could not be created. The connection layer's own error, apart from the data-access layer's:
+// it concerns a file of this machine, never the server, so it has no SQLSTATE or server number. The error display
+// shows message(); what() carries the same text in UTF-8 for anything outside Qt.
 class FileError : public std::exception {
  public:
   explicit FileError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}

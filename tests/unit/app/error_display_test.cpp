@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/error_display.h"
 #include "app/start_up.h"
+#include "connection/data_link_file.h"
 #include "dataaccess/error.h"
 #include "recording_error_box.h"
 #include "print_qstring.h"
@@ -38,6 +39,8 @@ std::exception_ptr Thrown(auto error) { return std::make_exception_ptr(error); }
 TEST(ErrorDisplayMessage, TakesEachKindOfError) {
   EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
             QStringLiteral("Missing Connection or ConnectionString."));
+  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(connection::FileError(QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够")))),
+            QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够."));
   EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
   EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
 }
