@@ -64,6 +64,7 @@ install_and_purge() {
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version) ||
       fail "$1: /usr/bin/$program --version failed without a display"
     [ "$answer" = "$program $file_version (product version $version)" ] || fail "$1: /usr/bin/$program --version: $answer"
+    [ -f "/usr/share/man/man1/$program.1.gz" ] || fail "$1: no manual page $program(1) installed"
   done
   cp "$odbc/odbcinst.ini" "$work/$1.after-install" 2>/dev/null || : >"$work/$1.after-install"
   window_appears || fail "$1: /usr/bin/Quorvel showed no window titled QuorvelV9.12"
