@@ -13,6 +13,9 @@ commit=$(git -C "$source" rev-parse --verify -q HEAD) || { echo "SKIPPED: $sourc
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # With a base folder ccache writes the paths below it as relative ones, so that the second folder would be
+  # served the first one's objects and the comparison would prove nothing; without one, each folder has its own.
+  export CCACHE_BASEDIR=
 fi
 
 # package FOLDER: a clone of the commit in WORK_DIR/FOLDER, configured, built and packed; the .deb's path.
