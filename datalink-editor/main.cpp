@@ -1,8 +1,8 @@
 // datalink-editor FILE: the "数据链接属性" dialog on one data link file, as the tool starts it.
 
+#include "app/command_line.h"
 #include "data_link_dialog.h"
 #include "dataaccess/query.h"
-#include "messages.h"
 #include "platform/qt_translation.h"
 #include "qt_prompts.h"
 
@@ -10,16 +10,23 @@
 #include <QFileInfo>
 
 int main(int argc, char** argv) {
+  app::CommandLine commandLine(
+      QStringLiteral("datalink-editor"),
+      QStringLiteral("Edits the connection settings of one data link file (.udl) in the\n"
+                     "\"数据链接属性\" (Data Link Properties) dialog: the server, the login and its\n"
+                     "password, the database. \"测试连接\" tries them on the server; \"确定\" saves\n"
+                     "them into FILE, which is made when it does not exist yet."),
+      {{QStringLiteral("FILE"), QStringLiteral("The data link file to edit.")}});
+  if (const std::optional<int> exitCode = app::answerInformationRequest(commandLine, argc, argv)) return *exitCode;
   QApplication application(argc, argv);
   platform::installQtTranslation(application);
-  datalinkeditor::QtPrompts prompts;
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() != 2) {
-    prompts.showError(datalinkeditor::messages::usage());
-    return 2;
+  if (const std::optional<int> exitCode = app::refuseBadArguments(commandLine, QApplication::arguments())) {
+    return *exitCode;
   }
+  datalinkeditor::QtPrompts prompts;
   dataaccess::initializeEnvironment();
-  datalinkeditor::DataLinkDialog dialog(QFileInfo(arguments[1]).absoluteFilePath(), prompts);
+  datalinkeditor::DataLinkDialog dialog(QFileInfo(commandLine.positionalArguments().first()).absoluteFilePath(),
+                                        prompts);
   prompts.setOwner(&dialog);
   dialog.exec();
   return 0;

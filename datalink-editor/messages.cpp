@@ -4,8 +4,6 @@ namespace datalinkeditor::messages {
 
 QString title() { return QStringLiteral("数据链接属性"); }
 
-QString usage() { return QStringLiteral("用法：datalink-editor 数据链接文件"); }
-
 QString unreadableFile(const QString& path, const QString& reason) {
   return QStringLiteral("无法读取数据链接文件“%1”：%2。\n各页显示的是空白设置；只有在您确认后，“确定”才会替换这个文件。")
       .arg(path, reason);

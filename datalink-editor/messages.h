@@ -6,7 +6,6 @@
 namespace datalinkeditor::messages {
 
 QString title();
-QString usage();
 QString unreadableFile(const QString& path, const QString& reason);
 QString unparsableFile(const QString& path);
 QString confirmReplace(const QString& path);

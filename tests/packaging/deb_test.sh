@@ -4,9 +4,11 @@
 # its purge takes the registration back), once with one registered already (the package leaves it alone). The
 # machine's own unixODBC configuration is never touched: unixODBC reads its driver list from ODBCSYSINI, which
 # apt-get hands on to the package's scripts.
-# usage: deb_test.sh BUILD_DIR       exit 77 (skipped) when it may not install packages here
+# usage: deb_test.sh BUILD_DIR FILE_VERSION PRODUCT_VERSION     exit 77 (skipped) when it may not install packages here
 set -euo pipefail
 build=$1
+file_version=$2
+version=$3
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
@@ -29,7 +31,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-deb=$(ls "$work"/quorvel_9.0.13_*.deb)
+deb=$(ls "$work"/quorvel_"$version"_*.deb)
 
 # Read once: a pipe into grep -q would end dpkg-deb with SIGPIPE, which pipefail counts as a failure.
 info=$(dpkg-deb --info "$deb")
@@ -38,7 +40,7 @@ echo "Depends: $depends"
 for package in unixodbc tdsodbc fonts-arphic-ukai libodbc2 libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
 done
-grep -q '^ Version: 9.0.13$' <<<"$info" || fail "the package's version is not 9.0.13"
+grep -qx " Version: $version" <<<"$info" || fail "the package's version is not $version"
 
 machine_odbc=$(cat /etc/odbcinst.ini 2>/dev/null || true)
 
@@ -58,6 +60,12 @@ install_and_purge() {
     >"$work/$1.install.log" 2>&1 || { cat "$work/$1.install.log"; fail "$1: apt-get install failed"; return; }
   installed=true
   [ -x /usr/bin/Quorvel ] && [ -x /usr/bin/datalink-editor ] || fail "$1: the programs are not in /usr/bin"
+  for program in Quorvel datalink-editor; do
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version) ||
+      fail "$1: /usr/bin/$program --version failed without a display"
+    [ "$answer" = "$program $file_version (product version $version)" ] || fail "$1: /usr/bin/$program --version: $answer"
+    [ -f "/usr/share/man/man1/$program.1.gz" ] || fail "$1: no manual page $program(1) installed"
+  done
   cp "$odbc/odbcinst.ini" "$work/$1.after-install" 2>/dev/null || : >"$work/$1.after-install"
   window_appears || fail "$1: /usr/bin/Quorvel showed no window titled QuorvelV9.12"
   ODBCSYSINI=$odbc apt-get -o DPkg::Lock::Timeout=120 purge -y -q quorvel >"$work/$1.purge.log" 2>&1 || { cat "$work/$1.purge.log"; fail "$1: purge failed"; }

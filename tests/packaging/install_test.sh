@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and looks for every file a desktop needs: the two programs side by
-# side, valid desktop entries, the icon in the hicolor theme, and the data link file type with the editor as its
-# default handler.
+# side, valid desktop entries, the icon in the hicolor theme, the data link file type with the editor as its
+# default handler, AppStream metadata that its validator passes, the manual pages, the licence and the changelog.
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -30,6 +30,34 @@ grep -sqx 'Exec=Quorvel' "$apps/quorvel.desktop" || fail "quorvel.desktop does n
 grep -sqx 'Categories=Development;Database;' "$apps/quorvel.desktop" || fail "quorvel.desktop: categories"
 for key in 'Name' 'Name\[zh_CN\]' 'Comment' 'Comment\[zh_CN\]'; do
   grep -sq "^$key=" "$apps/quorvel.desktop" || fail "quorvel.desktop has no $key"
+done
+grep -sqx 'Keywords=database;log;backup;SQL Server;' "$apps/quorvel.desktop" || fail "quorvel.desktop: keywords"
+grep -sqx 'Keywords\[zh_CN\]=数据库;日志;备份;SQL Server;database;log;backup;' "$apps/quorvel.desktop" ||
+  fail "quorvel.desktop: Chinese keywords"
+
+metainfo=$prefix/share/metainfo/example.marveth.quorvel.metainfo.xml
+if [ -f "$metainfo" ]; then
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses the AppStream metadata"
+  grep -q '<launchable type="desktop-id">quorvel.desktop</launchable>' "$metainfo" ||
+    fail "the AppStream metadata does not name quorvel.desktop"
+  [ -f "$apps/quorvel.desktop" ] || fail "the desktop entry the AppStream metadata names is not installed"
+else
+  fail "share/metainfo/example.marveth.quorvel.metainfo.xml is missing"
+fi
+
+for program in Quorvel datalink-editor; do
+  page=$prefix/share/man/man1/$program.1.gz
+  if [ -f "$page" ]; then
+    gzip -t "$page" || fail "share/man/man1/$program.1.gz is not gzip"
+    # man renders it without a complaint from groff.
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "$program(1): $warnings"
+  else
+    fail "share/man/man1/$program.1.gz is missing"
+  fi
+done
+for doc in copyright changelog.gz; do
+  [ -f "$prefix/share/doc/quorvel/$doc" ] || fail "share/doc/quorvel/$doc is missing"
 done
 
 icon=$prefix/share/icons/hicolor/128x128/apps/quorvel.png

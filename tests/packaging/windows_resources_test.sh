@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Compiles the Windows resource script with the MinGW resource compiler, reads the compiled resources back and
 # checks what Windows will see: the icon MAINICON, the version information and the manifest.
-# usage: windows_resources_test.sh RESOURCES_DIR
+# usage: windows_resources_test.sh RESOURCE_SCRIPT RESOURCES_DIR FILE_VERSION PRODUCT_VERSION
+# (the script as CMake writes it, with the versions; the folder of the icon and the manifest it names)
 set -euo pipefail
-resources=$1
+script=$1
+resources=$2
+file_version=$3
+product_version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -11,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 # the MinGW headers and the Win32 target's defines does the same for a resource script.
 i686-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED \
   --preprocessor-arg=-D_WIN32 -I/usr/i686-w64-mingw32/include -I"$resources" \
-  "$resources/quorvel.rc" -O coff -o "$work/quorvel.res.o"
+  "$script" -O coff -o "$work/quorvel.res.o"
 i686-w64-mingw32-windres -i "$work/quorvel.res.o" -O rc -o "$work/decompiled.rc"
 
 failures=0
@@ -24,13 +28,13 @@ expect '"MAINICON" 14 /* RT_GROUP_ICON */'
 expect '   0, 1, 1,	 /* Has 1 elements.  */'
 expect '"\200\200\000\000", 1, 32,'
 
-expect ' FILEVERSION 9, 0, 12, 0'
-expect ' PRODUCTVERSION 9, 0, 13, 0'
+expect " FILEVERSION ${file_version//./, }, 0"
+expect " PRODUCTVERSION ${product_version//./, }, 0"
 expect ' FILEOS 0x4'
 expect ' FILETYPE 0x1'
 expect 'BLOCK "080403A8"'
-expect 'VALUE "FileVersion", "9.0.12.0"'
-expect 'VALUE "ProductVersion", "9.0.13.0"'
+expect "VALUE \"FileVersion\", \"$file_version.0\""
+expect "VALUE \"ProductVersion\", \"$product_version.0\""
 expect 'VALUE "ProductName", "Quorvel"'
 expect 'VALUE "FileDescription", "Quorvel"'
 expect 'VALUE "Translation", 0x804, 936'
