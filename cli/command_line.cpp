@@ -24,8 +24,8 @@ const QString Description = QStringLiteral(
     "The server's messages go to standard output as they arrive, each refusal with its number to standard error,\n"
     "and a closing line counts the databases done.\n"
     "\n"
-    "Exit status: 0 every database done, 1 the server refused one or more (or the batch did not end),\n"
-    "2 usage error, 3 no connection could be made.");
+    "Exit status: 0 every database done, 1 one or more refused or not done (a name the server has no database of,\n"
+    "a time-out), 2 usage error, 3 no connection could be made.");
 
 ParseEnd usageError(const QString& text) {
   return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli --help' for more information.\n").arg(text), 2};

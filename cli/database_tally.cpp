@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace cli {
@@ -64,6 +66,7 @@ DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
     if (batch == Batch::Backup && (message.number == backupSucceeded || message.number == backupTerminated)) count();
   }
   count();
+  tally.neither = std::max(0, int(folded.size()) - tally.done - tally.refused);
   return tally;
 }
 

@@ -11,7 +11,8 @@
 // - every other message belongs to the run before it.
 // A run is refused when it holds an error with a server number, and done when it holds the batch's sign of a
 // finished database (3014 for a backup, the DBCC's 2528 for a log cleanup) and no such error. A database that sent
-// nothing (the batch was cancelled before it) is neither.
+// nothing is neither: the server has no database of that name (the batch passes over it), or the batch was
+// cancelled before it.
 
 #include "dataaccess/server_message.h"
 
@@ -26,6 +27,7 @@ enum class Batch { LogCleanup, Backup };
 struct DatabaseTally {
   int done = 0;
   int refused = 0;
+  int neither = 0;  // of the names given, told apart as the server compares names
   bool operator==(const DatabaseTally&) const = default;
 };
 

@@ -75,7 +75,6 @@ int maintain(dataaccess::Query& query, const Command& command) {
     messages.push_back(message);
     show(message);
   });
-  query.setCommandTimeout(command.timeoutSeconds);
   std::optional<dataaccess::Error> failed;
   try {
     if (command.action == Action::Clean) {
@@ -95,8 +94,10 @@ int maintain(dataaccess::Query& query, const Command& command) {
       })) {
     write(stderr, texts::failureLine(failed->message()) + u'\n');
   }
+  // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
+  if (tally.neither > 0) write(stderr, texts::failureLine(texts::neitherDoneNorRefused(tally.neither)) + u'\n');
   write(stdout, texts::closingLine(tally) + u'\n');
-  return failed ? Refused : AllDone;
+  return failed || tally.neither > 0 ? Refused : AllDone;
 }
 
 int list(dataaccess::Query& query, const Command& command) {
@@ -114,6 +115,7 @@ int run(const Command& command) {
     if (!QFileInfo(command.dataLinkFile).isFile()) throw Failure(texts::noDataLinkFile(command.dataLinkFile), NoConnection);
     dataaccess::initializeEnvironment();
     dataaccess::Query query(commandLinePasswordPrompt(command.dataLinkFile));
+    query.setCommandTimeout(command.timeoutSeconds);
     try {
       return command.action == Action::List ? list(query, command) : maintain(query, command);
     } catch (const dataaccess::Error& e) {

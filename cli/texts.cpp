@@ -23,6 +23,12 @@ QString noPasswordGiven() { return QStringLiteral("no password given"); }
 
 QString refusal(int number, const QString& text) { return QStringLiteral("Msg %1: %2").arg(number).arg(text); }
 
+QString neitherDoneNorRefused(int count) {
+  return (count == 1 ? QStringLiteral("1 database named was") : QStringLiteral("%1 databases named were").arg(count)) +
+         QStringLiteral(" neither done nor refused: the server has no database of that name, or the batch ended "
+                        "before it");
+}
+
 QString closingLine(const DatabaseTally& tally) {
   QString line = tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
   if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);

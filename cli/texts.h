@@ -16,6 +16,8 @@ QString noPasswordGiven();
 
 // A refusal on standard error: "Msg 5011: User does not have permission …".
 QString refusal(int number, const QString& text);
+// Databases named that the server sent nothing for.
+QString neitherDoneNorRefused(int count);
 // The closing line: "2 databases done, 1 refused".
 QString closingLine(const DatabaseTally& tally);
 // Standard error's line for an error of the data-access layer or the CLI: "quorvel-cli: …", with a final full

@@ -268,6 +268,18 @@ TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
   EXPECT_TRUE(run.out.ends_with("\n2 databases done, 1 refused\n")) << run.out;
 }
 
+// The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.
+TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
+  createDatabase("alpha");
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                           QStringLiteral("alpha"), QStringLiteral("alhpa")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quorvel-cli: 1 database named was neither done nor refused: the server has no database of that "
+                     "name, or the batch ended before it.\n");
+  EXPECT_TRUE(run.out.ends_with("\n1 database done\n")) << run.out;
+  EXPECT_EQ(backupFiles().size(), 1u);
+}
+
 TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {
   createDatabase("alpha");
   createDatabase("Beta");
@@ -300,7 +312,8 @@ TEST_F(Cli, NoUserDatabasesSendsNoBatch) {
 
 // ---- no connection
 
-TEST_F(Cli, WithoutADataLinkFileNothingIsTried) {
+TEST(CliWithoutServer, WithoutADataLinkFileNothingIsTried) {
+  const QTemporaryDir dir;
   const std::string missing = dir.path().toStdString() + "/none.udl";
   const Outcome run = runCli({QStringLiteral("--data-link"), QString::fromStdString(missing), QStringLiteral("list")});
   EXPECT_EQ(run.exitCode, 3);
@@ -325,6 +338,37 @@ TEST_F(Cli, PasswordThatTheLinkDoesNotSaveComesFromTheEnvironmentOnly) {
   const Outcome listed = cli({QStringLiteral("list")}, environment);
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_THAT(listed.out, HasSubstr("master\n"));
+}
+
+// On a terminal (script(1) gives the program one) the password is asked without echo, and the environment is not
+// looked at.
+TEST_F(Cli, PasswordIsAskedOnTheTerminalWithoutEcho) {
+  writeLink("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;Data Source=127.0.0.1," +
+            std::to_string(server.port()));
+  QProcessEnvironment environment = withoutPassword();
+  environment.insert(QStringLiteral("QUORVEL_PASSWORD"), QStringLiteral("not-the-password"));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"),
+                 QStringLiteral("%1 --data-link %2 list").arg(QStringLiteral(QUORVEL_CLI), QString::fromStdString(link().string())),
+                 QStringLiteral("/dev/null")});
+  ASSERT_TRUE(process.waitForStarted());
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  const QByteArray prompt = "Password for sa on 127.0.0.1," + QByteArray::number(server.port()) + ": ";
+  while (!out.contains(prompt) && timer.elapsed() < 20000 && process.state() == QProcess::Running) {
+    process.waitForReadyRead(100);
+    out += process.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains(prompt)) << out.toStdString();
+  process.write(QByteArray::fromStdString(server.saPassword()) + "\n");
+  ASSERT_TRUE(process.waitForFinished(20000));
+  out += process.readAllStandardOutput();
+  EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+  EXPECT_THAT(out.toStdString(), HasSubstr("\r\nmaster\r\n"));
+  EXPECT_THAT(out.toStdString(), Not(HasSubstr(server.saPassword())));
 }
 
 TEST_F(Cli, RefusedLoginAndUnreachableServerAreNoConnection) {
@@ -365,7 +409,7 @@ TEST_F(SlowBackup, TimeoutCancelsTheSilentBackupAndZeroWaits) {
                            QStringLiteral("alpha")};
   const Outcome cancelled = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("1")} + backup);
   EXPECT_EQ(cancelled.exitCode, 1);
-  EXPECT_THAT(cancelled.err, HasSubstr("Timeout expired"));
+  EXPECT_THAT(cancelled.err, testing::StartsWith("quorvel-cli: Timeout expired.\n"));
   EXPECT_EQ(cancelled.out, "0 databases done\n");
   EXPECT_EQ(backupFiles(), std::vector<std::string>{});
 
