@@ -1,17 +1,19 @@
 #include "dataaccess/batch_reader.h"
 
 #include "dataaccess/driver_statement.h"
+#include "dataaccess/error_text.h"
 #include "dataaccess/messages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dataaccess {
 namespace {
 
 class Reader {
  public:
-  Reader(SQLHDBC connection, SQLHSTMT statement, bool keepFirstRows)
-      : connection_(connection), statement_(statement), keepFirstRows_(keepFirstRows) {}
+  Reader(SQLHDBC connection, SQLHSTMT statement, bool keepFirstRows, const MessageObserver& observer)
+      : connection_(connection), statement_(statement), keepFirstRows_(keepFirstRows), observer_(observer) {}
 
   BatchOutcome run(const QString& text) {
     // See driver_statement.h: through the manager, a batch whose first result is an error would end there, and the
@@ -21,6 +23,7 @@ class Reader {
       statement_ = driver->handle;
     }
     SQLRETURN rc = calls_->execDirect(statement_, odbcText(text), SQLINTEGER(text.size()));
+    tellMessages(rc);
     if (rc == SQL_ERROR) {
       noteError();
       // The manager answers "no more results" after a failed execution without asking the driver.
@@ -32,6 +35,7 @@ class Reader {
     }
     while (true) {
       rc = calls_->moreResults(statement_);
+      tellMessages(rc);
       if (rc == SQL_NO_DATA) break;
       if (rc == SQL_ERROR) {
         noteError();
@@ -49,9 +53,20 @@ class Reader {
   void noteError() {
     failed_ = true;
     if (outcome_.error) return;
-    const auto records = stepRecords();
+    const auto records = observed_ ? *std::exchange(observed_, std::nullopt) : stepRecords();
     // A step can fail without records of its own (a procedure's error is reported once, its DONEPROC fails again).
     if (!records.empty()) outcome_.error = stepError(records);
+  }
+
+  // Hands the step's records to the observer, and keeps them for noteError: a record is read once only.
+  void tellMessages(SQLRETURN rc) {
+    observed_.reset();
+    if (!observer_ || (rc != SQL_SUCCESS_WITH_INFO && rc != SQL_ERROR)) return;
+    observed_ = stepRecords();
+    for (const auto& record : *observed_) {
+      observer_(ServerMessage{int(record.native), record.state, withoutDriverPrefixes(record.text),
+                              !record.state.startsWith(u"01")});
+    }
   }
 
   // The records of the step that failed, in the server's order where the driver's own functions are used (the
@@ -69,6 +84,7 @@ class Reader {
   // Reads the current result's rows when it is the first row set and rows are wanted; others are skipped by the
   // next SQLMoreResults.
   void readResult() {
+    observed_.reset();  // a failed fetch has records of its own
     SQLSMALLINT columnCount = 0;
     if (!SQL_SUCCEEDED(calls_->numResultCols(statement_, &columnCount)) || columnCount <= 0) return;
     if (!keepFirstRows_ || outcome_.firstRows) return;
@@ -125,14 +141,17 @@ class Reader {
   SQLHSTMT statement_;
   const StatementCalls* calls_ = &managerCalls();
   bool keepFirstRows_;
+  const MessageObserver& observer_;
+  std::optional<std::vector<DiagRecord>> observed_;  // the current step's records, when the observer has had them
   bool failed_ = false;
   BatchOutcome outcome_;
 };
 
 }  // namespace
 
-BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows) {
-  return Reader(connection, statement, keepFirstRows).run(text);
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows,
+                      const MessageObserver& observer) {
+  return Reader(connection, statement, keepFirstRows, observer).run(text);
 }
 
 bool connectionDead(SQLHDBC connection) {

@@ -3,6 +3,7 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/odbc_handles.h"
+#include "dataaccess/server_message.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,10 @@ struct BatchOutcome {
 };
 
 // Errors do not stop the reading: the server goes on with the batch, and so must the reading, or the statement's
-// release would cancel what the server has not run yet.
-BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows);
+// release would cancel what the server has not run yet. observer, when set, is told of every message and error
+// of each step as soon as the driver has read that step.
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows,
+                      const MessageObserver& observer = {});
 
 // Whether the driver has found the connection broken.
 bool connectionDead(SQLHDBC connection);

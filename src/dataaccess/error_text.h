@@ -9,4 +9,7 @@ namespace dataaccess {
 // text, then trailing blanks, line breaks and full stops (the error display adds its own full stop).
 QString cleanErrorText(const QString& diagnostic);
 
+// Drops only the leading "[vendor][component]" groups: the server's text as it was sent.
+QString withoutDriverPrefixes(const QString& diagnostic);
+
 }  // namespace dataaccess

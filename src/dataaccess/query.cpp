@@ -41,6 +41,7 @@ void initializeEnvironment() { environment(); }
 
 struct Query::State {
   PasswordPrompt passwordPrompt;
+  MessageObserver messageObserver;
   QString connectionString;
   QStringList sql;
   int commandTimeout = 30;
@@ -75,7 +76,7 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout, 0))), 0),
           SQL_HANDLE_STMT, statement.get());
-    outcome = runBatch(connection->get(), statement.get(), sql.join(u'\n'), keepFirstRows);
+    outcome = runBatch(connection->get(), statement.get(), sql.join(u'\n'), keepFirstRows, messageObserver);
   } catch (const Error& e) {
     if (!connectionDead(connection->get())) throw;
     connection.reset();
@@ -97,6 +98,10 @@ Query::Query(PasswordPrompt prompt) : d_(std::make_unique<State>()) { setPasswor
 Query::~Query() = default;
 
 void Query::setPasswordPrompt(PasswordPrompt prompt) { d_->passwordPrompt = std::move(prompt); }
+
+void Query::setMessageObserver(MessageObserver observer) { d_->messageObserver = std::move(observer); }
+
+bool Query::hasConnected() const { return d_->established.has_value(); }
 
 const QString& Query::connectionString() const { return d_->connectionString; }
 

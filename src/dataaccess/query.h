@@ -3,6 +3,7 @@
 // whole first result read into memory, and executing a batch to its very end.
 
 #include "dataaccess/password_prompt.h"
+#include "dataaccess/server_message.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,13 @@ class Query {
   // Asked when connecting through a data link that names a login without a saved password; without one,
   // connecting through such a link ends in SilentAbort.
   void setPasswordPrompt(PasswordPrompt prompt);
+
+  // Told of every message and error the server sends while a text runs, each step as soon as it has been read,
+  // for a caller that shows them as they come; the window sets none.
+  void setMessageObserver(MessageObserver observer);
+
+  // Whether a connection has been made since the connection string was set (it may have been lost since).
+  bool hasConnected() const;
 
   const QString& connectionString() const;
   // Only while closed. Setting the value already held keeps the connection; another value drops it.

@@ -60,7 +60,7 @@ install_and_purge() {
     >"$work/$1.install.log" 2>&1 || { cat "$work/$1.install.log"; fail "$1: apt-get install failed"; return; }
   installed=true
   [ -x /usr/bin/Quorvel ] && [ -x /usr/bin/datalink-editor ] || fail "$1: the programs are not in /usr/bin"
-  for program in Quorvel datalink-editor; do
+  for program in Quorvel datalink-editor quorvel-cli; do
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version) ||
       fail "$1: /usr/bin/$program --version failed without a display"
     [ "$answer" = "$program $file_version (product version $version)" ] || fail "$1: /usr/bin/$program --version: $answer"

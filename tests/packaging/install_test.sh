@@ -45,7 +45,7 @@ else
   fail "share/metainfo/example.marveth.quorvel.metainfo.xml is missing"
 fi
 
-for program in Quorvel datalink-editor; do
+for program in Quorvel datalink-editor quorvel-cli; do
   page=$prefix/share/man/man1/$program.1.gz
   if [ -f "$page" ]; then
     gzip -t "$page" || fail "share/man/man1/$program.1.gz is not gzip"

@@ -34,7 +34,7 @@ changelog=$(zcat "$root/usr/share/doc/quorvel/changelog.gz")
 copyright=$root/usr/share/doc/quorvel/copyright
 grep -qx 'License: Expat' "$copyright" && grep -q 'The MIT licence' "$copyright" || fail "the copyright does not name MIT"
 
-for program in Quorvel datalink-editor; do
+for program in Quorvel datalink-editor quorvel-cli; do
   page=$root/usr/share/man/man1/$program.1.gz
   if [ -f "$page" ]; then
     # The page's own sections, as help2man makes them from --help.

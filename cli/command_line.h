@@ -1,0 +1,37 @@
+#pragma once
+// What a run of quorvel-cli is asked to do, read from its arguments.
+
+#include "maintenance/backup.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+namespace cli {
+
+enum class Action { List, Clean, Backup };
+
+struct Command {
+  Action action = Action::List;
+  QString dataLinkFile;
+  QStringList names;           // as given; empty with userDatabases and for the listing
+  bool userDatabases = false;  // every database of the listing except the system ones
+  bool nulSeparated = false;   // the listing ends each name with NUL instead of a line break
+  maintenance::TBackupKind kind = maintenance::bkFull;
+  QString folder;
+  int timeoutSeconds = 30;  // of server silence; 0 waits for ever
+};
+
+// A run that ends with the parsing: the help or the version (exit code 0, on standard output) or a usage error
+// (exit code 2, on standard error).
+struct ParseEnd {
+  QString text;
+  int exitCode = 0;
+};
+
+// arguments as main gets them, the program's name first; versionLine is what --version prints.
+std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, const QString& defaultDataLinkFile,
+                                                 const QString& versionLine);
+
+}  // namespace cli

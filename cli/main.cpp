@@ -1,0 +1,20 @@
+// quorvel-cli: the listing and the two maintenance actions of Quorvel from the command line, for schedules.
+
+#include "app/command_line.h"
+#include "cli/command_line.h"
+#include "cli/run.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const auto parsed = cli::parseCommandLine(QCoreApplication::arguments(), QStringLiteral(QUORVEL_DATA_LINK_FILE),
+                                            app::versionText(QStringLiteral("quorvel-cli")));
+  if (const auto* end = std::get_if<cli::ParseEnd>(&parsed)) {
+    std::fputs(end->text.toUtf8().constData(), end->exitCode == 0 ? stdout : stderr);
+    return end->exitCode;
+  }
+  return cli::run(std::get<cli::Command>(parsed));
+}

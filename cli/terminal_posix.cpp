@@ -1,0 +1,53 @@
+#include "cli/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+namespace {
+
+// Turns the terminal's echo off for its lifetime; the line the user ends with Enter is still echoed as a break.
+class EchoOff {
+ public:
+  EchoOff() : active_(tcgetattr(STDIN_FILENO, &saved_) == 0) {
+    if (!active_) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    quiet.c_lflag |= ECHONL;
+    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  termios saved_{};
+  bool active_;
+};
+
+}  // namespace
+
+bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::optional<QString> readHiddenLine(const QString& prompt) {
+  std::fputs(prompt.toUtf8().constData(), stderr);
+  std::fflush(stderr);
+  const EchoOff echoOff;
+  std::string line;
+  for (int c; (c = std::fgetc(stdin)) != '\n';) {
+    if (c == EOF) {
+      std::fputc('\n', stderr);
+      if (line.empty()) return std::nullopt;
+      break;
+    }
+    line.push_back(char(c));
+  }
+  return QString::fromUtf8(line);
+}
+
+}  // namespace cli

@@ -1,0 +1,43 @@
+#include "cli/texts.h"
+
+namespace cli::texts {
+
+QString passwordPrompt(const QString& login, const QString& server) {
+  return QStringLiteral("Password for %1 on %2: ").arg(login, server);
+}
+
+QString noPassword(const QString& dataLinkFile, const QString& login) {
+  return QStringLiteral(
+             "the data link file %1 saves no password for the login %2, and standard input is not a terminal to ask "
+             "for one: set the environment variable QUORVEL_PASSWORD, or save the password in the data link file "
+             "(readable by its owner alone)")
+      .arg(dataLinkFile, login);
+}
+
+QString noDataLinkFile(const QString& path) {
+  return QStringLiteral("no data link file %1: write one with datalink-editor, or name another with --data-link")
+      .arg(path);
+}
+
+QString noPasswordGiven() { return QStringLiteral("no password given"); }
+
+QString refusal(int number, const QString& text) { return QStringLiteral("Msg %1: %2").arg(number).arg(text); }
+
+QString neitherDoneNorRefused(int count) {
+  return (count == 1 ? QStringLiteral("1 database named was") : QStringLiteral("%1 databases named were").arg(count)) +
+         QStringLiteral(" neither done nor refused: the server has no database of that name, or the batch ended "
+                        "before it");
+}
+
+QString closingLine(const DatabaseTally& tally) {
+  QString line = tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
+  if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);
+  return line;
+}
+
+QString failureLine(const QString& message) {
+  const bool needsStop = !message.isEmpty() && message.back() > u'.';
+  return QStringLiteral("quorvel-cli: ") + message + (needsStop ? QStringLiteral(".") : QString());
+}
+
+}  // namespace cli::texts

@@ -1,0 +1,27 @@
+#pragma once
+// Every text quorvel-cli composes itself; the server's messages and the data-access layer's errors pass as they are.
+
+#include "cli/database_tally.h"
+
+#include <QString>
+
+namespace cli::texts {
+
+// "Password for sa on host,1433: "
+QString passwordPrompt(const QString& login, const QString& server);
+QString noPassword(const QString& dataLinkFile, const QString& login);
+QString noDataLinkFile(const QString& path);
+// The user ended the password prompt without giving one.
+QString noPasswordGiven();
+
+// A refusal on standard error: "Msg 5011: User does not have permission …".
+QString refusal(int number, const QString& text);
+// Databases named that the server sent nothing for.
+QString neitherDoneNorRefused(int count);
+// The closing line: "2 databases done, 1 refused".
+QString closingLine(const DatabaseTally& tally);
+// Standard error's line for an error of the data-access layer or the CLI: "quorvel-cli: …", with a final full
+// stop put back as the window's error display does (when the last character comes after "." in character order).
+QString failureLine(const QString& message);
+
+}  // namespace cli::texts

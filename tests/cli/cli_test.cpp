@@ -1,0 +1,497 @@
+// quorvel-cli as a scheduler runs it: a process with standard input that is no terminal, against a stand-in,
+// judged by its exit code and output, the server's state and the server's journal.
+
+#include "maintenance/backup.h"
+#include "maintenance/log_cleanup.h"
+#include "maintenance/selected_database_list.h"
+
+#include "data_link_file.h"
+#include "odbc_client.h"
+#include "standin_server.h"
+#include "tsql_quoting.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <regex>
+
+using testing::HasSubstr;
+using testing::Not;
+using testsupport::OdbcClient;
+using testsupport::StandinOptions;
+using testsupport::StandinServer;
+using testsupport::bracketed;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+QProcessEnvironment withoutPassword() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("QUORVEL_PASSWORD"));
+  return environment;
+}
+
+// Runs the program to its end (at most a minute), its standard input closed.
+Outcome runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(QUORVEL_CLI), arguments);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    ADD_FAILURE() << "quorvel-cli did not end within a minute";
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+class Cli : public testing::Test {
+ protected:
+  explicit Cli(StandinOptions options = {}) : server(std::move(options)), admin(server.odbcConnectionString()) {
+    writeLink(testsupport::sqlLoginInitString(server));
+    fs::create_directories(server.stateDir() / "disks" / "D" / "SQLBAK");
+  }
+
+  void writeLink(const std::string& initString) { testsupport::writeDataLinkFile(link(), initString); }
+  fs::path link() const { return fs::path(dir.path().toStdString()) / "backup.udl"; }
+
+  Outcome cli(QStringList arguments, const QProcessEnvironment& environment = withoutPassword()) {
+    arguments.prepend(QString::fromStdString(link().string()));
+    arguments.prepend(QStringLiteral("--data-link"));
+    return runCli(arguments, environment);
+  }
+
+  void createDatabase(const std::string& name) {
+    admin.run("CREATE DATABASE " + bracketed(name) + " ON (NAME = " + bracketed(name + "_data") +
+              ", SIZE = 8MB) LOG ON (NAME = " + bracketed(name + "_log") + ", SIZE = 8MB)");
+  }
+
+  std::string recovery(const std::string& name) {
+    return admin.scalar("select recovery_model_desc from sys.databases where name = " + testsupport::quoted(name));
+  }
+  long logSize(const std::string& name) {
+    return std::stol(admin.scalar("select size from " + bracketed(name) + ".sys.database_files where file_id = 2"));
+  }
+
+  // The backup files in the server's D:\SQLBAK.
+  std::vector<std::string> backupFiles() const {
+    std::vector<std::string> names;
+    const fs::path folder = server.stateDir() / "disks" / "D" / "SQLBAK";
+    if (fs::exists(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  size_t logins() const {
+    size_t n = 0;
+    for (const auto& line : server.journal()) n += line.ends_with(" login");
+    return n;
+  }
+
+  QTemporaryDir dir;
+  StandinServer server;
+  OdbcClient admin;
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "the last name is not ended by the separator";
+  return parts;
+}
+
+std::vector<std::string> serverNames(OdbcClient& admin) {
+  std::vector<std::string> names;
+  for (const auto& row : admin.rows("select name from master..sysdatabases order by name")) names.push_back(row[0]);
+  return names;
+}
+
+// ---- the listing
+
+TEST_F(Cli, ListPrintsEveryNameAsSentOnePerLineOrEndedByNul) {
+  for (const std::string name : {"O'Neil", "[odd]]", "销售数据", "Stock [2024]", "semi;colon", "two\nlines", " lead"})
+    createDatabase(name);
+  const auto names = serverNames(admin);
+  ASSERT_EQ(names.size(), 11u);
+
+  const Outcome lines = cli({QStringLiteral("list")});
+  EXPECT_EQ(lines.exitCode, 0) << lines.err;
+  std::string expected;
+  for (const auto& name : names) expected += name + "\n";
+  EXPECT_EQ(lines.out, expected);
+  EXPECT_EQ(lines.err, "");
+
+  const Outcome nul = cli({QStringLiteral("list"), QStringLiteral("--null")});
+  EXPECT_EQ(nul.exitCode, 0) << nul.err;
+  EXPECT_EQ(split(nul.out, '\0'), names);
+}
+
+// ---- the two actions
+
+TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
+  for (const std::string name : {"alpha", "销售库", "untouched"}) {
+    createDatabase(name);
+    admin.run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
+    admin.run("DBCC STANDIN_GROWLOG(" + testsupport::quoted(name) + ", 20000)");
+  }
+  const long alphaBefore = logSize("alpha"), chineseBefore = logSize("销售库"), untouchedBefore = logSize("untouched");
+  const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
+
+  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(server.journalBatchesSince(batchesBefore),
+            std::vector<std::string>{maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(
+                                                                      {{QStringLiteral("销售库"), true},
+                                                                       {QStringLiteral("alpha"), true}}))
+                                         .toStdString()});
+  EXPECT_EQ(logins() - loginsBefore, 1u);
+  EXPECT_EQ(recovery("alpha"), "FULL");
+  EXPECT_EQ(recovery("销售库"), "FULL");
+  EXPECT_LT(logSize("alpha"), alphaBefore);
+  EXPECT_LT(logSize("销售库"), chineseBefore);
+  EXPECT_EQ(recovery("untouched"), "SIMPLE");
+  EXPECT_EQ(logSize("untouched"), untouchedBefore);
+
+  EXPECT_THAT(run.out, HasSubstr("Changed database context to 'alpha'.\n"));
+  EXPECT_THAT(run.out, HasSubstr("DBCC execution completed. If DBCC printed error messages, contact your system "
+                                 "administrator.\n"));
+  EXPECT_TRUE(run.out.ends_with("\n2 databases done\n")) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+struct KindCase {
+  const char* option;
+  maintenance::TBackupKind kind;
+  const char* statement;
+};
+
+class BackupKinds : public Cli, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
+  const KindCase& k = GetParam();
+  for (const std::string name : {"alpha", "beta"}) {
+    createDatabase(name);
+    // A differential needs a full backup to build on, a log backup a log chain that one began.
+    if (k.kind != maintenance::bkFull) admin.run("BACKUP DATABASE " + name + " TO DISK = 'D:\\base_" + name + ".bak'");
+  }
+  const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
+
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.option),
+                           QStringLiteral("beta"), QStringLiteral("alpha")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const QList<maintenance::CheckListItem> items{{QStringLiteral("beta"), true}, {QStringLiteral("alpha"), true}};
+  EXPECT_EQ(server.journalBatchesSince(batchesBefore),
+            std::vector<std::string>{maintenance::BackupBatch(maintenance::SelectedDatabaseList(items),
+                                                              QStringLiteral("D:\\SQLBAK"), k.kind)
+                                         .toStdString()});
+  EXPECT_EQ(logins() - loginsBefore, 1u);
+
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string suffix = maintenance::BackupSuffix(k.kind).toStdString();
+  EXPECT_TRUE(std::regex_match(files[0], std::regex("alpha[0-9]{14}" + suffix))) << files[0];
+  EXPECT_TRUE(std::regex_match(files[1], std::regex("beta[0-9]{14}" + suffix))) << files[1];
+  EXPECT_THAT(run.out, HasSubstr("Processed "));
+  EXPECT_THAT(run.out, HasSubstr(std::string(k.statement) + " successfully processed "));
+  EXPECT_TRUE(run.out.ends_with(" MB/sec).\n2 databases done\n")) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds,
+                         testing::Values(KindCase{"full", maintenance::bkFull, "BACKUP DATABASE"},
+                                         KindCase{"diff", maintenance::bkDifferential, "BACKUP DATABASE WITH DIFFERENTIAL"},
+                                         KindCase{"log", maintenance::bkLog, "BACKUP LOG"}),
+                         [](const auto& info) { return std::string(info.param.option); });
+
+TEST_F(Cli, FolderIsAPathOnTheServersMachine) {
+  createDatabase("alpha");
+  const fs::path folder = server.stateDir() / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
+  fs::create_directories(folder);
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                           QStringLiteral("--folder"), QStringLiteral("/var/opt/mssql/backup"), QStringLiteral("alpha")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The refused database is the middle one in the server's order; the batch goes on with the third.
+TEST_F(Cli, RefusedDatabaseAmongThreeIsOnStandardErrorAndTheOthersAreDone) {
+  for (const std::string name : {"a_full", "b_simple", "c_full"}) {
+    createDatabase(name);
+    admin.run("BACKUP DATABASE " + name + " TO DISK = 'D:\\base_" + name + ".bak'");
+  }
+  admin.run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
+
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("log"),
+                           QStringLiteral("c_full"), QStringLiteral("b_simple"), QStringLiteral("a_full")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "Msg 4208: The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE "
+            "or change the recovery model using ALTER DATABASE.\n"
+            "Msg 3013: BACKUP LOG is terminating abnormally.\n");
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_THAT(files[0], testing::StartsWith("a_full"));
+  EXPECT_THAT(files[1], testing::StartsWith("c_full"));
+  EXPECT_TRUE(run.out.ends_with("\n2 databases done, 1 refused\n")) << run.out;
+}
+
+TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
+  for (const std::string name : {"a_first", "b_offline", "c_last"}) {
+    createDatabase(name);
+    admin.run("ALTER DATABASE " + name + " SET RECOVERY SIMPLE");
+  }
+  admin.run("ALTER DATABASE b_offline SET OFFLINE");
+
+  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("a_first"), QStringLiteral("b_offline"),
+                           QStringLiteral("c_last")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("Msg 942: Database 'b_offline' cannot be opened because it is offline.\n"));
+  EXPECT_EQ(recovery("a_first"), "FULL");
+  EXPECT_EQ(recovery("c_last"), "FULL");
+  EXPECT_TRUE(run.out.ends_with("\n2 databases done, 1 refused\n")) << run.out;
+}
+
+// The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.
+TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
+  createDatabase("alpha");
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                           QStringLiteral("alpha"), QStringLiteral("alhpa")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quorvel-cli: 1 database named was neither done nor refused: the server has no database of that "
+                     "name, or the batch ended before it.\n");
+  EXPECT_TRUE(run.out.ends_with("\n1 database done\n")) << run.out;
+  EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {
+  createDatabase("alpha");
+  createDatabase("Beta");
+  const size_t loginsBefore = logins(), batchesBefore = server.journalBatches().size();
+
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                           QStringLiteral("--user-databases")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_THAT(files[0], testing::StartsWith("Beta"));
+  EXPECT_THAT(files[1], testing::StartsWith("alpha"));
+  // The window's listing, then its backup of what it listed, on one connection.
+  const auto sent = server.journalBatchesSince(batchesBefore);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "select name from master..sysdatabases order by name");
+  EXPECT_THAT(sent[1], HasSubstr("where name in (N'alpha',N'Beta')"));  // in the listing's order
+  EXPECT_EQ(logins() - loginsBefore, 1u);
+  EXPECT_TRUE(run.out.ends_with("\n2 databases done\n")) << run.out;
+}
+
+TEST_F(Cli, NoUserDatabasesSendsNoBatch) {
+  const size_t batchesBefore = server.journalBatches().size();
+  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("--user-databases")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(server.journalBatchesSince(batchesBefore),
+            std::vector<std::string>{"select name from master..sysdatabases order by name"});
+  EXPECT_EQ(run.out, "0 databases done\n");
+}
+
+// ---- no connection
+
+TEST(CliWithoutServer, WithoutADataLinkFileNothingIsTried) {
+  const QTemporaryDir dir;
+  const std::string missing = dir.path().toStdString() + "/none.udl";
+  const Outcome run = runCli({QStringLiteral("--data-link"), QString::fromStdString(missing), QStringLiteral("list")});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "quorvel-cli: no data link file " + missing +
+                         ": write one with datalink-editor, or name another with --data-link.\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Cli, PasswordThatTheLinkDoesNotSaveComesFromTheEnvironmentOnly) {
+  writeLink("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;Data Source=127.0.0.1," +
+            std::to_string(server.port()));
+  const size_t loginsBefore = logins();
+  const Outcome refused = cli({QStringLiteral("list")});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_THAT(refused.err, HasSubstr("saves no password for the login sa, and standard input is not a terminal"));
+  EXPECT_THAT(refused.err, HasSubstr("QUORVEL_PASSWORD"));
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(logins(), loginsBefore);
+
+  QProcessEnvironment environment = withoutPassword();
+  environment.insert(QStringLiteral("QUORVEL_PASSWORD"), QString::fromStdString(server.saPassword()));
+  const Outcome listed = cli({QStringLiteral("list")}, environment);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_THAT(listed.out, HasSubstr("master\n"));
+}
+
+// On a terminal (script(1) gives the program one) the password is asked without echo, and the environment is not
+// looked at.
+TEST_F(Cli, PasswordIsAskedOnTheTerminalWithoutEcho) {
+  writeLink("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;Data Source=127.0.0.1," +
+            std::to_string(server.port()));
+  QProcessEnvironment environment = withoutPassword();
+  environment.insert(QStringLiteral("QUORVEL_PASSWORD"), QStringLiteral("not-the-password"));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"),
+                 QStringLiteral("%1 --data-link %2 list").arg(QStringLiteral(QUORVEL_CLI), QString::fromStdString(link().string())),
+                 QStringLiteral("/dev/null")});
+  ASSERT_TRUE(process.waitForStarted());
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  const QByteArray prompt = "Password for sa on 127.0.0.1," + QByteArray::number(server.port()) + ": ";
+  while (!out.contains(prompt) && timer.elapsed() < 20000 && process.state() == QProcess::Running) {
+    process.waitForReadyRead(100);
+    out += process.readAllStandardOutput();
+  }
+  ASSERT_TRUE(out.contains(prompt)) << out.toStdString();
+  process.write(QByteArray::fromStdString(server.saPassword()) + "\n");
+  ASSERT_TRUE(process.waitForFinished(20000));
+  out += process.readAllStandardOutput();
+  EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
+  EXPECT_THAT(out.toStdString(), HasSubstr("\r\nmaster\r\n"));
+  EXPECT_THAT(out.toStdString(), Not(HasSubstr(server.saPassword())));
+}
+
+TEST_F(Cli, RefusedLoginAndUnreachableServerAreNoConnection) {
+  const size_t batchesBefore = server.journalBatches().size();
+  writeLink(testsupport::sqlLoginInitString(server, "sa", "not-the-password"));
+  const Outcome refused = cli({QStringLiteral("clean"), QStringLiteral("master")});
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_THAT(refused.err, HasSubstr("Login failed for user 'sa'"));
+  EXPECT_EQ(server.journalBatchesSince(batchesBefore), std::vector<std::string>{});
+
+  const int port = server.port();
+  server.stop();
+  writeLink("Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=sa;Connect Timeout=5;"
+            "Data Source=127.0.0.1," + std::to_string(port));
+  const Outcome unreachable = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                                   QStringLiteral("--user-databases")});
+  EXPECT_EQ(unreachable.exitCode, 3);
+  EXPECT_THAT(unreachable.err, HasSubstr("127.0.0.1"));
+  EXPECT_THAT(unreachable.err, testing::StartsWith("quorvel-cli: "));
+  EXPECT_EQ(unreachable.out, "");
+}
+
+// ---- the time-out, and the messages as they arrive
+
+class SlowBackup : public Cli {
+ protected:
+  SlowBackup() : Cli(slow()) {}
+  static StandinOptions slow() {
+    StandinOptions options;
+    options.delays = {"backup=3"};
+    return options;
+  }
+};
+
+TEST_F(SlowBackup, TimeoutCancelsTheSilentBackupAndZeroWaits) {
+  createDatabase("alpha");
+  const QStringList backup{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+                           QStringLiteral("alpha")};
+  const Outcome cancelled = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("1")} + backup);
+  EXPECT_EQ(cancelled.exitCode, 1);
+  EXPECT_THAT(cancelled.err, testing::StartsWith("quorvel-cli: Timeout expired.\n"));
+  EXPECT_EQ(cancelled.out, "0 databases done\n");
+  EXPECT_EQ(backupFiles(), std::vector<std::string>{});
+
+  const Outcome waited = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("0")} + backup);
+  EXPECT_EQ(waited.exitCode, 0) << waited.err;
+  EXPECT_TRUE(waited.out.ends_with("\n1 database done\n")) << waited.out;
+  EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+// The server fills a packet before it sends it: with small packets and four databases, the first one's messages
+// are on the wire while the last one is still being backed up, and must be printed then.
+class SlowBackupInSmallPackets : public Cli {
+ protected:
+  SlowBackupInSmallPackets() : Cli(slow()) {}
+  static StandinOptions slow() {
+    StandinOptions options;
+    options.delays = {"backup=2"};
+    options.extraArguments = {"--packet-size", "512"};
+    return options;
+  }
+};
+
+TEST_F(SlowBackupInSmallPackets, MessagesArePrintedAsTheyArrive) {
+  const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+  for (const QString& name : names) createDatabase(name.toStdString());
+  QProcess process;
+  process.setProcessEnvironment(withoutPassword());
+  process.start(QStringLiteral(QUORVEL_CLI), QStringList{QStringLiteral("--data-link"),
+                                                         QString::fromStdString(link().string()), QStringLiteral("backup"),
+                                                         QStringLiteral("--kind"), QStringLiteral("full")} + names);
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForStarted());
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  while (!out.contains("for database 'a'") && timer.elapsed() < 30000 && process.state() == QProcess::Running) {
+    process.waitForReadyRead(100);
+    out += process.readAllStandardOutput();
+  }
+  EXPECT_THAT(out.toStdString(), HasSubstr("for database 'a'"));
+  EXPECT_EQ(process.state(), QProcess::Running) << "the first database's messages came only with the end of the run";
+  ASSERT_TRUE(process.waitForFinished(30000));
+  out += process.readAllStandardOutput();
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_TRUE(out.endsWith("\n4 databases done\n")) << out.toStdString();
+}
+
+// ---- usage
+
+TEST(CliUsage, HelpVersionAndUsageErrors) {
+  const Outcome help = runCli({QStringLiteral("--help")});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, testing::StartsWith("Usage: "));
+  EXPECT_THAT(help.out, HasSubstr("--user-databases"));
+  EXPECT_THAT(help.out, HasSubstr("QUORVEL_PASSWORD"));
+  const Outcome version = runCli({QStringLiteral("--version")});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+
+  const std::vector<std::pair<QStringList, std::string>> wrong{
+      {{}, "no command given"},
+      {{QStringLiteral("shrink")}, "unknown command 'shrink'"},
+      {{QStringLiteral("list"), QStringLiteral("--bogus")}, "Unknown option 'bogus'"},
+      {{QStringLiteral("list"), QStringLiteral("master")}, "list takes no names"},
+      {{QStringLiteral("clean")}, "clean needs database names or --user-databases"},
+      {{QStringLiteral("clean"), QStringLiteral("--user-databases"), QStringLiteral("a")}, "exclude each other"},
+      {{QStringLiteral("clean"), QStringLiteral("--null"), QStringLiteral("a")}, "--null is an option of list only"},
+      {{QStringLiteral("list"), QStringLiteral("--user-databases")}, "--user-databases is an option of clean and backup only"},
+      {{QStringLiteral("clean"), QStringLiteral("--kind"), QStringLiteral("full"), QStringLiteral("a")}, "--kind is an option of backup only"},
+      {{QStringLiteral("backup"), QStringLiteral("a")}, "backup needs --kind full, diff or log"},
+      {{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("incremental"), QStringLiteral("a")}, "unknown backup kind 'incremental'"},
+      {{QStringLiteral("--timeout"), QStringLiteral("-1"), QStringLiteral("list")}, "--timeout wants a whole number"},
+      {{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("list")}, "--timeout wants a whole number"},
+      {{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("list")}, "Unknown option 'password'"},
+  };
+  for (const auto& [arguments, text] : wrong) {
+    const Outcome run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
+    EXPECT_THAT(run.err, HasSubstr(text)) << arguments.join(u' ').toStdString();
+    EXPECT_THAT(run.err, HasSubstr("Try 'quorvel-cli --help'"));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
