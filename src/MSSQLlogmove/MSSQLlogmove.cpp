@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 
+#include "MSSQLlogmove/busy_cursor.h"
 #include "MSSQLlogmove/check_list.h"
 #include "MSSQLlogmove/click_label.h"
 #include "MSSQLlogmove/click_line_edit.h"
@@ -142,11 +143,13 @@ void TMSSQL::btn1Click(QObject*) { connection::openDataLinkFile(dataLinkFile_, s
 
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);
+  const ui::BusyCursor busy;
   connection::ListDatabases(qry1, names, dataLinkFile_);
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {
-  services_.messageBox.showMessage(maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)));
+  const QString done = ui::WhileBusy([this] { return maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)); });
+  services_.messageBox.showMessage(done);
 }
 
 void TMSSQL::Button1Click(QObject*) {
@@ -156,7 +159,8 @@ void TMSSQL::Button1Click(QObject*) {
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  services_.messageBox.showMessage(maintenance::BackUp(qry1, items, folder, kind));
+  const QString done = ui::WhileBusy([&] { return maintenance::BackUp(qry1, items, folder, kind); });
+  services_.messageBox.showMessage(done);
 }
 
 // The browser starts with nothing chosen; only a chosen folder replaces the text, which stays editable by hand.
