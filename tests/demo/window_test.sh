@@ -28,8 +28,9 @@ run_unattended() {
   echo "$output"
   [ "$status" -eq 0 ] || fail "run $1: scripts/demo ended with $status"
   if [ $# -gt 1 ]; then
-    grep -qxF "demo: QT_QPA_PLATFORM=$2 in the environment would hide the window; Quorvel starts with QT_QPA_PLATFORM=xcb" \
-      <<<"$output" || fail "run $1: the demo does not say that QT_QPA_PLATFORM=$2 would hide the window"
+    local said="demo: QT_QPA_PLATFORM=$2 in the environment would hide the window; Quorvel starts with"
+    grep -qxF "$said QT_QPA_PLATFORM=xcb" <<<"$output" ||
+      fail "run $1: the demo does not say that QT_QPA_PLATFORM=$2 would hide the window"
   fi
   grep -qE '^demo: server +the SQL Server stand-in on 127\.0\.0\.1, port [0-9]+ ' <<<"${output%%$'\n'*}" ||
     fail "run $1: the first line does not say where the server runs"

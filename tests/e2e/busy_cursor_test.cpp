@@ -65,8 +65,8 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
   const QString sales = QStringLiteral("N'sales'");
   EXPECT_EQ(ShapeWhileTheServerWorks(*server, window->删除数据库日志, maintenance::LogCleanupBatch(sales)), Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(ShapeWhileTheServerWorks(*server, window->Button1,
-                                     maintenance::BackupBatch(sales, window->edt1->text(), maintenance::bkFull)), Qt::WaitCursor);
+  const QString backup = maintenance::BackupBatch(sales, window->edt1->text(), maintenance::bkFull);
+  EXPECT_EQ(ShapeWhileTheServerWorks(*server, window->Button1, backup), Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(fakes.messages, (QStringList{QStringLiteral("删除日志成功！！"), QStringLiteral("备份成功！！")}));
 
