@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 
+#include "MSSQLlogmove/busy_cursor.h"
 #include "MSSQLlogmove/check_list.h"
 #include "MSSQLlogmove/click_label.h"
 #include "MSSQLlogmove/click_line_edit.h"
@@ -44,6 +45,15 @@ QLabel* MakeLabel(QWidget* parent, const QString& text) {
   return label;
 }
 
+// A label takes its design place and the size of its text in the font it resolves to: AR PL UKai's lines are
+// 18 pixels high at 16, so the design's boxes of 16 per line would cut off the bottom of every line.
+QLabel* PlaceLabel(QLabel* label, const char* name, int left, int top) {
+  label->setObjectName(QString::fromUtf8(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& text) {
   auto* button = new QPushButton(text, parent);
   // Outside a dialog a push button takes Enter only when it is an auto-default button.
@@ -83,10 +93,10 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
 
   qry1.addSql(connection::DatabaseListQuery);
 
-  lbl5 = Place(MakeLabel(this, InstructionText), "lbl5", 159, 31, 476, 144);
+  lbl5 = MakeLabel(this, InstructionText);
   lbl5->setFont(ui::WindowFont());
-  Label3 = Place(MakeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3",
-                 159, 209, 374, 16);
+  PlaceLabel(lbl5, "lbl5", 159, 31);
+  Label3 = PlaceLabel(MakeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3", 159, 209);
   btn1 = Place(MakeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
   连接数据库 = Place(MakeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
   chklst1 = Place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
@@ -95,7 +105,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   删除数据库日志 = Place(MakeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
   删除数据库日志->setFont(ui::WindowFont());
   pnl1 = Place(MakePanel(this), "pnl1", 0, 286, 153, 139);
-  lbl1 = Place(MakeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112, 43, 16);
+  lbl1 = PlaceLabel(MakeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112);
   rb1 = Place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
   rb1->setChecked(true);
   rb2 = Place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
@@ -133,11 +143,13 @@ void TMSSQL::btn1Click(QObject*) { connection::openDataLinkFile(dataLinkFile_, s
 
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);
+  const ui::BusyCursor busy;
   connection::ListDatabases(qry1, names, dataLinkFile_);
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {
-  services_.messageBox.showMessage(maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)));
+  const QString done = ui::WhileBusy([this] { return maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)); });
+  services_.messageBox.showMessage(done);
 }
 
 void TMSSQL::Button1Click(QObject*) {
@@ -147,7 +159,8 @@ void TMSSQL::Button1Click(QObject*) {
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  services_.messageBox.showMessage(maintenance::BackUp(qry1, items, folder, kind));
+  const QString done = ui::WhileBusy([&] { return maintenance::BackUp(qry1, items, folder, kind); });
+  services_.messageBox.showMessage(done);
 }
 
 // The browser starts with nothing chosen; only a chosen folder replaces the text, which stays editable by hand.

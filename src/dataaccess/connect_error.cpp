@@ -26,11 +26,33 @@ std::vector<DiagRecord> serverAnswers(const std::vector<DiagRecord>& records) {
   return answers;
 }
 
-// The driver's most telling record: the first with a number of its own, since the driver manager's and the
-// driver's generic "Unable to connect to data source" has none.
+// FreeTDS's words for a connection it could not make, which name another product's server and add nothing to the
+// layer's own sentence: the user reads them as part of the reason.
+bool isGeneric(const DiagRecord& record) {
+  static const QString generic[] = {
+      QStringLiteral("Unable to connect to data source"),
+      QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist"),
+      QStringLiteral("Adaptive Server connection failed"),
+  };
+  const QString text = cleanErrorText(record.text);
+  return std::find(std::begin(generic), std::end(generic), text) != std::end(generic);
+}
+
+template <typename Predicate>
+const DiagRecord* firstWhere(const std::vector<DiagRecord>& records, Predicate predicate) {
+  const auto found = std::find_if(records.begin(), records.end(), predicate);
+  return found == records.end() ? nullptr : &*found;
+}
+
+// The driver's most telling record: one that says more than the generic words, with a number of its own if there
+// is one (the driver manager's and the driver's "Unable to connect to data source" has none); failing that, the
+// first with a number, for its SQLSTATE and number.
 const DiagRecord* detailRecord(const std::vector<DiagRecord>& records) {
-  const auto numbered = std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.native != 0; });
-  if (numbered != records.end()) return &*numbered;
+  const auto numbered = [](const DiagRecord& r) { return r.native != 0; };
+  const auto telling = [](const DiagRecord& r) { return !isGeneric(r); };
+  if (const auto* r = firstWhere(records, [&](const DiagRecord& d) { return numbered(d) && telling(d); })) return r;
+  if (const auto* r = firstWhere(records, telling)) return r;
+  if (const auto* r = firstWhere(records, numbered)) return r;
   return records.empty() ? nullptr : &records.front();
 }
 
@@ -48,7 +70,7 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   const auto timedOut =
       std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.state == u"HYT00"; });
   const DiagRecord* detail = timedOut != records.end() ? &*timedOut : detailRecord(records);
-  const QString detailText = cleanErrorText(detail->text);
+  const QString detailText = isGeneric(*detail) ? QString() : cleanErrorText(detail->text);
   const auto raise = [&](const QString& message) { return Error(message, detail->state, detail->native); };
 
   if (timedOut != records.end()) return raise(messages::loginTimedOut(server, loginTimeoutSeconds, detailText));

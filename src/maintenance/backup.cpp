@@ -10,13 +10,22 @@ namespace {
 // The file name of the current database: folder, name, the server's time as 14 digits, suffix. The time is read
 // anew wherever the name is composed.
 QString FileNameAssignment(const QString& folderLiteral, TBackupKind kind) {
-  return QStringLiteral("set @fileName = ") + folderLiteral +
-         QStringLiteral(" + @dbname + REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), "
+  return QStringLiteral("set @fileName = ") + folderLiteral + QStringLiteral(" + ") +
+         FileNamePart(QStringLiteral("@dbname")) +
+         QStringLiteral(" + REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), "
                         "':', '') + ") +
          UnicodeLiteral(BackupSuffix(kind));
 }
 
 }  // namespace
+
+QString FileNamePart(const QString& name) {
+  // REPLACE, nested, rather than TRANSLATE, which SQL Server has only since 2017.
+  QString expression = name;
+  for (const QChar c : FileNameForbidden)
+    expression = QStringLiteral("REPLACE(%1, N'%2', N'_')").arg(expression, QString(c));
+  return expression;
+}
 
 QString BackupSuffix(TBackupKind kind) {
   switch (kind) {

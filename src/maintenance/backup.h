@@ -15,6 +15,15 @@ inline const QString BackupSucceeded = QStringLiteral("备份成功！！");
 // The kinds of backup the window offers, one per radio button.
 enum TBackupKind { bkFull, bkDifferential, bkLog };
 
+// The characters that Windows or Linux file systems take as a separator or refuse in a file name: \\ and / part
+// folders, : opens an NTFS alternate data stream, and Windows refuses the rest.
+inline const QString FileNameForbidden = QStringLiteral("\\/:*?\"<>|");
+
+// A T-SQL expression for the database name given by the expression name, as the file name holds it: every
+// character of FileNameForbidden becomes "_", so that a name such as a\..\..\Windows\x, web/site or c:d still
+// names a file in the chosen folder. A name without them stands unchanged.
+QString FileNamePart(const QString& name);
+
 // How the backup files of a kind end: "_FULL.bak", "_DIFF.bak" or "_LOG.bak".
 QString BackupSuffix(TBackupKind kind);
 

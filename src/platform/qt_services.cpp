@@ -40,10 +40,14 @@ void DetachedDataLinkEditor::open(const QString& file) {
 void DesktopWebBrowser::openUrl(const QUrl& address) { QDesktopServices::openUrl(address); }
 
 std::optional<QString> AskPassword(const QString& title, const QString& login, const QString& server) {
+  // The prompt comes while the tool connects, under the busy cursor of the handler that connects; the user types
+  // into it with the normal arrow.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
   bool ok = false;
   const QString password =
       QInputDialog::getText(nullptr, title, QStringLiteral("服务器 %1 上登录名 %2 的密码：").arg(server, login),
                             QLineEdit::Password, QString(), &ok);
+  QApplication::restoreOverrideCursor();
   if (!ok) return std::nullopt;
   return password;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs scripts/demo unattended on a virtual display, twice, on this build's programs: the stand-in comes up, the
 # window titled QuorvelV9.12 appears and is photographed, nothing of the demo is left running afterwards, and the
-# second run finds the server's state of the first. Without a display the script says how to run it.
+# second run finds the server's state of the first. Without a display the script says how to run it. The second
+# run has QT_QPA_PLATFORM=offscreen in its environment, as many CI containers do: the demo says it would hide the
+# window and shows the window all the same.
 # usage: window_test.sh SOURCE_DIR DEMO_DIR PROGRAMS_DIR
 set -uo pipefail
 source=$1 demo=$2 programs=$3
@@ -16,12 +18,20 @@ status=$?
 grep -q "there is no display" <<<"$output" || fail "without a display the demo does not say so: $output"
 grep -q "xvfb-run .*QUORVEL_DEMO_SCREENSHOT=.* scripts/demo" <<<"$output" || fail "no xvfb-run command shown: $output"
 
+# run_unattended RUN [PLATFORM]: PLATFORM is the QT_QPA_PLATFORM the demo is started with, none when not given.
 run_unattended() {
-  local shot=$demo/window-$1.png
-  output=$(xvfb-run -a -s '-screen 0 1280x1024x24' env QUORVEL_DEMO_SCREENSHOT="$shot" "$source/scripts/demo" 2>&1)
+  local shot=$demo/window-$1.png platform=(-u QT_QPA_PLATFORM)
+  [ $# -gt 1 ] && platform=(QT_QPA_PLATFORM="$2")
+  output=$(xvfb-run -a -s '-screen 0 1280x1024x24' env "${platform[@]}" QUORVEL_DEMO_SCREENSHOT="$shot" \
+    "$source/scripts/demo" 2>&1)
   status=$?
   echo "$output"
   [ "$status" -eq 0 ] || fail "run $1: scripts/demo ended with $status"
+  if [ $# -gt 1 ]; then
+    local said="demo: QT_QPA_PLATFORM=$2 in the environment would hide the window; Quorvel starts with"
+    grep -qxF "$said QT_QPA_PLATFORM=xcb" <<<"$output" ||
+      fail "run $1: the demo does not say that QT_QPA_PLATFORM=$2 would hide the window"
+  fi
   grep -qE '^demo: server +the SQL Server stand-in on 127\.0\.0\.1, port [0-9]+ ' <<<"${output%%$'\n'*}" ||
     fail "run $1: the first line does not say where the server runs"
   grep -qF "demo: login      sa, its password in $demo/server/sa-password" <<<"$output" ||
@@ -38,7 +48,7 @@ run_unattended() {
 run_unattended 1
 password=$(cat "$demo/server/sa-password" 2>/dev/null)
 state=$(cat "$demo/server/state.json" 2>/dev/null)
-run_unattended 2
+run_unattended 2 offscreen
 [ -n "$password" ] && [ "$password" = "$(cat "$demo/server/sa-password")" ] || fail "the second run has another password"
 [ -n "$state" ] && [ "$state" = "$(cat "$demo/server/state.json")" ] || fail "the second run did not reuse the server's state"
 

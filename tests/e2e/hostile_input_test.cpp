@@ -143,12 +143,19 @@ TEST_F(HostileInput, EachNameIsCleanedAndBackedUpAsExactlyThatDatabase) {
 
 // The folder is a path on the server, taken as typed: the backup is written to that folder plus "\" plus the name,
 // whatever the folder holds.
+// A folder of that many characters, counted as the server counts them, Chinese among them.
+std::string longFolder(int characters) {
+  std::string folder = "D:\\";
+  while (QString::fromStdString(folder).size() < characters)
+    folder += "长路径folder_" + std::to_string(folder.size()) + "\\";
+  return (QString::fromStdString(folder).left(characters - 1) + QStringLiteral("x")).toStdString();
+}
+
+// The longest file name the server takes is 259 characters: the folder, "\", "sales", 14 digits, "_FULL.bak".
+constexpr int longestFolderForSales = 259 - 1 - 5 - 14 - 9;
+
 TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
-  std::string longFolder = "D:\\";
-  while (longFolder.size() < 300) longFolder += "长路径folder_" + std::to_string(longFolder.size()) + "\\";
-  // 300 characters, counted as the server counts them.
-  const QString longText = QString::fromStdString(longFolder).left(299) + QStringLiteral("x");
-  longFolder = longText.toStdString();
+  const std::string longest = longFolder(longestFolderForSales);
 
   struct Case {
     const char* name;
@@ -159,7 +166,7 @@ TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
       {"single quote", "D:\\it's here", "D/it's here"},
       {"both quotes on a Linux path", "/var/opt/mssql/it's \"quoted\"", "root/var/opt/mssql/it's \"quoted\""},
       {"Chinese", "D:\\数据库备份", "D/数据库备份"},
-      {"300 characters", longFolder, fs::path("D") / longFolder.substr(3)},
+      {"the longest the server takes", longest, fs::path("D") / longest.substr(3)},
       {"the root of a drive", "D:\\", "D"},
       {"a trailing backslash", "D:\\SQLBAK\\", "D/SQLBAK"},
   };
@@ -186,6 +193,18 @@ TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
   }
 }
 
+// One character more, and the server refuses the file name before it looks for the folder: the window shows the
+// server's own words, with the cleanup's message before them.
+TEST_F(HostileInput, AFolderTooLongForTheServerShowsItsRefusal) {
+  window->edt1->setText(QString::fromStdString(longFolder(longestFolderForSales + 1)));
+  walkTheRoad("sales");
+  EXPECT_EQ(fakes.errors, QStringList{QStringLiteral(
+                              "The length of device name provided exceeds supported limit (maximum length is:259). "
+                              "Reissue the BACKUP statement with a valid device name.")});
+  EXPECT_EQ(fakes.messages, QStringList{QStringLiteral("删除日志成功！！")});
+  EXPECT_TRUE(server->state()["backups"].empty());
+}
+
 // An empty folder gives "\" and the name, a path the server cannot open: its refusal is shown as it is.
 TEST_F(HostileInput, AnEmptyFolderIsSentAsItIs) {
   window->edt1->setText(QString());
@@ -194,7 +213,7 @@ TEST_F(HostileInput, AnEmptyFolderIsSentAsItIs) {
   EXPECT_TRUE(fakes.errors[0].startsWith(QStringLiteral("Cannot open backup device '\\sales")))
       << fakes.errors[0].toStdString();
   EXPECT_EQ(fakes.messages, QStringList{QStringLiteral("删除日志成功！！")});
-  EXPECT_THAT(server->journalBatches().back(), HasSubstr("set @fileName = N'\\' + @dbname"));
+  EXPECT_THAT(server->journalBatches().back(), HasSubstr("set @fileName = N'\\' + REPLACE("));
   EXPECT_TRUE(server->state()["backups"].empty());
 }
 

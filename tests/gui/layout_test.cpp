@@ -1,10 +1,12 @@
 #include "MSSQLlogmove/click_line_edit.h"
 #include "connection/database_list.h"
+#include "ink_pixels.h"
 #include "window_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -18,9 +20,18 @@ const QString KaiFace = QStringLiteral("AR PL UKai CN");
 struct ControlCase {
   const char* name;
   const char* parent;
-  QRect geometry;
+  QRect geometry;  // a label's size is that of its text; the design's stands here
   const char* text;
 };
+
+bool IsLabel(const QWidget& control) { return qobject_cast<const QLabel*>(&control) != nullptr; }
+
+// A label's text in the label's resolved font, as a label without margins or indent measures it.
+QSize TextSize(const QLabel& label) {
+  return label.fontMetrics()
+      .boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, label.text())
+      .size();
+}
 
 // The design table: every control, its parent, place and size, and its text.
 const ControlCase Controls[] = {
@@ -46,7 +57,12 @@ TEST_F(WindowTest, EveryControlHasItsParentPlaceTextAndFont) {
     auto* control = window->findChild<QWidget*>(QString::fromUtf8(c.name));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->parentWidget()->objectName(), QString::fromUtf8(c.parent));
-    EXPECT_EQ(control->geometry(), c.geometry);
+    if (IsLabel(*control)) {
+      EXPECT_EQ(control->pos(), c.geometry.topLeft());
+      EXPECT_EQ(control->size(), TextSize(*qobject_cast<QLabel*>(control)));
+    } else {
+      EXPECT_EQ(control->geometry(), c.geometry);
+    }
     if (c.text) {
       EXPECT_EQ(control->property("text").toString(), QString::fromUtf8(c.text));
     }
@@ -56,6 +72,26 @@ TEST_F(WindowTest, EveryControlHasItsParentPlaceTextAndFont) {
     EXPECT_TRUE(font.bold());
     EXPECT_TRUE(control->toolTip().isEmpty());
   }
+}
+
+// AR PL UKai sets a line of 16 pixels 18 high: sized to their text, the labels show every line whole, and each
+// still leaves room for what lies below or beside it.
+TEST_F(WindowTest, LabelsShowTheirWholeTextBesideTheirNeighbours) {
+  for (QLabel* label : {window->lbl5, window->Label3, window->lbl1}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const int inkAtOwnSize = InkPixels(*label);
+    const QSize ownSize = label->size();
+    label->resize(ownSize + QSize(40, 40));
+    EXPECT_EQ(InkPixels(*label), inkAtOwnSize);
+    label->resize(ownSize);
+    EXPECT_TRUE(label->parentWidget()->contentsRect().contains(label->geometry()));
+  }
+  EXPECT_EQ(window->lbl5->height(), 9 * QFontMetrics(window->lbl5->font()).lineSpacing()) << "nine lines";
+  EXPECT_LE(window->lbl5->geometry().bottom(), window->Label3->geometry().top());
+  EXPECT_LE(window->Label3->geometry().bottom(), window->Panel1->geometry().top());
+  EXPECT_LE(window->Label3->geometry().right(), window->width());
+  EXPECT_LT(window->lbl1->geometry().right(), window->edt1->geometry().left());
+  EXPECT_LE(window->lbl1->geometry().bottom(), window->pnl1->contentsRect().bottom());
 }
 
 TEST_F(WindowTest, ButtonOneLiesOverThePanelBelowIt) {

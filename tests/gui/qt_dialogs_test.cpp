@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -89,19 +90,28 @@ void PrintTo(const PasswordCase& c, std::ostream* out) { *out << (c.accept ? "ac
 
 class PasswordDialogTest : public testing::TestWithParam<PasswordCase> {};
 
+// The prompt comes while a handler connects under the busy cursor: the user types into it with the arrow, and the
+// busy cursor is back once it has closed.
 TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
   QString title;
   QLineEdit::EchoMode echo = QLineEdit::Normal;
+  std::optional<Qt::CursorShape> cursor;
   AnswerModalDialog([&](QWidget* dialog) {
     auto* input = qobject_cast<QInputDialog*>(dialog);
     ASSERT_NE(input, nullptr);
     title = input->windowTitle();
     echo = input->textEchoMode();
+    if (const QCursor* over = QGuiApplication::overrideCursor()) cursor = over->shape();
     input->setTextValue(QStringLiteral("pa;ss'word"));
     GetParam().accept ? input->accept() : input->reject();
   });
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   EXPECT_EQ(platform::AskPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1")),
             GetParam().result);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QApplication::restoreOverrideCursor();
+  EXPECT_EQ(cursor, Qt::ArrowCursor);
   EXPECT_EQ(title, QStringLiteral("Quorvel"));
   EXPECT_EQ(echo, QLineEdit::Password);
 }

@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/click_label.h"
 #include "MSSQLlogmove/picture.h"
+#include "ink_pixels.h"
 #include "window_fixture.h"
 
 #include <QFontInfo>
@@ -26,18 +27,6 @@ struct PanelChild {
   bool underline;
   std::optional<QColor> colour;  // no value: the window's own text colour
 };
-
-// The pixels that a widget paints of its own, on a transparent image, leaving out the faint edges of smoothed
-// glyphs.
-int InkPixels(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-  int ink = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) >= 128;
-  return ink;
-}
 
 // In the order of creation, which is also the order of stacking: a later child lies on top of an earlier one.
 const PanelChild Children[] = {

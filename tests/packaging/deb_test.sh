@@ -44,10 +44,11 @@ grep -qx " Version: $version" <<<"$info" || fail "the package's version is not $
 
 machine_odbc=$(cat /etc/odbcinst.ini 2>/dev/null || true)
 
-# Starts the installed tool on a display of its own and waits for its window; ends it again.
+# Starts the installed tool on a display of its own and waits for its window; ends it again. The tool is told to
+# draw on that display, whatever QT_QPA_PLATFORM the test was started with (offscreen in many CI containers).
 window_appears() {
   xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
-    /usr/bin/Quorvel >/dev/null 2>&1 & tool=$!
+    QT_QPA_PLATFORM=xcb /usr/bin/Quorvel >/dev/null 2>&1 & tool=$!
     found=$(timeout 30 xdotool search --sync --name "^QuorvelV9\.12\$" | head -n 1)
     kill $tool; wait $tool 2>/dev/null
     [ -n "$found" ]'

@@ -3,6 +3,7 @@
 
 #include "platform/services.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
@@ -18,9 +19,16 @@ struct RecordingServices : platform::MessageBox,
   std::optional<QString> folderAnswer;
   QStringList editedFiles;
   QList<QUrl> openedUrls;
+  int boxesUnderOverrideCursor = 0;  // messages and errors shown while the application had an override cursor
 
-  void showMessage(const QString& text) override { messages << text; }
-  void showError(const QString& text) override { errors << text; }
+  void showMessage(const QString& text) override {
+    messages << text;
+    boxesUnderOverrideCursor += QGuiApplication::overrideCursor() != nullptr;
+  }
+  void showError(const QString& text) override {
+    errors << text;
+    boxesUnderOverrideCursor += QGuiApplication::overrideCursor() != nullptr;
+  }
   std::optional<QString> chooseFolder(const QString& caption) override {
     folderCaptions << caption;
     return folderAnswer;

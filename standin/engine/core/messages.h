@@ -269,6 +269,10 @@ inline constexpr MessageKind noDifferentialBase{
     "Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL option."};
 inline constexpr MessageKind emptyDeviceName{
     3044, 16, 2, "Invalid zero-length device name. Reissue the BACKUP statement with a valid device name."};
+inline constexpr MessageKind deviceNameTooLong{
+    3057, 16, 1,
+    "The length of device name provided exceeds supported limit (maximum length is:%d). Reissue the BACKUP "
+    "statement with a valid device name."};
 inline constexpr MessageKind deviceNotOpened{3201, 16, 1,
                                              "Cannot open backup device '%ls'. Operating system error %ls."};
 inline constexpr MessageKind percentProcessed{3211, 10, 1, "%d percent processed."};

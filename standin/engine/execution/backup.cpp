@@ -76,6 +76,11 @@ void backup(const BackupS& s, const StatementContext& c) {
       refuse(message(messages::noDifferentialBase, {db->name}));
   }
   if (device.empty()) refuse(message(messages::emptyDeviceName));
+  // The server measures the name before it asks the system for the file, so a name the system would take as well
+  // is refused all the same.
+  constexpr size_t longestDeviceName = 259;
+  if (text::length(device) > longestDeviceName)
+    refuse(message(messages::deviceNameTooLong, {longestDeviceName}));
 
   int position = 1;
   bool nul = text::equal(device, "NUL");

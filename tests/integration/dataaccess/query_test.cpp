@@ -354,8 +354,7 @@ TEST_F(QueryAgainstServer, ServersThatDoNotAnswerTheLoginAreNamedWithinTheConnec
   testsupport::StandinServer silentServer(silent);
   MuteListener mute;
   const QString unreachable = QStringLiteral(
-      "：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口（Unable to connect: Adaptive Server is "
-      "unavailable or does not exist）");
+      "：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口");
   const QString closed =
       QStringLiteral("在登录过程中关闭了连接，请确认它是正常运行的 SQL Server（Unexpected EOF from the server）");
   const QString silence =
@@ -411,8 +410,7 @@ TEST_F(QueryAgainstServer, AServerThatStaysAwaySaysTheConnectionIsGone) {
   EXPECT_THAT(errorOf([&] { query.open(); }).toStdString(), StartsWith("与服务器的连接已断开"));
   const QString again = errorOf([&] { query.open(); });
   EXPECT_EQ(again, QStringLiteral("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1,%1”：找不到它，或者它没有"
-                                  "运行、不接受连接，请检查数据链接中的服务器名称和端口（Unable to connect: Adaptive "
-                                  "Server is unavailable or does not exist）")
+                                  "运行、不接受连接，请检查数据链接中的服务器名称和端口")
                        .arg(server_.port()));
 
   server_.restart();

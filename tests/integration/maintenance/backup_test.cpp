@@ -362,6 +362,37 @@ const FolderCase folders[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(folders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Names that hold separators or characters a file name may not: each file lands in the chosen folder itself, its
+// name with those characters as "_", while the history names the database as it is. The folder holds a
+// subfolder "web" and the disks a folder "Windows", where the names taken whole would lead.
+TEST_F(Backup, NamesWithSeparatorsOrForbiddenCharactersStayInTheFolder) {
+  const Strings names{"a\\..\\..\\Windows\\x", "c:d", "plain", "q*?\"<>|", "web/site"};
+  for (const auto& name : names) createDatabase(name);
+  fs::create_directories(disk("D:\\SQLBAK\\web"));
+  fs::create_directories(disk("D:\\Windows"));
+  QList<CheckListItem> items;
+  for (const auto& name : names) items.push_back({QString::fromStdString(name), true});
+  EXPECT_EQ(backUp(items), Succeeded);
+
+  const std::regex stamp("20171123\\d{6}");
+  Strings inFolder;
+  for (const auto& file : filesIn("D:\\SQLBAK")) inFolder.push_back(std::regex_replace(file, stamp, "<time>"));
+  EXPECT_EQ(inFolder, (Strings{"a_.._.._Windows_x<time>_FULL.bak", "c_d<time>_FULL.bak", "plain<time>_FULL.bak",
+                               "q______<time>_FULL.bak", "web_site<time>_FULL.bak"}));
+  Strings everywhere;
+  for (const auto& entry : fs::recursive_directory_iterator(server.stateDir() / "disks"))
+    if (entry.is_regular_file()) everywhere.push_back(entry.path().lexically_relative(disk("D:\\SQLBAK")).string());
+  std::sort(everywhere.begin(), everywhere.end());
+  EXPECT_EQ(everywhere, filesIn("D:\\SQLBAK")) << "a file outside the folder";
+
+  Strings taken;
+  for (const auto& entry : history()) taken.push_back(std::regex_replace(entry, stamp, "<time>"));
+  EXPECT_EQ(taken, (Strings{"a\\..\\..\\Windows\\x D D:\\SQLBAK\\a_.._.._Windows_x<time>_FULL.bak",
+                            "c:d D D:\\SQLBAK\\c_d<time>_FULL.bak", "plain D D:\\SQLBAK\\plain<time>_FULL.bak",
+                            "q*?\"<>| D D:\\SQLBAK\\q______<time>_FULL.bak",
+                            "web/site D D:\\SQLBAK\\web_site<time>_FULL.bak"}));
+}
+
 TEST_F(Backup, LongestDatabaseNameIsUsedWhole) {
   const std::string name = std::string(120, 'n') + "]]]]''''";
   ASSERT_EQ(name.size(), 128u);

@@ -44,23 +44,23 @@ TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
   EXPECT_EQ(error.nativeError(), GetParam().native);
 }
 
-const char* const unreachable = "无法访问服务器“db.example,1433”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口（";
-const char* const closed = "服务器“db.example,1433”在登录过程中关闭了连接，请确认它是正常运行的 SQL Server（";
+const std::string unreachable = "无法访问服务器“db.example,1433”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口";
+const std::string closed = "服务器“db.example,1433”在登录过程中关闭了连接，请确认它是正常运行的 SQL Server";
+
+// FreeTDS's generic words name another product's server and add nothing, so the sentence stands alone; a detail
+// that says more is kept in parentheses.
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ConnectError,
     testing::Values(
-        Case{"refused", {unavailable, generic},
-             (std::string(unreachable) + "Unable to connect: Adaptive Server is unavailable or does not exist）"),
-             "08S01", 20009},
-        Case{"unknownHost", {generic, unknownHost},
-             (std::string(unreachable) + "Unknown host machine name）"), "01000", 20013},
-        Case{"otherDriversRefusal", {microsoftRefused},
-             (std::string(unreachable) + "TCP Provider: Error code 0x274D）"), "08001", 10061},
-        Case{"closedAfterPrelogin", {generic, eof, connectionFailed},
-             (std::string(closed) + "Unexpected EOF from the server）"), "01000", 20017},
-        Case{"closedAtOnce", {generic, connectionFailed},
-             (std::string(closed) + "Adaptive Server connection failed）"), "01000", 20002},
+        Case{"refused", {unavailable, generic}, unreachable, "08S01", 20009},
+        Case{"refusedGenericOnly", {generic}, unreachable, "08001", 0},
+        Case{"unknownHost", {generic, unknownHost}, unreachable + "（Unknown host machine name）", "01000", 20013},
+        Case{"otherDriversRefusal", {microsoftRefused}, unreachable + "（TCP Provider: Error code 0x274D）", "08001",
+             10061},
+        Case{"closedAfterPrelogin", {generic, eof, connectionFailed}, closed + "（Unexpected EOF from the server）",
+             "01000", 20017},
+        Case{"closedAtOnce", {generic, connectionFailed}, closed, "01000", 20002},
         Case{"loginNeverAnswered", {generic, timeout},
              "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
              "HYT00", 0},

@@ -9,17 +9,22 @@ namespace {
 
 // The time stamp expression, as it stands in each composition of the file name.
 #define STAMP u"REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), ':', '')"
+// The database name as the file name holds it: each of \ / : * ? " < > | becomes _, so that the file stays in
+// the folder (the backup statement still names the database by @dbname itself).
+#define NAME                                                                                                 \
+  u"REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(@dbname, N'\\', N'_'), N'/', N'_'), " \
+  u"N':', N'_'), N'*', N'_'), N'?', N'_'), N'\"', N'_'), N'<', N'_'), N'>', N'_'), N'|', N'_')"
 
 // The full backup of sales and stock into D:\SQLBAK, written out by hand.
 const char16_t* const FullOfSalesAndStock =
     u"declare @fileName nvarchar(max) declare @dbname nvarchar(255) "
     u"declare mycursor cursor local scroll for select name from master..sysdatabases where name in (N'sales',N'stock') "
     u"order by name open mycursor fetch next from mycursor into @dbname while @@FETCH_STATUS = 0 begin "
-    u"set @fileName = N'D:\\SQLBAK\\' + @dbname + " STAMP u" + N'_FULL.bak' "
+    u"set @fileName = N'D:\\SQLBAK\\' + " NAME u" + " STAMP u" + N'_FULL.bak' "
     u"if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1 "
     u"while exists (select physical_device_name from msdb.dbo.backupmediafamily "
     u"where physical_device_name = @fileName) begin waitfor delay '00:00:01' "
-    u"set @fileName = N'D:\\SQLBAK\\' + @dbname + " STAMP u" + N'_FULL.bak' end "
+    u"set @fileName = N'D:\\SQLBAK\\' + " NAME u" + " STAMP u" + N'_FULL.bak' end "
     u"backup database @dbname to disk = @fileName with init "
     u"fetch next from mycursor into @dbname end close mycursor deallocate mycursor";
 
@@ -80,7 +85,8 @@ TEST_P(BackupTexts, FolderAndListStandAsGiven) {
   const QString list = QString::fromUtf16(c.list);
   const QString literal = QString::fromUtf16(c.folderLiteral);
   const QString assignment = QStringLiteral("set @fileName = ") + literal +
-                             QStringLiteral(" + @dbname + ") + QString::fromUtf16(STAMP) +
+                             QStringLiteral(" + ") + QString::fromUtf16(NAME) +
+                             QStringLiteral(" + ") + QString::fromUtf16(STAMP) +
                              QStringLiteral(" + N'_LOG.bak'");
   const QString expected =
       QStringLiteral("declare @fileName nvarchar(max) declare @dbname nvarchar(255) declare mycursor cursor local "

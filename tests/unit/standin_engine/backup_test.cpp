@@ -181,6 +181,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {"942: Database 'inventory' cannot be opened because it is offline.", dbTerminating}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server measures the device name, in characters, before it looks for the folder: 259 are taken, 260 are
+// refused with 3057 even where the folder is missing.
+TEST_F(BackupTest, DeviceNameLongerThan259CharactersIsRefusedBeforeTheFileIsOpened) {
+  const std::string folder = "D:\\SQLBAK\\";
+  const std::string longest = std::string(259 - folder.size() - 4, 'x');
+  ok("backup database Sales to disk = N'" + folder + longest + ".bak'");
+  EXPECT_TRUE(std::filesystem::exists(bak(longest + ".bak")));
+  const std::string tooLong = "D:\\NoSuchDir\\" + std::string(260 - 13 - 4, 'x') + ".bak";
+  EXPECT_EQ(run("backup database Sales to disk = N'" + tooLong + "' print 'next'").messageLines(),
+            (Strings{"3057: The length of device name provided exceeds supported limit (maximum length is:259). "
+                     "Reissue the BACKUP statement with a valid device name.",
+                     dbTerminating, "0: next"}));
+  std::string chinese = "D:\\NoSuchDir\\";
+  for (int i = 0; i < 240; ++i) chinese += "销";
+  EXPECT_EQ(backupErrors("backup database Sales to disk = N'" + chinese + "'"), (std::vector<int>{3201, 3013}))
+      << "253 characters, though more than 259 bytes";
+}
+
 // A server on Linux takes absolute paths, with "\\" as a separator as well and ":" inside names.
 TEST_F(BackupTest, LinuxPathsLandInTheRootOfTheTree) {
   const auto folder = dir / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
