@@ -32,28 +32,6 @@ class DataLinkDialog : public QDialog {
   // "确定": writes the file and closes, or says why not and stays open with what the user typed.
   void accept() override;
 
-  QTabWidget* tabs;
-  // "提供程序"
-  QListWidget* providerList;
-  QPushButton* nextButton;
-  // "连接"
-  QLabel* connectionHeading;
-  QLineEdit* serverEdit;
-  QRadioButton* integratedButton;
-  QRadioButton* specifiedButton;
-  QLineEdit* userEdit;
-  QLineEdit* passwordEdit;
-  QCheckBox* blankPasswordBox;
-  QCheckBox* savePasswordBox;
-  DatabaseComboBox* databaseBox;
-  QPushButton* testButton;
-  // "所有"
-  QTableWidget* propertyTable;
-  QPushButton* addButton;
-  QPushButton* removeButton;
-
-  QDialogButtonBox* buttons;
-
  private:
   QWidget* makeProviderPage();
   QWidget* makeConnectionPage();
@@ -71,6 +49,28 @@ class DataLinkDialog : public QDialog {
   void removeProperty();
   void testConnection();
   bool fillDatabases();
+
+  // Found by their object names in tests, which is each one's name here without the final "_".
+  QTabWidget* tabs_;
+  // "提供程序"
+  QListWidget* providerList_;
+  QPushButton* nextButton_;
+  // "连接"
+  QLabel* connectionHeading_;
+  QLineEdit* serverEdit_;
+  QRadioButton* integratedButton_;
+  QRadioButton* specifiedButton_;
+  QLineEdit* userEdit_;
+  QLineEdit* passwordEdit_;
+  QCheckBox* blankPasswordBox_;
+  QCheckBox* savePasswordBox_;
+  DatabaseComboBox* databaseBox_;
+  QPushButton* testButton_;
+  // "所有"
+  QTableWidget* propertyTable_;
+  QPushButton* addButton_;
+  QPushButton* removeButton_;
+  QDialogButtonBox* buttons_;
 
   QString path_;
   Prompts& prompts_;

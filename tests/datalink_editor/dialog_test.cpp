@@ -2,15 +2,16 @@
 // files it must not replace unasked.
 
 #include "data_link_dialog.h"
-#include "database_combo_box.h"
 #include "messages.h"
 #include "recording_prompts.h"
 
+#include "named_child.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -77,14 +78,19 @@ class EditorDialog : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
   }
 
+  template <typename Widget>
+  Widget* find(const char* name) const {
+    return testsupport::namedChild<Widget>(*dialog, name);
+  }
+
   static void type(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
   }
 
   void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  void clickOk() { click(dialog->buttons->button(QDialogButtonBox::Ok)); }
-  void clickCancel() { click(dialog->buttons->button(QDialogButtonBox::Cancel)); }
+  void clickOk() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Ok)); }
+  void clickCancel() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Cancel)); }
 
   fs::perms mode() const { return fs::status(path.toStdString()).permissions() & fs::perms::mask; }
 
@@ -97,25 +103,27 @@ class EditorDialog : public testing::Test {
 TEST_F(EditorDialog, LooksLikeTheWindowsDialog) {
   open();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("数据链接属性"));
-  ASSERT_EQ(dialog->tabs->count(), 3);
-  EXPECT_EQ(dialog->tabs->tabText(0), QStringLiteral("提供程序"));
-  EXPECT_EQ(dialog->tabs->tabText(1), QStringLiteral("连接"));
-  EXPECT_EQ(dialog->tabs->tabText(2), QStringLiteral("所有"));
-  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
-  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
-  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
-  EXPECT_EQ(dialog->testButton->text(), QStringLiteral("测试连接"));
+  const auto* tabs = find<QTabWidget>("tabs");
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("提供程序"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("连接"));
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("所有"));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  const auto* buttons = find<QDialogButtonBox>("buttons");
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  EXPECT_EQ(find<QPushButton>("testButton")->text(), QStringLiteral("测试连接"));
 }
 
 // A file as the Windows editor writes it, its server changed: the same bytes but for the server.
 TEST_F(EditorDialog, ChangedServerIsWrittenInTheWindowsEditorsBytes) {
   writeFile(fixture("windows_sqloledb.udl"));
   open();
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
-  EXPECT_EQ(dialog->userEdit->text(), QStringLiteral("sa"));
-  EXPECT_EQ(dialog->databaseBox->currentText(), QStringLiteral("db"));
-  EXPECT_TRUE(dialog->savePasswordBox->isChecked());
-  type(dialog->serverEdit, QStringLiteral("db01\\SQL2019,1433"));
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("srv"));
+  EXPECT_EQ(find<QLineEdit>("userEdit")->text(), QStringLiteral("sa"));
+  EXPECT_EQ(find<QComboBox>("databaseBox")->currentText(), QStringLiteral("db"));
+  EXPECT_TRUE(find<QCheckBox>("savePasswordBox")->isChecked());
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("db01\\SQL2019,1433"));
   clickOk();
 
   EXPECT_FALSE(dialog->isVisible());
@@ -128,8 +136,8 @@ TEST_F(EditorDialog, ChangedServerIsWrittenInTheWindowsEditorsBytes) {
 TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  EXPECT_TRUE(dialog->integratedButton->isChecked());
-  EXPECT_FALSE(dialog->userEdit->isEnabled());
+  EXPECT_TRUE(find<QRadioButton>("integratedButton")->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("userEdit")->isEnabled());
   clickOk();
   EXPECT_TRUE(prompts.questions.isEmpty());
   EXPECT_EQ(readBytes(path), fixture("windows_sqlncli11.udl"));
@@ -140,8 +148,8 @@ TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
 TEST_F(EditorDialog, AllPageRowsAreWritten) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  dialog->tabs->setCurrentIndex(2);
-  QTableWidget* table = dialog->propertyTable;
+  find<QTabWidget>("tabs")->setCurrentIndex(2);
+  QTableWidget* table = find<QTableWidget>("propertyTable");
   ASSERT_EQ(table->rowCount(), 8);
   EXPECT_EQ(table->item(7, 0)->text(), QStringLiteral("Server SPN"));
 
@@ -154,7 +162,7 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
     QTest::keyClick(editor, Qt::Key_Return);
   };
   edit(7, 1, QStringLiteral("MSSQLSvc/db01"));
-  click(dialog->addButton);
+  click(find<QPushButton>("addButton"));
   auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(name, nullptr);
   QTest::keyClicks(name, QStringLiteral("Connect Timeout"));
@@ -163,8 +171,8 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
   edit(5, 1, QStringLiteral("db01"));
 
   // The connection page shows what was changed on "所有".
-  dialog->tabs->setCurrentIndex(1);
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("db01"));
+  find<QTabWidget>("tabs")->setCurrentIndex(1);
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("db01"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
             asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
@@ -175,9 +183,9 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
 TEST_F(EditorDialog, RemovedRowIsNotWritten) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  dialog->tabs->setCurrentIndex(2);
-  dialog->propertyTable->setCurrentCell(6, 0);
-  click(dialog->removeButton);
+  find<QTabWidget>("tabs")->setCurrentIndex(2);
+  find<QTableWidget>("propertyTable")->setCurrentCell(6, 0);
+  click(find<QPushButton>("removeButton"));
   clickOk();
   EXPECT_FALSE(asText(readBytes(path)).contains(QStringLiteral("Initial File Name")));
 }
@@ -200,15 +208,15 @@ class PasswordRule : public EditorDialog, public testing::WithParamInterface<Pas
 TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
   const PasswordCase& c = GetParam();
   open();
-  type(dialog->serverEdit, QStringLiteral("srv"));
-  type(dialog->userEdit, QStringLiteral("sa"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
+  type(find<QLineEdit>("userEdit"), QStringLiteral("sa"));
   if (c.blank) {
-    click(dialog->blankPasswordBox);
-    EXPECT_FALSE(dialog->passwordEdit->isEnabled());
+    click(find<QCheckBox>("blankPasswordBox"));
+    EXPECT_FALSE(find<QLineEdit>("passwordEdit")->isEnabled());
   } else {
-    type(dialog->passwordEdit, QStringLiteral("Secret-1"));
+    type(find<QLineEdit>("passwordEdit"), QStringLiteral("Secret-1"));
   }
-  if (c.allowSaving) click(dialog->savePasswordBox);
+  if (c.allowSaving) click(find<QCheckBox>("savePasswordBox"));
   prompts.answer = c.answer;
   clickOk();
 
@@ -216,7 +224,7 @@ TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
   if (*c.written == '\0') {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(dialog->passwordEdit->text(), QStringLiteral("Secret-1"));
+    EXPECT_EQ(find<QLineEdit>("passwordEdit")->text(), QStringLiteral("Secret-1"));
     return;
   }
   EXPECT_FALSE(dialog->isVisible());
@@ -244,7 +252,7 @@ TEST_F(EditorDialog, FileWithoutPasswordAnyMoreIsReadableByAll) {
   writeFile(fixture("windows_sqloledb.udl"));
   fs::permissions(path.toStdString(), fs::perms(0600));
   open();
-  click(dialog->savePasswordBox);
+  click(find<QCheckBox>("savePasswordBox"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
             asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
@@ -257,8 +265,8 @@ TEST_F(EditorDialog, CancelAndCloseLeaveTheFileUntouched) {
   const auto before = fs::last_write_time(path.toStdString());
   for (const bool viaCancel : {true, false}) {
     open();
-    type(dialog->serverEdit, QStringLiteral("elsewhere"));
-    click(dialog->savePasswordBox);
+    type(find<QLineEdit>("serverEdit"), QStringLiteral("elsewhere"));
+    click(find<QCheckBox>("savePasswordBox"));
     viaCancel ? clickCancel() : void(dialog->close());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
@@ -273,25 +281,26 @@ TEST_F(EditorDialog, EmptyOrMissingFileOpensWithSqlServerAndNothingElse) {
     if (exists) writeFile({});
     open();
     EXPECT_TRUE(prompts.errors.isEmpty());
-    EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
-    EXPECT_EQ(dialog->serverEdit->text(), QString());
-    EXPECT_TRUE(dialog->specifiedButton->isChecked());
-    EXPECT_EQ(dialog->userEdit->text(), QString());
-    EXPECT_EQ(dialog->databaseBox->currentText(), QString());
+    EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(),
+              QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
+    EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QString());
+    EXPECT_TRUE(find<QRadioButton>("specifiedButton")->isChecked());
+    EXPECT_EQ(find<QLineEdit>("userEdit")->text(), QString());
+    EXPECT_EQ(find<QComboBox>("databaseBox")->currentText(), QString());
     dialog->close();
   }
 }
 
 TEST_F(EditorDialog, ChosenProviderIsWritten) {
   open();
-  dialog->tabs->setCurrentIndex(0);
-  const auto found = dialog->providerList->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
+  find<QTabWidget>("tabs")->setCurrentIndex(0);
+  auto* providers = find<QListWidget>("providerList");
+  const auto found = providers->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
-  QTest::mouseClick(dialog->providerList->viewport(), Qt::LeftButton, {},
-                    dialog->providerList->visualItemRect(found.front()).center());
-  click(dialog->nextButton);
-  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  QTest::mouseClick(providers->viewport(), Qt::LeftButton, {}, providers->visualItemRect(found.front()).center());
+  click(find<QPushButton>("nextButton"));
+  EXPECT_EQ(find<QTabWidget>("tabs")->currentIndex(), 1);
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
             asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
@@ -301,8 +310,8 @@ TEST_F(EditorDialog, UnknownProviderIsShownAndKept) {
   const QString init = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=Share Deny None");
   writeFile(udl(init));
   open();
-  EXPECT_EQ(dialog->providerList->count(), 5);
-  EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+  EXPECT_EQ(find<QListWidget>("providerList")->count(), 5);
+  EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)), asText(udl(QStringLiteral(
                                          "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
@@ -315,7 +324,7 @@ TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
   open();
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
   EXPECT_TRUE(prompts.errors.front().contains(path));
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
 
   prompts.answer = false;
   clickOk();
@@ -344,13 +353,13 @@ TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {
 TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
   path = folder.filePath(QStringLiteral("missing/MSSQL.udl"));
   open();
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
   clickOk();
   EXPECT_TRUE(dialog->isVisible());
   // The system's reason as Qt gives it, in Qt's Chinese.
   const QString missing = QCoreApplication::translate("QIODevice", "No such file or directory");
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::cannotSave(path, missing)});
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("srv"));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -359,7 +368,7 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
   writeFile(fixture("windows_sqloledb.udl"));
   fs::permissions(folder.path().toStdString(), fs::perms(0555));
   open();
-  type(dialog->serverEdit, QStringLiteral("elsewhere"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("elsewhere"));
   {
     testsupport::OrdinaryUser user;
     clickOk();
