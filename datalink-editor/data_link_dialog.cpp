@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +35,15 @@ Widget* named(Widget* widget, const char* name) {
   return widget;
 }
 
+// The busy cursor over the whole application for as long as the server is asked, however that ends.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
   auto* label = new QLabel(text);
   if (buddy) label->setBuddy(buddy);
@@ -42,8 +52,8 @@ QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
 
 }  // namespace
 
-DataLinkDialog::DataLinkDialog(QString path, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), path_(std::move(path)), prompts_(prompts) {
+DataLinkDialog::DataLinkDialog(QString path, ServerChecks& checks, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), path_(std::move(path)), checks_(checks), prompts_(prompts) {
   setWindowTitle(messages::title());
   setObjectName(QStringLiteral("DataLinkDialog"));
 
@@ -280,28 +290,32 @@ void DataLinkDialog::removeProperty() {
   showAll();
 }
 
-void DataLinkDialog::testConnection() {
-  try {
-    datalinkeditor::testConnection(properties_.connectionString());
-  } catch (const dataaccess::Error& error) {
-    prompts_.showError(error.message());
-    return;
-  } catch (const dataaccess::SilentAbort&) {
-    return;
+bool DataLinkDialog::askServer(const std::function<void()>& check) {
+  std::optional<QString> failure;
+  {
+    const BusyCursor busy;
+    try {
+      check();
+      return true;
+    } catch (const dataaccess::Error& error) {
+      failure = error.message();
+    } catch (const dataaccess::SilentAbort&) {
+      // The user cancelled the login: there is nothing to tell them.
+    }
   }
-  prompts_.showInformation(messages::connectionSucceeded());
+  if (failure) prompts_.showError(*failure);
+  return false;
+}
+
+void DataLinkDialog::testConnection() {
+  if (askServer([this] { checks_.testConnection(properties_.connectionString()); })) {
+    prompts_.showInformation(messages::connectionSucceeded());
+  }
 }
 
 bool DataLinkDialog::fillDatabases() {
   QStringList names;
-  try {
-    names = listDatabases(properties_.databaseListConnectionString());
-  } catch (const dataaccess::Error& error) {
-    prompts_.showError(error.message());
-    return false;
-  } catch (const dataaccess::SilentAbort&) {
-    return false;
-  }
+  if (!askServer([&] { names = checks_.listDatabases(properties_.databaseListConnectionString()); })) return false;
   const QString typed = databaseBox_->currentText();
   databaseBox_->clear();
   databaseBox_->addItems(names);

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -20,12 +22,13 @@ namespace datalinkeditor {
 
 class DatabaseComboBox;
 class Prompts;
+class ServerChecks;
 
 class DataLinkDialog : public QDialog {
   Q_OBJECT
  public:
   // Reads the file; what stands in the way of reading it is shown through prompts at once.
-  DataLinkDialog(QString path, Prompts& prompts, QWidget* parent = nullptr);
+  DataLinkDialog(QString path, ServerChecks& checks, Prompts& prompts, QWidget* parent = nullptr);
 
   const LinkProperties& properties() const { return properties_; }
 
@@ -49,6 +52,9 @@ class DataLinkDialog : public QDialog {
   void removeProperty();
   void testConnection();
   bool fillDatabases();
+  // Runs a server check under the busy cursor; an error it throws is shown once the cursor is back, a cancelled
+  // login prompt is no error. True when the check got through.
+  bool askServer(const std::function<void()>& check);
 
   // Found by their object names in tests, which is each one's name here without the final "_".
   QTabWidget* tabs_;
@@ -73,6 +79,7 @@ class DataLinkDialog : public QDialog {
   QDialogButtonBox* buttons_;
 
   QString path_;
+  ServerChecks& checks_;
   Prompts& prompts_;
   LinkProperties properties_;
   // The provider the file named, offered in the list even when the editor does not know it.

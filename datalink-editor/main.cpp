@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "platform/qt_translation.h"
 #include "qt_prompts.h"
+#include "query_server_checks.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   dataaccess::initializeEnvironment();
-  datalinkeditor::DataLinkDialog dialog(QFileInfo(arguments[1]).absoluteFilePath(), prompts);
+  datalinkeditor::QueryServerChecks checks;
+  datalinkeditor::DataLinkDialog dialog(QFileInfo(arguments[1]).absoluteFilePath(), checks, prompts);
   prompts.setOwner(&dialog);
   dialog.exec();
   return 0;

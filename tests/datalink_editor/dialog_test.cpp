@@ -1,20 +1,24 @@
-// The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, and the
-// files it must not replace unasked.
+// The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, the files
+// it must not replace unasked, and what it makes of the server checks' answers, which the test gives.
 
 #include "data_link_dialog.h"
+#include "dataaccess/error.h"
 #include "messages.h"
 #include "recording_prompts.h"
+#include "server_checks.h"
 
 #include "named_child.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +60,29 @@ QByteArray udl(const QString& initString) {
   return encode(text);
 }
 
+// The server's part, played by the test: each check notes what it was asked with and whether the busy cursor was
+// up, then gives the answer it was set.
+struct AnsweringChecks : datalinkeditor::ServerChecks {
+  std::function<void()> outcome = [] {};
+  QStringList databases;
+  QStringList asked;
+  QList<bool> busy;
+
+  void testConnection(const QString& connectionString) override { note(connectionString); }
+  QStringList listDatabases(const QString& connectionString) override {
+    note(connectionString);
+    return databases;
+  }
+
+ private:
+  void note(const QString& connectionString) {
+    asked << connectionString;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    busy << (cursor && cursor->shape() == Qt::WaitCursor);
+    outcome();
+  }
+};
+
 class EditorDialog : public testing::Test {
  protected:
   void TearDown() override {
@@ -72,7 +99,7 @@ class EditorDialog : public testing::Test {
   }
 
   void open() {
-    dialog = std::make_unique<DataLinkDialog>(path, prompts);
+    dialog = std::make_unique<DataLinkDialog>(path, checks, prompts);
     dialog->show();
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -96,6 +123,7 @@ class EditorDialog : public testing::Test {
 
   QTemporaryDir folder;
   QString path = folder.filePath(QStringLiteral("MSSQL.udl"));
+  AnsweringChecks checks;
   RecordingPrompts prompts;
   std::unique_ptr<DataLinkDialog> dialog;
 };
@@ -380,5 +408,62 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
       << prompts.errors.front().toStdString();
   EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
 }
+
+struct CheckCase {
+  const char* name;
+  std::function<void()> outcome;
+  bool answered;
+  // What the dialog shows for it.
+  QStringList errors;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerCheck : public EditorDialog, public testing::WithParamInterface<CheckCase> {};
+
+// "测试连接" and the database drop-down ask with what the pages hold, the typed password included though it is not
+// to be saved; the list is asked for without the database, which may be half typed. Each runs under the busy
+// cursor, and what it answers is told with the cursor back.
+TEST_P(ServerCheck, AsksWithThePagesUnderTheBusyCursorAndTellsTheOutcome) {
+  const CheckCase& c = GetParam();
+  open();
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
+  type(find<QLineEdit>("userEdit"), QStringLiteral("sa"));
+  type(find<QLineEdit>("passwordEdit"), QStringLiteral("Secret-1"));
+  auto* databaseBox = find<QComboBox>("databaseBox");
+  type(databaseBox->lineEdit(), QStringLiteral("Sal"));
+  checks.outcome = c.outcome;
+  checks.databases = {QStringLiteral("master"), QStringLiteral("Sales"), QStringLiteral("销售数据")};
+
+  click(find<QPushButton>("testButton"));
+  EXPECT_EQ(checks.asked, QStringList{QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv;"
+                                                     "User ID=sa;Password=Secret-1;Initial Catalog=Sal")});
+  EXPECT_EQ(prompts.informations, c.answered ? QStringList{QStringLiteral("测试连接成功。")} : QStringList());
+  EXPECT_EQ(prompts.errors, c.errors);
+
+  prompts.errors.clear();
+  databaseBox->showPopup();
+  EXPECT_EQ(checks.asked.last(), QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv;"
+                                                "User ID=sa;Password=Secret-1"));
+  QStringList items;
+  for (int i = 0; i < databaseBox->count(); ++i) items << databaseBox->itemText(i);
+  EXPECT_EQ(items, c.answered ? checks.databases : QStringList());
+  EXPECT_EQ(databaseBox->view()->isVisible(), c.answered);
+  EXPECT_EQ(databaseBox->currentText(), QStringLiteral("Sal"));
+  EXPECT_EQ(prompts.errors, c.errors);
+  databaseBox->hidePopup();
+
+  EXPECT_EQ(checks.busy, (QList<bool>{true, true}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(prompts.shownWhileBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerCheck,
+    testing::Values(CheckCase{"answered", [] {}, true, {}},
+                    CheckCase{"refused", [] { throw dataaccess::Error(QStringLiteral("Login failed for user 'sa'")); },
+                              false, {QStringLiteral("Login failed for user 'sa'")}},
+                    CheckCase{"loginPromptCancelled", [] { throw dataaccess::SilentAbort(); }, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "dataaccess/query.h"
 #include "messages.h"
 #include "odbc_client.h"
+#include "query_server_checks.h"
 #include "recording_prompts.h"
 #include "standin_server.h"
 
@@ -28,7 +29,7 @@ class EditorAgainstServer : public testing::Test {
  protected:
   void SetUp() override {
     dataaccess::initializeEnvironment();
-    dialog = std::make_unique<DataLinkDialog>(folder.filePath(QStringLiteral("MSSQL.udl")), prompts);
+    dialog = std::make_unique<DataLinkDialog>(folder.filePath(QStringLiteral("MSSQL.udl")), checks, prompts);
     dialog->show();
   }
 
@@ -57,6 +58,7 @@ class EditorAgainstServer : public testing::Test {
 
   QTemporaryDir folder;
   testsupport::StandinServer server;
+  datalinkeditor::QueryServerChecks checks;
   RecordingPrompts prompts;
   std::unique_ptr<DataLinkDialog> dialog;
 };

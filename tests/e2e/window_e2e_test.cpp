@@ -6,6 +6,7 @@
 #include "data_link_dialog.h"
 #include "dataaccess/query.h"
 #include "named_child.h"
+#include "query_server_checks.h"
 #include "road_fixture.h"
 
 #include <QApplication>
@@ -172,7 +173,8 @@ TEST_F(WindowEndToEnd, DataLinkMadeInTheEditorIsWhatTheListingConnectsWith) {
   EXPECT_EQ(fs::file_size(dataLinkFile().toStdString()), 0u);
 
   RecordingPrompts prompts;
-  datalinkeditor::DataLinkDialog editor(fakes.editedFiles.front(), prompts);
+  datalinkeditor::QueryServerChecks checks;
+  datalinkeditor::DataLinkDialog editor(fakes.editedFiles.front(), checks, prompts);
   editor.show();
   EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
   QTest::keyClicks(namedChild<QLineEdit>(editor, "serverEdit"), QStringLiteral("127.0.0.1,%1").arg(server->port()));
