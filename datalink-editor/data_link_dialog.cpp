@@ -2,7 +2,6 @@
 
 #include "dataaccess/error.h"
 #include "database_combo_box.h"
-#include "link_file.h"
 #include "messages.h"
 #include "prompts.h"
 #include "providers.h"
@@ -25,6 +24,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace datalinkeditor {
 namespace {
@@ -52,15 +53,18 @@ QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
 
 }  // namespace
 
-DataLinkDialog::DataLinkDialog(QString path, ServerChecks& checks, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), path_(std::move(path)), checks_(checks), prompts_(prompts) {
+DataLinkDialog::DataLinkDialog(LoadedLink loaded, LinkStore& store, ServerChecks& checks, Prompts& prompts,
+                               QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      checks_(checks),
+      prompts_(prompts),
+      properties_(std::move(loaded.properties)),
+      fileProvider_(properties_.provider()),
+      loadProblem_(std::move(loaded.problem)),
+      replaceNeedsConfirmation_(loadProblem_.has_value()) {
   setWindowTitle(messages::title());
   setObjectName(QStringLiteral("DataLinkDialog"));
-
-  LoadedLink loaded = loadLink(path_);
-  properties_ = LinkProperties(std::move(loaded.properties));
-  fileProvider_ = properties_.provider();
-  replaceNeedsConfirmation_ = loaded.problem.has_value();
 
   tabs_ = named(new QTabWidget, "tabs");
   tabs_->addTab(makeProviderPage(), QStringLiteral("提供程序"));
@@ -81,7 +85,15 @@ DataLinkDialog::DataLinkDialog(QString path, ServerChecks& checks, Prompts& prom
 
   showProperties();
   serverEdit_->setFocus();
-  if (loaded.problem) prompts_.showError(*loaded.problem);
+}
+
+void DataLinkDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!loadProblem_) return;
+  // Queued, so that the box comes once the dialog is painted rather than before it is on the screen.
+  QMetaObject::invokeMethod(
+      this, [this, problem = *std::exchange(loadProblem_, std::nullopt)] { prompts_.showError(problem); },
+      Qt::QueuedConnection);
 }
 
 QWidget* DataLinkDialog::makeProviderPage() {
@@ -324,11 +336,11 @@ bool DataLinkDialog::fillDatabases() {
 }
 
 void DataLinkDialog::accept() {
-  if (replaceNeedsConfirmation_ && !prompts_.confirm(messages::confirmReplace(path_))) return;
+  if (replaceNeedsConfirmation_ && !prompts_.confirm(messages::confirmReplace(store_.path()))) return;
   const auto saved = savedProperties(properties_.all());
-  if (holdsPassword(saved) && !prompts_.confirm(messages::plainTextPassword(path_))) return;
-  if (const auto error = saveLink(path_, saved)) {
-    prompts_.showError(messages::cannotSave(path_, *error));
+  if (holdsPassword(saved) && !prompts_.confirm(messages::plainTextPassword(store_.path()))) return;
+  if (const auto error = store_.save(saved)) {
+    prompts_.showError(messages::cannotSave(store_.path(), *error));
     return;
   }
   QDialog::accept();

@@ -1,12 +1,15 @@
 #pragma once
-// The "数据链接属性" dialog: one data link file on three pages, written back by "确定". The pages show and change a
-// LinkProperties; the file, the server and the message boxes are reached through plain functions and Prompts.
+// The "数据链接属性" dialog: one data link on three pages, written back by "确定". The pages show and change a
+// LinkProperties; the file, the server and the message boxes are reached through LinkStore, ServerChecks and
+// Prompts.
 
 #include "link_properties.h"
+#include "link_store.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QDialogButtonBox;
@@ -27,13 +30,18 @@ class ServerChecks;
 class DataLinkDialog : public QDialog {
   Q_OBJECT
  public:
-  // Reads the file; what stands in the way of reading it is shown through prompts at once.
-  DataLinkDialog(QString path, ServerChecks& checks, Prompts& prompts, QWidget* parent = nullptr);
+  // loaded is what store holds. What stood in the way of reading it is shown through prompts once the dialog is on
+  // the screen, so that the box has the dialog to stand over.
+  DataLinkDialog(LoadedLink loaded, LinkStore& store, ServerChecks& checks, Prompts& prompts,
+                 QWidget* parent = nullptr);
 
   const LinkProperties& properties() const { return properties_; }
 
-  // "确定": writes the file and closes, or says why not and stays open with what the user typed.
+  // "确定": writes the link and closes, or says why not and stays open with what the user typed.
   void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* makeProviderPage();
@@ -78,12 +86,14 @@ class DataLinkDialog : public QDialog {
   QPushButton* removeButton_;
   QDialogButtonBox* buttons_;
 
-  QString path_;
+  LinkStore& store_;
   ServerChecks& checks_;
   Prompts& prompts_;
   LinkProperties properties_;
   // The provider the file named, offered in the list even when the editor does not know it.
   QString fileProvider_;
+  // Why the link could not be read, until the dialog has told it.
+  std::optional<QString> loadProblem_;
   // The file held something that could not be read; replacing it takes the user's word.
   bool replaceNeedsConfirmation_ = false;
 };

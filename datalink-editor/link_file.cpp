@@ -19,29 +19,29 @@ dataaccess::InitProperties defaultProperties() {
 
 }  // namespace
 
-LoadedLink loadLink(const QString& path) {
-  if (!QFileInfo::exists(path)) return {defaultProperties(), std::nullopt};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {defaultProperties(), messages::unreadableFile(path, file.errorString())};
+LoadedLink LinkFile::load() const {
+  if (!QFileInfo::exists(path_)) return {defaultProperties(), std::nullopt};
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return {defaultProperties(), messages::unreadableFile(path_, file.errorString())};
   const dataaccess::UdlContent content = dataaccess::readUdl(file.readAll());
   if (file.error() != QFileDevice::NoError) {
-    return {defaultProperties(), messages::unreadableFile(path, file.errorString())};
+    return {defaultProperties(), messages::unreadableFile(path_, file.errorString())};
   }
   switch (content.kind) {
     case dataaccess::UdlContent::Kind::empty:
       return {defaultProperties(), std::nullopt};
     case dataaccess::UdlContent::Kind::notDataLink:
-      return {defaultProperties(), messages::unparsableFile(path)};
+      return {defaultProperties(), messages::unparsableFile(path_)};
     case dataaccess::UdlContent::Kind::initString:
       break;
   }
   auto properties = dataaccess::parseInitString(content.initString);
-  if (!properties) return {defaultProperties(), messages::unparsableFile(path)};
+  if (!properties) return {defaultProperties(), messages::unparsableFile(path_)};
   return {*properties, std::nullopt};
 }
 
-std::optional<QString> saveLink(const QString& path, const dataaccess::InitProperties& saved) {
-  QSaveFile file(path);
+std::optional<QString> LinkFile::save(const dataaccess::InitProperties& saved) {
+  QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   // Set on the temporary file before anything is written, so the password is never readable by others.
   const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -2,6 +2,7 @@
 
 #include "data_link_dialog.h"
 #include "dataaccess/query.h"
+#include "link_file.h"
 #include "messages.h"
 #include "platform/qt_translation.h"
 #include "qt_prompts.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
   }
   dataaccess::initializeEnvironment();
   datalinkeditor::QueryServerChecks checks;
-  datalinkeditor::DataLinkDialog dialog(QFileInfo(arguments[1]).absoluteFilePath(), checks, prompts);
+  datalinkeditor::LinkFile file(QFileInfo(arguments[1]).absoluteFilePath());
+  datalinkeditor::DataLinkDialog dialog(file.load(), file, checks, prompts);
   prompts.setOwner(&dialog);
   dialog.exec();
   return 0;

@@ -2,6 +2,7 @@
 // it must not replace unasked, and what it makes of the server checks' answers, which the test gives.
 
 #include "data_link_dialog.h"
+#include "link_file.h"
 #include "dataaccess/error.h"
 #include "messages.h"
 #include "recording_prompts.h"
@@ -98,11 +99,18 @@ class EditorDialog : public testing::Test {
     fs::permissions(path.toStdString(), fs::perms(0644));
   }
 
+  void make() {
+    file = std::make_unique<datalinkeditor::LinkFile>(path);
+    dialog = std::make_unique<DataLinkDialog>(file->load(), *file, checks, prompts);
+  }
+
   void open() {
-    dialog = std::make_unique<DataLinkDialog>(path, checks, prompts);
+    make();
     dialog->show();
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    // What the file's reading ran into is told once the dialog is on the screen.
+    QCoreApplication::processEvents();
   }
 
   template <typename Widget>
@@ -123,6 +131,7 @@ class EditorDialog : public testing::Test {
 
   QTemporaryDir folder;
   QString path = folder.filePath(QStringLiteral("MSSQL.udl"));
+  std::unique_ptr<datalinkeditor::LinkFile> file;
   AnsweringChecks checks;
   RecordingPrompts prompts;
   std::unique_ptr<DataLinkDialog> dialog;
@@ -365,6 +374,22 @@ TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(asText(readBytes(path)),
             asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
+}
+
+// The box stands over the dialog: not before the dialog is on the screen, and once however often it is shown.
+TEST_F(EditorDialog, WhatCouldNotBeReadIsToldOnceTheDialogIsShown) {
+  writeFile(QByteArray("<html>\n"));
+  make();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  dialog->show();
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
+  dialog->hide();
+  dialog->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.errors.size(), 1);
 }
 
 TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {

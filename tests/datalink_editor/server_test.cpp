@@ -2,6 +2,7 @@
 
 #include "data_link_dialog.h"
 #include "dataaccess/query.h"
+#include "link_file.h"
 #include "messages.h"
 #include "odbc_client.h"
 #include "query_server_checks.h"
@@ -29,7 +30,7 @@ class EditorAgainstServer : public testing::Test {
  protected:
   void SetUp() override {
     dataaccess::initializeEnvironment();
-    dialog = std::make_unique<DataLinkDialog>(folder.filePath(QStringLiteral("MSSQL.udl")), checks, prompts);
+    dialog = std::make_unique<DataLinkDialog>(file.load(), file, checks, prompts);
     dialog->show();
   }
 
@@ -57,6 +58,7 @@ class EditorAgainstServer : public testing::Test {
   }
 
   QTemporaryDir folder;
+  datalinkeditor::LinkFile file{folder.filePath(QStringLiteral("MSSQL.udl"))};
   testsupport::StandinServer server;
   datalinkeditor::QueryServerChecks checks;
   RecordingPrompts prompts;

@@ -5,6 +5,7 @@
 #include "MSSQLlogmove/click_line_edit.h"
 #include "data_link_dialog.h"
 #include "dataaccess/query.h"
+#include "link_file.h"
 #include "named_child.h"
 #include "query_server_checks.h"
 #include "road_fixture.h"
@@ -174,7 +175,8 @@ TEST_F(WindowEndToEnd, DataLinkMadeInTheEditorIsWhatTheListingConnectsWith) {
 
   RecordingPrompts prompts;
   datalinkeditor::QueryServerChecks checks;
-  datalinkeditor::DataLinkDialog editor(fakes.editedFiles.front(), checks, prompts);
+  datalinkeditor::LinkFile file(fakes.editedFiles.front());
+  datalinkeditor::DataLinkDialog editor(file.load(), file, checks, prompts);
   editor.show();
   EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
   QTest::keyClicks(namedChild<QLineEdit>(editor, "serverEdit"), QStringLiteral("127.0.0.1,%1").arg(server->port()));
