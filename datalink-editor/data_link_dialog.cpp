@@ -1,12 +1,12 @@
-#include "data_link_dialog.h"
+#include "datalink-editor/data_link_dialog.h"
 
 #include "dataaccess/error.h"
-#include "database_combo_box.h"
-#include "messages.h"
-#include "prompts.h"
-#include "providers.h"
-#include "saved_form.h"
-#include "server_checks.h"
+#include "datalink-editor/database_combo_box.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/prompts.h"
+#include "datalink-editor/providers.h"
+#include "datalink-editor/saved_form.h"
+#include "datalink-editor/server_checks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

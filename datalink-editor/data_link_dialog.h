@@ -3,8 +3,8 @@
 // LinkProperties; the file, the server and the message boxes are reached through LinkStore, ServerChecks and
 // Prompts.
 
-#include "link_properties.h"
-#include "link_store.h"
+#include "datalink-editor/link_properties.h"
+#include "datalink-editor/link_store.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "link_file.h"
+#include "datalink-editor/link_file.h"
 
 #include "dataaccess/udl_file.h"
-#include "messages.h"
-#include "providers.h"
-#include "saved_form.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/providers.h"
+#include "datalink-editor/saved_form.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // The data link file the editor was started with, read and written so that it is never left half written.
 
-#include "link_store.h"
+#include "datalink-editor/link_store.h"
 
 namespace datalinkeditor {
 

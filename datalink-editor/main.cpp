@@ -1,12 +1,12 @@
 // datalink-editor FILE: the "数据链接属性" dialog on one data link file, as the tool starts it.
 
-#include "data_link_dialog.h"
 #include "dataaccess/query.h"
-#include "link_file.h"
-#include "messages.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/qt_prompts.h"
+#include "datalink-editor/query_server_checks.h"
 #include "platform/qt_translation.h"
-#include "qt_prompts.h"
-#include "query_server_checks.h"
 
 #include <QApplication>
 #include <QFileInfo>

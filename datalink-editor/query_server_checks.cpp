@@ -1,4 +1,4 @@
-#include "query_server_checks.h"
+#include "datalink-editor/query_server_checks.h"
 
 #include "connection/database_list.h"
 #include "dataaccess/query.h"

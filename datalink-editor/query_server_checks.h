@@ -1,7 +1,7 @@
 #pragma once
 // The server checks through the data-access layer, each on a connection of its own that ends with it.
 
-#include "server_checks.h"
+#include "datalink-editor/server_checks.h"
 
 namespace datalinkeditor {
 

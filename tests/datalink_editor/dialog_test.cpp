@@ -1,12 +1,12 @@
 // The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, the files
 // it must not replace unasked, and what it makes of the server checks' answers, which the test gives.
 
-#include "data_link_dialog.h"
-#include "link_file.h"
 #include "dataaccess/error.h"
-#include "messages.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/server_checks.h"
 #include "recording_prompts.h"
-#include "server_checks.h"
 
 #include "named_child.h"
 #include "ordinary_user.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's message boxes answered by the test, with what they were asked to show.
 
-#include "prompts.h"
+#include "datalink-editor/prompts.h"
 
 #include <QGuiApplication>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // "测试连接" and the database drop-down against a stand-in server, through the real data-access layer and FreeTDS.
 
-#include "data_link_dialog.h"
 #include "dataaccess/query.h"
-#include "link_file.h"
-#include "messages.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/query_server_checks.h"
 #include "odbc_client.h"
-#include "query_server_checks.h"
 #include "recording_prompts.h"
 #include "standin_server.h"
 

@@ -3,11 +3,11 @@
 #include "../datalink_editor/recording_prompts.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "MSSQLlogmove/click_line_edit.h"
-#include "data_link_dialog.h"
 #include "dataaccess/query.h"
-#include "link_file.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/query_server_checks.h"
 #include "named_child.h"
-#include "query_server_checks.h"
 #include "road_fixture.h"
 
 #include <QApplication>
