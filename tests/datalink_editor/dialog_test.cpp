@@ -2,6 +2,7 @@
 // it must not replace unasked, and what it makes of the server checks' answers, which the test gives.
 
 #include "dataaccess/error.h"
+#include "dataaccess/udl_file.h"
 #include "datalink-editor/data_link_dialog.h"
 #include "datalink-editor/link_file.h"
 #include "datalink-editor/messages.h"
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using datalinkeditor::DataLinkDialog;
+using dataaccess::writeUdl;
 
 QByteArray readBytes(const QString& path) {
   QFile file(path);
@@ -52,13 +54,6 @@ QByteArray fixture(const char* name) { return readBytes(QStringLiteral(DATALINK_
 QString asText(const QByteArray& bytes) {
   QStringDecoder decode(QStringConverter::Utf16LE);
   return decode(bytes);
-}
-
-QByteArray udl(const QString& initString) {
-  const QString text = QStringLiteral("\uFEFF[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
-                       initString;
-  QStringEncoder encode(QStringConverter::Utf16LE);
-  return encode(text);
 }
 
 // The server's part, played by the test: each check notes what it was asked with and whether the busy cursor was
@@ -212,9 +207,9 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
   EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("db01"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
-                                      "User ID=\"\";Initial Catalog=Sales;Data Source=db01;Initial File Name=\"\";"
-                                      "Server SPN=MSSQLSvc/db01;Connect Timeout=5"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
+                                           "User ID=\"\";Initial Catalog=Sales;Data Source=db01;Initial File Name=\"\";"
+                                           "Server SPN=MSSQLSvc/db01;Connect Timeout=5"))));
 }
 
 TEST_F(EditorDialog, RemovedRowIsNotWritten) {
@@ -265,7 +260,7 @@ TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
     return;
   }
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(asText(readBytes(path)), asText(udl(QString::fromUtf8(c.written))));
+  EXPECT_EQ(asText(readBytes(path)), asText(writeUdl(QString::fromUtf8(c.written))));
   EXPECT_EQ(mode(), c.mode);
 }
 
@@ -292,8 +287,8 @@ TEST_F(EditorDialog, FileWithoutPasswordAnyMoreIsReadableByAll) {
   click(find<QCheckBox>("savePasswordBox"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
-                                      "Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
+                                           "Initial Catalog=db;Data Source=srv"))));
   EXPECT_EQ(mode(), fs::perms(0644));
 }
 
@@ -340,18 +335,19 @@ TEST_F(EditorDialog, ChosenProviderIsWritten) {
   type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
 }
 
 TEST_F(EditorDialog, UnknownProviderIsShownAndKept) {
   const QString init = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=Share Deny None");
-  writeFile(udl(init));
+  writeFile(writeUdl(init));
   open();
   EXPECT_EQ(find<QListWidget>("providerList")->count(), 5);
   EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
   clickOk();
-  EXPECT_EQ(asText(readBytes(path)), asText(udl(QStringLiteral(
-                                         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(writeUdl(QStringLiteral(
+                "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
 }
 
 // A file that is not a data link opens with the error naming it, and is replaced only when the user says so.
@@ -373,7 +369,7 @@ TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
   clickOk();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
 }
 
 // The box stands over the dialog: not before the dialog is on the screen, and once however often it is shown.
@@ -393,7 +389,7 @@ TEST_F(EditorDialog, WhatCouldNotBeReadIsToldOnceTheDialogIsShown) {
 }
 
 TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {
-  const QByteArray broken = udl(QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"unclosed"));
+  const QByteArray broken = writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"unclosed"));
   writeFile(broken);
   open();
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
