@@ -42,13 +42,20 @@ LoadedLink LinkFile::load() const {
 
 std::optional<QString> LinkFile::save(const dataaccess::InitProperties& saved) {
   QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  // Unbuffered: QSaveFile's commit() (Qt 6.4) ignores a failed flush of its buffer, and renames a temporary file
+  // that a full disk or a file size limit cut short over the old one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
   // Set on the temporary file before anything is written, so the password is never readable by others.
   const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   const QFileDevice::Permissions everyone = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
   if (!file.setPermissions(holdsPassword(saved) ? ownerOnly : everyone)) return file.errorString();
   const QByteArray bytes = fileBytes(saved);
-  if (file.write(bytes) != bytes.size()) return file.errorString();
+  // A short write counts as success and keeps no reason; writing the rest again brings the system's reason.
+  for (qint64 written = 0; written < bytes.size();) {
+    const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+    if (count <= 0) return file.errorString();
+    written += count;
+  }
   if (!file.commit()) return file.errorString();
   return std::nullopt;
 }

@@ -33,7 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 
 namespace {
@@ -77,6 +82,31 @@ struct AnsweringChecks : datalinkeditor::ServerChecks {
     busy << (cursor && cursor->shape() == Qt::WaitCursor);
     outcome();
   }
+};
+
+// Files grow no larger than a few bytes while it lives: a write past that fails (EFBIG) as on a full disk, instead
+// of ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = 64;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    if (active_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  void (*previousHandler_)(int);
+  rlimit saved_{};
+  bool active_ = false;
 };
 
 class EditorDialog : public testing::Test {
@@ -410,6 +440,24 @@ TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::cannotSave(path, missing)});
   EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("srv"));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A save cut short (here by a file size limit, as a full disk would) leaves the old file whole and nothing beside it.
+TEST_F(EditorDialog, SaveCutShortLeavesTheOldFileWhole) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  open();
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("a-server-name-long-enough-for-the-new-file-to-pass-the-limit"));
+  {
+    const FileSizeLimit limit;
+    ASSERT_TRUE(limit.active());
+    clickOk();
+  }
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(prompts.errors,
+            QStringList{datalinkeditor::messages::cannotSave(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
+  EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("MSSQL.udl")});
 }
 
 // As for a user on the machine-wide file that root made: the file stays, the dialog says why and stays open.
