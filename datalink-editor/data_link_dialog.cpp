@@ -1,17 +1,17 @@
-#include "data_link_dialog.h"
+#include "datalink-editor/data_link_dialog.h"
 
 #include "dataaccess/error.h"
-#include "database_combo_box.h"
-#include "link_file.h"
-#include "messages.h"
-#include "prompts.h"
-#include "providers.h"
-#include "saved_form.h"
-#include "server_checks.h"
+#include "datalink-editor/database_combo_box.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/prompts.h"
+#include "datalink-editor/providers.h"
+#include "datalink-editor/saved_form.h"
+#include "datalink-editor/server_checks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace datalinkeditor {
 namespace {
 
@@ -34,6 +36,15 @@ Widget* named(Widget* widget, const char* name) {
   return widget;
 }
 
+// The busy cursor over the whole application for as long as the server is asked, however that ends.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
   auto* label = new QLabel(text);
   if (buddy) label->setBuddy(buddy);
@@ -42,160 +53,171 @@ QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
 
 }  // namespace
 
-DataLinkDialog::DataLinkDialog(QString path, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), path_(std::move(path)), prompts_(prompts) {
+DataLinkDialog::DataLinkDialog(LoadedLink loaded, LinkStore& store, ServerChecks& checks, Prompts& prompts,
+                               QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      checks_(checks),
+      prompts_(prompts),
+      properties_(std::move(loaded.properties)),
+      fileProvider_(properties_.provider()),
+      loadProblem_(std::move(loaded.problem)),
+      replaceNeedsConfirmation_(loadProblem_.has_value()) {
   setWindowTitle(messages::title());
   setObjectName(QStringLiteral("DataLinkDialog"));
 
-  LoadedLink loaded = loadLink(path_);
-  properties_ = LinkProperties(std::move(loaded.properties));
-  fileProvider_ = properties_.provider();
-  replaceNeedsConfirmation_ = loaded.problem.has_value();
-
-  tabs = named(new QTabWidget, "tabs");
-  tabs->addTab(makeProviderPage(), QStringLiteral("提供程序"));
-  tabs->addTab(makeConnectionPage(), QStringLiteral("连接"));
-  tabs->addTab(makeAllPage(), QStringLiteral("所有"));
+  tabs_ = named(new QTabWidget, "tabs");
+  tabs_->addTab(makeProviderPage(), QStringLiteral("提供程序"));
+  tabs_->addTab(makeConnectionPage(), QStringLiteral("连接"));
+  tabs_->addTab(makeAllPage(), QStringLiteral("所有"));
   // Like the Windows dialog, it opens on the connection page.
-  tabs->setCurrentIndex(1);
-  connect(tabs, &QTabWidget::currentChanged, this, &DataLinkDialog::showProperties);
+  tabs_->setCurrentIndex(1);
+  connect(tabs_, &QTabWidget::currentChanged, this, &DataLinkDialog::showProperties);
 
-  buttons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttons");
-  connect(buttons, &QDialogButtonBox::accepted, this, &DataLinkDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &DataLinkDialog::reject);
+  buttons_ = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttons");
+  connect(buttons_, &QDialogButtonBox::accepted, this, &DataLinkDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &DataLinkDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs);
-  layout->addWidget(buttons);
+  layout->addWidget(tabs_);
+  layout->addWidget(buttons_);
   setFixedSize(370, 460);
 
   showProperties();
-  serverEdit->setFocus();
-  if (loaded.problem) prompts_.showError(*loaded.problem);
+  serverEdit_->setFocus();
+}
+
+void DataLinkDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!loadProblem_) return;
+  // Queued, so that the box comes once the dialog is painted rather than before it is on the screen.
+  QMetaObject::invokeMethod(
+      this, [this, problem = *std::exchange(loadProblem_, std::nullopt)] { prompts_.showError(problem); },
+      Qt::QueuedConnection);
 }
 
 QWidget* DataLinkDialog::makeProviderPage() {
   auto* page = new QWidget;
-  providerList = named(new QListWidget, "providerList");
-  nextButton = named(new QPushButton(QStringLiteral("下一步(&N) >>")), "nextButton");
-  connect(providerList, &QListWidget::currentRowChanged, this, &DataLinkDialog::chooseProvider);
-  connect(nextButton, &QPushButton::clicked, this, [this] { tabs->setCurrentIndex(1); });
+  providerList_ = named(new QListWidget, "providerList");
+  nextButton_ = named(new QPushButton(QStringLiteral("下一步(&N) >>")), "nextButton");
+  connect(providerList_, &QListWidget::currentRowChanged, this, &DataLinkDialog::chooseProvider);
+  connect(nextButton_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(1); });
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel(QStringLiteral("选择您要连接的数据：")));
   layout->addWidget(new QLabel(QStringLiteral("OLE DB 提供程序")));
-  layout->addWidget(providerList, 1);
+  layout->addWidget(providerList_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  row->addWidget(nextButton);
+  row->addWidget(nextButton_);
   layout->addLayout(row);
   return page;
 }
 
 QWidget* DataLinkDialog::makeConnectionPage() {
   auto* page = new QWidget;
-  connectionHeading = named(new QLabel, "connectionHeading");
-  serverEdit = named(new QLineEdit, "serverEdit");
-  integratedButton = named(new QRadioButton(QStringLiteral("使用 Windows NT 集成安全设置")), "integratedButton");
-  specifiedButton = named(new QRadioButton(QStringLiteral("使用指定的用户名称和密码")), "specifiedButton");
+  connectionHeading_ = named(new QLabel, "connectionHeading");
+  serverEdit_ = named(new QLineEdit, "serverEdit");
+  integratedButton_ = named(new QRadioButton(QStringLiteral("使用 Windows NT 集成安全设置")), "integratedButton");
+  specifiedButton_ = named(new QRadioButton(QStringLiteral("使用指定的用户名称和密码")), "specifiedButton");
   auto* loginGroup = new QButtonGroup(page);
-  loginGroup->addButton(integratedButton);
-  loginGroup->addButton(specifiedButton);
-  userEdit = named(new QLineEdit, "userEdit");
-  passwordEdit = named(new QLineEdit, "passwordEdit");
-  passwordEdit->setEchoMode(QLineEdit::Password);
-  blankPasswordBox = named(new QCheckBox(QStringLiteral("空白密码")), "blankPasswordBox");
-  savePasswordBox = named(new QCheckBox(QStringLiteral("允许保存密码")), "savePasswordBox");
-  databaseBox = named(new DatabaseComboBox, "databaseBox");
-  testButton = named(new QPushButton(QStringLiteral("测试连接")), "testButton");
+  loginGroup->addButton(integratedButton_);
+  loginGroup->addButton(specifiedButton_);
+  userEdit_ = named(new QLineEdit, "userEdit");
+  passwordEdit_ = named(new QLineEdit, "passwordEdit");
+  passwordEdit_->setEchoMode(QLineEdit::Password);
+  blankPasswordBox_ = named(new QCheckBox(QStringLiteral("空白密码")), "blankPasswordBox");
+  savePasswordBox_ = named(new QCheckBox(QStringLiteral("允许保存密码")), "savePasswordBox");
+  databaseBox_ = named(new DatabaseComboBox, "databaseBox");
+  testButton_ = named(new QPushButton(QStringLiteral("测试连接")), "testButton");
 
   // Only what the user does changes the properties: a page being refreshed sets its controls without these.
-  connect(serverEdit, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setServer(text); });
-  connect(integratedButton, &QRadioButton::clicked, this, [this] {
+  connect(serverEdit_, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setServer(text); });
+  connect(integratedButton_, &QRadioButton::clicked, this, [this] {
     properties_.setIntegratedSecurity(true);
     showConnection();
   });
-  connect(specifiedButton, &QRadioButton::clicked, this, [this] {
+  connect(specifiedButton_, &QRadioButton::clicked, this, [this] {
     properties_.setIntegratedSecurity(false);
     showConnection();
   });
-  connect(userEdit, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setUser(text); });
-  connect(passwordEdit, &QLineEdit::textEdited, this,
+  connect(userEdit_, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setUser(text); });
+  connect(passwordEdit_, &QLineEdit::textEdited, this,
           [this](const QString& text) { properties_.setPassword(text); });
-  connect(blankPasswordBox, &QCheckBox::clicked, this, [this](bool on) {
+  connect(blankPasswordBox_, &QCheckBox::clicked, this, [this](bool on) {
     properties_.setBlankPassword(on);
     showConnection();
   });
-  connect(savePasswordBox, &QCheckBox::clicked, this, [this](bool on) { properties_.setSavePassword(on); });
-  connect(databaseBox->lineEdit(), &QLineEdit::textEdited, this,
+  connect(savePasswordBox_, &QCheckBox::clicked, this, [this](bool on) { properties_.setSavePassword(on); });
+  connect(databaseBox_->lineEdit(), &QLineEdit::textEdited, this,
           [this](const QString& text) { properties_.setDatabase(text); });
-  connect(databaseBox, &QComboBox::textActivated, this,
+  connect(databaseBox_, &QComboBox::textActivated, this,
           [this](const QString& text) { properties_.setDatabase(text); });
-  databaseBox->setFill([this] { return fillDatabases(); });
-  connect(testButton, &QPushButton::clicked, this, &DataLinkDialog::testConnection);
+  databaseBox_->setFill([this] { return fillDatabases(); });
+  connect(testButton_, &QPushButton::clicked, this, &DataLinkDialog::testConnection);
 
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(connectionHeading);
-  layout->addWidget(stepLabel(QStringLiteral("1. 选择或输入服务器名称"), serverEdit));
+  layout->addWidget(connectionHeading_);
+  layout->addWidget(stepLabel(QStringLiteral("1. 选择或输入服务器名称"), serverEdit_));
   auto* server = new QHBoxLayout;
   server->addSpacing(16);
-  server->addWidget(serverEdit);
+  server->addWidget(serverEdit_);
   layout->addLayout(server);
   layout->addWidget(stepLabel(QStringLiteral("2. 输入登录服务器的信息")));
   auto* login = new QGridLayout;
   login->setColumnMinimumWidth(0, 16);
   login->setColumnMinimumWidth(1, 16);
-  login->addWidget(integratedButton, 0, 1, 1, 3);
-  login->addWidget(specifiedButton, 1, 1, 1, 3);
-  login->addWidget(stepLabel(QStringLiteral("用户名称"), userEdit), 2, 2);
-  login->addWidget(userEdit, 2, 3);
-  login->addWidget(stepLabel(QStringLiteral("密码"), passwordEdit), 3, 2);
-  login->addWidget(passwordEdit, 3, 3);
+  login->addWidget(integratedButton_, 0, 1, 1, 3);
+  login->addWidget(specifiedButton_, 1, 1, 1, 3);
+  login->addWidget(stepLabel(QStringLiteral("用户名称"), userEdit_), 2, 2);
+  login->addWidget(userEdit_, 2, 3);
+  login->addWidget(stepLabel(QStringLiteral("密码"), passwordEdit_), 3, 2);
+  login->addWidget(passwordEdit_, 3, 3);
   auto* passwordBoxes = new QHBoxLayout;
-  passwordBoxes->addWidget(blankPasswordBox);
-  passwordBoxes->addWidget(savePasswordBox);
+  passwordBoxes->addWidget(blankPasswordBox_);
+  passwordBoxes->addWidget(savePasswordBox_);
   passwordBoxes->addStretch();
   login->addLayout(passwordBoxes, 4, 2, 1, 2);
   layout->addLayout(login);
-  layout->addWidget(stepLabel(QStringLiteral("3. 在服务器上选择数据库"), databaseBox));
+  layout->addWidget(stepLabel(QStringLiteral("3. 在服务器上选择数据库"), databaseBox_));
   auto* database = new QHBoxLayout;
   database->addSpacing(16);
-  database->addWidget(databaseBox);
+  database->addWidget(databaseBox_);
   layout->addLayout(database);
   layout->addStretch();
   auto* test = new QHBoxLayout;
   test->addStretch();
-  test->addWidget(testButton);
+  test->addWidget(testButton_);
   layout->addLayout(test);
   return page;
 }
 
 QWidget* DataLinkDialog::makeAllPage() {
   auto* page = new QWidget;
-  propertyTable = named(new QTableWidget(0, 2), "propertyTable");
-  propertyTable->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
-  propertyTable->horizontalHeader()->setStretchLastSection(true);
-  propertyTable->verticalHeader()->hide();
-  propertyTable->verticalHeader()->setDefaultSectionSize(propertyTable->fontMetrics().height() + 6);
-  propertyTable->setWordWrap(false);
-  propertyTable->setColumnWidth(0, 170);
-  propertyTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  propertyTable->setSelectionMode(QAbstractItemView::SingleSelection);
-  addButton = named(new QPushButton(QStringLiteral("添加(&A)")), "addButton");
-  removeButton = named(new QPushButton(QStringLiteral("删除(&D)")), "removeButton");
-  connect(propertyTable, &QTableWidget::cellChanged, this, &DataLinkDialog::changeTableItem);
-  connect(addButton, &QPushButton::clicked, this, &DataLinkDialog::addProperty);
-  connect(removeButton, &QPushButton::clicked, this, &DataLinkDialog::removeProperty);
+  propertyTable_ = named(new QTableWidget(0, 2), "propertyTable");
+  propertyTable_->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+  propertyTable_->horizontalHeader()->setStretchLastSection(true);
+  propertyTable_->verticalHeader()->hide();
+  propertyTable_->verticalHeader()->setDefaultSectionSize(propertyTable_->fontMetrics().height() + 6);
+  propertyTable_->setWordWrap(false);
+  propertyTable_->setColumnWidth(0, 170);
+  propertyTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  propertyTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+  addButton_ = named(new QPushButton(QStringLiteral("添加(&A)")), "addButton");
+  removeButton_ = named(new QPushButton(QStringLiteral("删除(&D)")), "removeButton");
+  connect(propertyTable_, &QTableWidget::cellChanged, this, &DataLinkDialog::changeTableItem);
+  connect(addButton_, &QPushButton::clicked, this, &DataLinkDialog::addProperty);
+  connect(removeButton_, &QPushButton::clicked, this, &DataLinkDialog::removeProperty);
 
   auto* layout = new QVBoxLayout(page);
   auto* note = new QLabel(QStringLiteral("这些是该数据的初始化属性。要编辑值，请双击它。"));
   note->setWordWrap(true);
   layout->addWidget(note);
-  layout->addWidget(propertyTable, 1);
+  layout->addWidget(propertyTable_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  row->addWidget(addButton);
-  row->addWidget(removeButton);
+  row->addWidget(addButton_);
+  row->addWidget(removeButton_);
   layout->addLayout(row);
   return page;
 }
@@ -207,16 +229,16 @@ void DataLinkDialog::showProperties() {
 }
 
 void DataLinkDialog::showProviders() {
-  const QSignalBlocker blocker(providerList);
-  providerList->clear();
-  for (const auto& provider : knownProviders()) providerList->addItem(provider.name);
+  const QSignalBlocker blocker(providerList_);
+  providerList_->clear();
+  for (const auto& provider : knownProviders()) providerList_->addItem(provider.name);
   // A provider the editor does not know is shown by its name and kept unless the user picks another.
-  if (!fileProvider_.isEmpty() && !knownProviderIndex(fileProvider_)) providerList->addItem(fileProvider_);
+  if (!fileProvider_.isEmpty() && !knownProviderIndex(fileProvider_)) providerList_->addItem(fileProvider_);
   const QString current = properties_.provider();
   if (const auto known = knownProviderIndex(current)) {
-    providerList->setCurrentRow(int(*known));
+    providerList_->setCurrentRow(int(*known));
   } else if (!current.isEmpty() && current == fileProvider_) {
-    providerList->setCurrentRow(providerList->count() - 1);
+    providerList_->setCurrentRow(providerList_->count() - 1);
   }
 }
 
@@ -228,36 +250,36 @@ void DataLinkDialog::chooseProvider(int row) {
 
 void DataLinkDialog::showConnection() {
   const bool odbc = knownProviderIndex(properties_.provider()) == knownProviderIndex(QStringLiteral("MSDASQL"));
-  connectionHeading->setText(odbc ? QStringLiteral("指定下列设置以连接到 ODBC 数据：")
+  connectionHeading_->setText(odbc ? QStringLiteral("指定下列设置以连接到 ODBC 数据：")
                                   : QStringLiteral("指定下列设置以连接到 SQL Server 数据："));
-  serverEdit->setText(properties_.server());
+  serverEdit_->setText(properties_.server());
   const bool integrated = properties_.integratedSecurity();
-  integratedButton->setChecked(integrated);
-  specifiedButton->setChecked(!integrated);
-  userEdit->setText(properties_.user());
+  integratedButton_->setChecked(integrated);
+  specifiedButton_->setChecked(!integrated);
+  userEdit_->setText(properties_.user());
   const bool blank = properties_.blankPassword();
-  passwordEdit->setText(blank ? QString() : properties_.password());
-  blankPasswordBox->setChecked(blank);
-  savePasswordBox->setChecked(properties_.savePassword());
-  for (QWidget* login : std::initializer_list<QWidget*>{userEdit, blankPasswordBox, savePasswordBox}) {
+  passwordEdit_->setText(blank ? QString() : properties_.password());
+  blankPasswordBox_->setChecked(blank);
+  savePasswordBox_->setChecked(properties_.savePassword());
+  for (QWidget* login : std::initializer_list<QWidget*>{userEdit_, blankPasswordBox_, savePasswordBox_}) {
     login->setEnabled(!integrated);
   }
-  passwordEdit->setEnabled(!integrated && !blank);
-  databaseBox->setEditText(properties_.database());
+  passwordEdit_->setEnabled(!integrated && !blank);
+  databaseBox_->setEditText(properties_.database());
 }
 
 void DataLinkDialog::showAll() {
-  const QSignalBlocker blocker(propertyTable);
+  const QSignalBlocker blocker(propertyTable_);
   const auto& all = properties_.all();
-  propertyTable->setRowCount(int(all.size()));
+  propertyTable_->setRowCount(int(all.size()));
   for (size_t row = 0; row < all.size(); ++row) {
-    propertyTable->setItem(int(row), 0, new QTableWidgetItem(all[row].key));
-    propertyTable->setItem(int(row), 1, new QTableWidgetItem(all[row].value));
+    propertyTable_->setItem(int(row), 0, new QTableWidgetItem(all[row].key));
+    propertyTable_->setItem(int(row), 1, new QTableWidgetItem(all[row].value));
   }
 }
 
 void DataLinkDialog::changeTableItem(int row, int column) {
-  const QString text = propertyTable->item(row, column)->text();
+  const QString text = propertyTable_->item(row, column)->text();
   if (column == 0) {
     properties_.setKey(size_t(row), text);
   } else {
@@ -268,53 +290,57 @@ void DataLinkDialog::changeTableItem(int row, int column) {
 void DataLinkDialog::addProperty() {
   properties_.append({});
   showAll();
-  const int row = propertyTable->rowCount() - 1;
-  propertyTable->setCurrentCell(row, 0);
-  propertyTable->editItem(propertyTable->item(row, 0));
+  const int row = propertyTable_->rowCount() - 1;
+  propertyTable_->setCurrentCell(row, 0);
+  propertyTable_->editItem(propertyTable_->item(row, 0));
 }
 
 void DataLinkDialog::removeProperty() {
-  const int row = propertyTable->currentRow();
+  const int row = propertyTable_->currentRow();
   if (row < 0) return;
   properties_.remove(size_t(row));
   showAll();
 }
 
-void DataLinkDialog::testConnection() {
-  try {
-    datalinkeditor::testConnection(properties_.connectionString());
-  } catch (const dataaccess::Error& error) {
-    prompts_.showError(error.message());
-    return;
-  } catch (const dataaccess::SilentAbort&) {
-    return;
+bool DataLinkDialog::askServer(const std::function<void()>& check) {
+  std::optional<QString> failure;
+  {
+    const BusyCursor busy;
+    try {
+      check();
+      return true;
+    } catch (const dataaccess::Error& error) {
+      failure = error.message();
+    } catch (const dataaccess::SilentAbort&) {
+      // The user cancelled the login: there is nothing to tell them.
+    }
   }
-  prompts_.showInformation(messages::connectionSucceeded());
+  if (failure) prompts_.showError(*failure);
+  return false;
+}
+
+void DataLinkDialog::testConnection() {
+  if (askServer([this] { checks_.testConnection(properties_.connectionString()); })) {
+    prompts_.showInformation(messages::connectionSucceeded());
+  }
 }
 
 bool DataLinkDialog::fillDatabases() {
   QStringList names;
-  try {
-    names = listDatabases(properties_.databaseListConnectionString());
-  } catch (const dataaccess::Error& error) {
-    prompts_.showError(error.message());
-    return false;
-  } catch (const dataaccess::SilentAbort&) {
-    return false;
-  }
-  const QString typed = databaseBox->currentText();
-  databaseBox->clear();
-  databaseBox->addItems(names);
-  databaseBox->setEditText(typed);
+  if (!askServer([&] { names = checks_.listDatabases(properties_.databaseListConnectionString()); })) return false;
+  const QString typed = databaseBox_->currentText();
+  databaseBox_->clear();
+  databaseBox_->addItems(names);
+  databaseBox_->setEditText(typed);
   return true;
 }
 
 void DataLinkDialog::accept() {
-  if (replaceNeedsConfirmation_ && !prompts_.confirm(messages::confirmReplace(path_))) return;
+  if (replaceNeedsConfirmation_ && !prompts_.confirm(messages::confirmReplace(store_.path()))) return;
   const auto saved = savedProperties(properties_.all());
-  if (holdsPassword(saved) && !prompts_.confirm(messages::plainTextPassword(path_))) return;
-  if (const auto error = saveLink(path_, saved)) {
-    prompts_.showError(messages::cannotSave(path_, *error));
+  if (holdsPassword(saved) && !prompts_.confirm(messages::plainTextPassword(store_.path()))) return;
+  if (const auto error = store_.save(saved)) {
+    prompts_.showError(messages::cannotSave(store_.path(), *error));
     return;
   }
   QDialog::accept();

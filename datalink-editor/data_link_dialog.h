@@ -1,10 +1,15 @@
 #pragma once
-// The "数据链接属性" dialog: one data link file on three pages, written back by "确定". The pages show and change a
-// LinkProperties; the file, the server and the message boxes are reached through plain functions and Prompts.
+// The "数据链接属性" dialog: one data link on three pages, written back by "确定". The pages show and change a
+// LinkProperties; the file, the server and the message boxes are reached through LinkStore, ServerChecks and
+// Prompts.
 
-#include "link_properties.h"
+#include "datalink-editor/link_properties.h"
+#include "datalink-editor/link_store.h"
 
 #include <QDialog>
+
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QDialogButtonBox;
@@ -20,39 +25,23 @@ namespace datalinkeditor {
 
 class DatabaseComboBox;
 class Prompts;
+class ServerChecks;
 
 class DataLinkDialog : public QDialog {
   Q_OBJECT
  public:
-  // Reads the file; what stands in the way of reading it is shown through prompts at once.
-  DataLinkDialog(QString path, Prompts& prompts, QWidget* parent = nullptr);
+  // loaded is what store holds. What stood in the way of reading it is shown through prompts once the dialog is on
+  // the screen, so that the box has the dialog to stand over.
+  DataLinkDialog(LoadedLink loaded, LinkStore& store, ServerChecks& checks, Prompts& prompts,
+                 QWidget* parent = nullptr);
 
   const LinkProperties& properties() const { return properties_; }
 
-  // "确定": writes the file and closes, or says why not and stays open with what the user typed.
+  // "确定": writes the link and closes, or says why not and stays open with what the user typed.
   void accept() override;
 
-  QTabWidget* tabs;
-  // "提供程序"
-  QListWidget* providerList;
-  QPushButton* nextButton;
-  // "连接"
-  QLabel* connectionHeading;
-  QLineEdit* serverEdit;
-  QRadioButton* integratedButton;
-  QRadioButton* specifiedButton;
-  QLineEdit* userEdit;
-  QLineEdit* passwordEdit;
-  QCheckBox* blankPasswordBox;
-  QCheckBox* savePasswordBox;
-  DatabaseComboBox* databaseBox;
-  QPushButton* testButton;
-  // "所有"
-  QTableWidget* propertyTable;
-  QPushButton* addButton;
-  QPushButton* removeButton;
-
-  QDialogButtonBox* buttons;
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* makeProviderPage();
@@ -71,12 +60,40 @@ class DataLinkDialog : public QDialog {
   void removeProperty();
   void testConnection();
   bool fillDatabases();
+  // Runs a server check under the busy cursor; an error it throws is shown once the cursor is back, a cancelled
+  // login prompt is no error. True when the check got through.
+  bool askServer(const std::function<void()>& check);
 
-  QString path_;
+  // Found by their object names in tests, which is each one's name here without the final "_".
+  QTabWidget* tabs_;
+  // "提供程序"
+  QListWidget* providerList_;
+  QPushButton* nextButton_;
+  // "连接"
+  QLabel* connectionHeading_;
+  QLineEdit* serverEdit_;
+  QRadioButton* integratedButton_;
+  QRadioButton* specifiedButton_;
+  QLineEdit* userEdit_;
+  QLineEdit* passwordEdit_;
+  QCheckBox* blankPasswordBox_;
+  QCheckBox* savePasswordBox_;
+  DatabaseComboBox* databaseBox_;
+  QPushButton* testButton_;
+  // "所有"
+  QTableWidget* propertyTable_;
+  QPushButton* addButton_;
+  QPushButton* removeButton_;
+  QDialogButtonBox* buttons_;
+
+  LinkStore& store_;
+  ServerChecks& checks_;
   Prompts& prompts_;
   LinkProperties properties_;
   // The provider the file named, offered in the list even when the editor does not know it.
   QString fileProvider_;
+  // Why the link could not be read, until the dialog has told it.
+  std::optional<QString> loadProblem_;
   // The file held something that could not be read; replacing it takes the user's word.
   bool replaceNeedsConfirmation_ = false;
 };

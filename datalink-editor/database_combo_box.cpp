@@ -1,4 +1,4 @@
-#include "database_combo_box.h"
+#include "datalink-editor/database_combo_box.h"
 
 namespace datalinkeditor {
 

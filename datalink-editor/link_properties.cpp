@@ -1,4 +1,4 @@
-#include "link_properties.h"
+#include "datalink-editor/link_properties.h"
 
 #include <algorithm>
 

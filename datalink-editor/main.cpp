@@ -1,10 +1,13 @@
 // datalink-editor FILE: the "数据链接属性" dialog on one data link file, as the tool starts it.
 
 #include "app/command_line.h"
-#include "data_link_dialog.h"
 #include "dataaccess/query.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/qt_prompts.h"
+#include "datalink-editor/query_server_checks.h"
 #include "platform/qt_translation.h"
-#include "qt_prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,8 +28,9 @@ int main(int argc, char** argv) {
   }
   datalinkeditor::QtPrompts prompts;
   dataaccess::initializeEnvironment();
-  datalinkeditor::DataLinkDialog dialog(QFileInfo(commandLine.positionalArguments().first()).absoluteFilePath(),
-                                        prompts);
+  datalinkeditor::QueryServerChecks checks;
+  datalinkeditor::LinkFile file(QFileInfo(commandLine.positionalArguments().first()).absoluteFilePath());
+  datalinkeditor::DataLinkDialog dialog(file.load(), file, checks, prompts);
   prompts.setOwner(&dialog);
   dialog.exec();
   return 0;

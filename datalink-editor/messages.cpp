@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "datalink-editor/messages.h"
 
 namespace datalinkeditor::messages {
 

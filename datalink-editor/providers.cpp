@@ -1,4 +1,4 @@
-#include "providers.h"
+#include "datalink-editor/providers.h"
 
 namespace datalinkeditor {
 namespace {

@@ -1,6 +1,6 @@
-#include "qt_prompts.h"
+#include "datalink-editor/qt_prompts.h"
 
-#include "messages.h"
+#include "datalink-editor/messages.h"
 
 #include <QMessageBox>
 

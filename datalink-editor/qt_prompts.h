@@ -1,7 +1,7 @@
 #pragma once
 // The editor's message boxes as Qt shows them, over the dialog once it is there.
 
-#include "prompts.h"
+#include "datalink-editor/prompts.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
-#include "saved_form.h"
+#include "datalink-editor/saved_form.h"
 
 #include "dataaccess/udl_file.h"
-#include "link_properties.h"
+#include "datalink-editor/link_properties.h"
 
 #include <QStringList>
 

@@ -1,15 +1,21 @@
 #pragma once
-// What the editor asks the server, through the data-access layer, with the connection string of the pages.
+// What "测试连接" and the database drop-down ask the server, behind an interface so that tests can answer in its
+// place.
 
 #include <QString>
 #include <QStringList>
 
 namespace datalinkeditor {
 
-// Connects and runs a trivial statement; dataaccess::Error with the layer's (or the server's) text when it fails.
-void testConnection(const QString& connectionString);
-
-// The server's databases by name, as the tool lists them.
-QStringList listDatabases(const QString& connectionString);
+// Both take the connection string of the pages and throw the data-access layer's errors: dataaccess::Error with its
+// own or the server's text, dataaccess::SilentAbort when the user cancelled a login prompt.
+class ServerChecks {
+ public:
+  virtual ~ServerChecks() = default;
+  // Connects and runs a trivial statement.
+  virtual void testConnection(const QString& connectionString) = 0;
+  // The server's databases by name, as the tool lists them.
+  virtual QStringList listDatabases(const QString& connectionString) = 0;
+};
 
 }  // namespace datalinkeditor

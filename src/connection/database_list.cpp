@@ -5,15 +5,21 @@
 
 namespace connection {
 
-void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
-  // The SQL text is cleared first: that closes the previous listing, and only a closed query takes a connection
-  // string. The list is emptied before the server is asked, so a failed listing leaves it empty.
+void pointAtDataLink(dataaccess::Query& query, const QString& connectionString) {
   query.clearSql();
-  names.clear();
-  query.setConnectionString(DataLinkConnectionString(dataLinkFile));
+  query.setConnectionString(connectionString);
   query.addSql(DatabaseListQuery);
+}
+
+void readDatabaseNames(dataaccess::Query& query, DatabaseNames& names) {
+  names.clear();
   query.open();
   for (query.first(); !query.eof(); query.next()) names.append(query.fieldByName(QStringLiteral("name")));
+}
+
+void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
+  pointAtDataLink(query, DataLinkConnectionString(dataLinkFile));
+  readDatabaseNames(query, names);
 }
 
 }  // namespace connection

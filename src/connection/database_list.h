@@ -18,8 +18,17 @@ class DatabaseNames {
   virtual void append(const QString& name) = 0;
 };
 
-// Points query at the data link file dataLinkFile, asks the server for every database and hands the names to names,
-// unchecked. query stays open on the result. Errors of the data-access layer pass through.
+// Makes query the listing of every database on the server that connectionString reaches: a data link file's
+// "FILE NAME=…", or a data link's properties as the data link editor holds them. The SQL text is cleared first:
+// that closes the previous listing, and only a closed query takes a connection string. Nothing is sent yet.
+void pointAtDataLink(dataaccess::Query& query, const QString& connectionString);
+
+// Runs the listing that query was pointed at and hands the names to names, unchecked. The list is emptied before
+// the server is asked, so a failed listing leaves it empty. query stays open on the result. Errors of the
+// data-access layer pass through.
+void readDatabaseNames(dataaccess::Query& query, DatabaseNames& names);
+
+// Both, with the data link file dataLinkFile.
 void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile);
 
 }  // namespace connection

@@ -1,19 +1,26 @@
-// The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, and the
-// files it must not replace unasked.
+// The editor's dialog on a data link file in a temporary folder: what "确定" writes, what "取消" leaves, the files
+// it must not replace unasked, and what it makes of the server checks' answers, which the test gives.
 
-#include "data_link_dialog.h"
-#include "database_combo_box.h"
-#include "messages.h"
+#include "dataaccess/error.h"
+#include "dataaccess/udl_file.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/messages.h"
+#include "datalink-editor/server_checks.h"
 #include "recording_prompts.h"
 
+#include "named_child.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,13 +33,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 
 namespace {
 
 namespace fs = std::filesystem;
 using datalinkeditor::DataLinkDialog;
+using dataaccess::writeUdl;
 
 QByteArray readBytes(const QString& path) {
   QFile file(path);
@@ -48,12 +61,53 @@ QString asText(const QByteArray& bytes) {
   return decode(bytes);
 }
 
-QByteArray udl(const QString& initString) {
-  const QString text = QStringLiteral("\uFEFF[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
-                       initString;
-  QStringEncoder encode(QStringConverter::Utf16LE);
-  return encode(text);
-}
+// The server's part, played by the test: each check notes what it was asked with and whether the busy cursor was
+// up, then gives the answer it was set.
+struct AnsweringChecks : datalinkeditor::ServerChecks {
+  std::function<void()> outcome = [] {};
+  QStringList databases;
+  QStringList asked;
+  QList<bool> busy;
+
+  void testConnection(const QString& connectionString) override { note(connectionString); }
+  QStringList listDatabases(const QString& connectionString) override {
+    note(connectionString);
+    return databases;
+  }
+
+ private:
+  void note(const QString& connectionString) {
+    asked << connectionString;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    busy << (cursor && cursor->shape() == Qt::WaitCursor);
+    outcome();
+  }
+};
+
+// Files grow no larger than a few bytes while it lives: a write past that fails (EFBIG) as on a full disk, instead
+// of ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = 64;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    if (active_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  void (*previousHandler_)(int);
+  rlimit saved_{};
+  bool active_ = false;
+};
 
 class EditorDialog : public testing::Test {
  protected:
@@ -70,11 +124,23 @@ class EditorDialog : public testing::Test {
     fs::permissions(path.toStdString(), fs::perms(0644));
   }
 
+  void make() {
+    file = std::make_unique<datalinkeditor::LinkFile>(path);
+    dialog = std::make_unique<DataLinkDialog>(file->load(), *file, checks, prompts);
+  }
+
   void open() {
-    dialog = std::make_unique<DataLinkDialog>(path, prompts);
+    make();
     dialog->show();
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    // What the file's reading ran into is told once the dialog is on the screen.
+    QCoreApplication::processEvents();
+  }
+
+  template <typename Widget>
+  Widget* find(const char* name) const {
+    return testsupport::namedChild<Widget>(*dialog, name);
   }
 
   static void type(QLineEdit* edit, const QString& text) {
@@ -83,13 +149,15 @@ class EditorDialog : public testing::Test {
   }
 
   void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  void clickOk() { click(dialog->buttons->button(QDialogButtonBox::Ok)); }
-  void clickCancel() { click(dialog->buttons->button(QDialogButtonBox::Cancel)); }
+  void clickOk() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Ok)); }
+  void clickCancel() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Cancel)); }
 
   fs::perms mode() const { return fs::status(path.toStdString()).permissions() & fs::perms::mask; }
 
   QTemporaryDir folder;
   QString path = folder.filePath(QStringLiteral("MSSQL.udl"));
+  std::unique_ptr<datalinkeditor::LinkFile> file;
+  AnsweringChecks checks;
   RecordingPrompts prompts;
   std::unique_ptr<DataLinkDialog> dialog;
 };
@@ -97,25 +165,27 @@ class EditorDialog : public testing::Test {
 TEST_F(EditorDialog, LooksLikeTheWindowsDialog) {
   open();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("数据链接属性"));
-  ASSERT_EQ(dialog->tabs->count(), 3);
-  EXPECT_EQ(dialog->tabs->tabText(0), QStringLiteral("提供程序"));
-  EXPECT_EQ(dialog->tabs->tabText(1), QStringLiteral("连接"));
-  EXPECT_EQ(dialog->tabs->tabText(2), QStringLiteral("所有"));
-  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
-  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
-  EXPECT_EQ(dialog->buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
-  EXPECT_EQ(dialog->testButton->text(), QStringLiteral("测试连接"));
+  const auto* tabs = find<QTabWidget>("tabs");
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("提供程序"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("连接"));
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("所有"));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  const auto* buttons = find<QDialogButtonBox>("buttons");
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  EXPECT_EQ(find<QPushButton>("testButton")->text(), QStringLiteral("测试连接"));
 }
 
 // A file as the Windows editor writes it, its server changed: the same bytes but for the server.
 TEST_F(EditorDialog, ChangedServerIsWrittenInTheWindowsEditorsBytes) {
   writeFile(fixture("windows_sqloledb.udl"));
   open();
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
-  EXPECT_EQ(dialog->userEdit->text(), QStringLiteral("sa"));
-  EXPECT_EQ(dialog->databaseBox->currentText(), QStringLiteral("db"));
-  EXPECT_TRUE(dialog->savePasswordBox->isChecked());
-  type(dialog->serverEdit, QStringLiteral("db01\\SQL2019,1433"));
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("srv"));
+  EXPECT_EQ(find<QLineEdit>("userEdit")->text(), QStringLiteral("sa"));
+  EXPECT_EQ(find<QComboBox>("databaseBox")->currentText(), QStringLiteral("db"));
+  EXPECT_TRUE(find<QCheckBox>("savePasswordBox")->isChecked());
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("db01\\SQL2019,1433"));
   clickOk();
 
   EXPECT_FALSE(dialog->isVisible());
@@ -128,8 +198,8 @@ TEST_F(EditorDialog, ChangedServerIsWrittenInTheWindowsEditorsBytes) {
 TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  EXPECT_TRUE(dialog->integratedButton->isChecked());
-  EXPECT_FALSE(dialog->userEdit->isEnabled());
+  EXPECT_TRUE(find<QRadioButton>("integratedButton")->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("userEdit")->isEnabled());
   clickOk();
   EXPECT_TRUE(prompts.questions.isEmpty());
   EXPECT_EQ(readBytes(path), fixture("windows_sqlncli11.udl"));
@@ -140,8 +210,8 @@ TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
 TEST_F(EditorDialog, AllPageRowsAreWritten) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  dialog->tabs->setCurrentIndex(2);
-  QTableWidget* table = dialog->propertyTable;
+  find<QTabWidget>("tabs")->setCurrentIndex(2);
+  QTableWidget* table = find<QTableWidget>("propertyTable");
   ASSERT_EQ(table->rowCount(), 8);
   EXPECT_EQ(table->item(7, 0)->text(), QStringLiteral("Server SPN"));
 
@@ -154,7 +224,7 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
     QTest::keyClick(editor, Qt::Key_Return);
   };
   edit(7, 1, QStringLiteral("MSSQLSvc/db01"));
-  click(dialog->addButton);
+  click(find<QPushButton>("addButton"));
   auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(name, nullptr);
   QTest::keyClicks(name, QStringLiteral("Connect Timeout"));
@@ -163,21 +233,21 @@ TEST_F(EditorDialog, AllPageRowsAreWritten) {
   edit(5, 1, QStringLiteral("db01"));
 
   // The connection page shows what was changed on "所有".
-  dialog->tabs->setCurrentIndex(1);
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("db01"));
+  find<QTabWidget>("tabs")->setCurrentIndex(1);
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("db01"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
-                                      "User ID=\"\";Initial Catalog=Sales;Data Source=db01;Initial File Name=\"\";"
-                                      "Server SPN=MSSQLSvc/db01;Connect Timeout=5"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
+                                           "User ID=\"\";Initial Catalog=Sales;Data Source=db01;Initial File Name=\"\";"
+                                           "Server SPN=MSSQLSvc/db01;Connect Timeout=5"))));
 }
 
 TEST_F(EditorDialog, RemovedRowIsNotWritten) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  dialog->tabs->setCurrentIndex(2);
-  dialog->propertyTable->setCurrentCell(6, 0);
-  click(dialog->removeButton);
+  find<QTabWidget>("tabs")->setCurrentIndex(2);
+  find<QTableWidget>("propertyTable")->setCurrentCell(6, 0);
+  click(find<QPushButton>("removeButton"));
   clickOk();
   EXPECT_FALSE(asText(readBytes(path)).contains(QStringLiteral("Initial File Name")));
 }
@@ -200,15 +270,15 @@ class PasswordRule : public EditorDialog, public testing::WithParamInterface<Pas
 TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
   const PasswordCase& c = GetParam();
   open();
-  type(dialog->serverEdit, QStringLiteral("srv"));
-  type(dialog->userEdit, QStringLiteral("sa"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
+  type(find<QLineEdit>("userEdit"), QStringLiteral("sa"));
   if (c.blank) {
-    click(dialog->blankPasswordBox);
-    EXPECT_FALSE(dialog->passwordEdit->isEnabled());
+    click(find<QCheckBox>("blankPasswordBox"));
+    EXPECT_FALSE(find<QLineEdit>("passwordEdit")->isEnabled());
   } else {
-    type(dialog->passwordEdit, QStringLiteral("Secret-1"));
+    type(find<QLineEdit>("passwordEdit"), QStringLiteral("Secret-1"));
   }
-  if (c.allowSaving) click(dialog->savePasswordBox);
+  if (c.allowSaving) click(find<QCheckBox>("savePasswordBox"));
   prompts.answer = c.answer;
   clickOk();
 
@@ -216,11 +286,11 @@ TEST_P(PasswordRule, PasswordIsSavedOnlyWhenAllowedAndThenForTheOwnerAlone) {
   if (*c.written == '\0') {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(dialog->passwordEdit->text(), QStringLiteral("Secret-1"));
+    EXPECT_EQ(find<QLineEdit>("passwordEdit")->text(), QStringLiteral("Secret-1"));
     return;
   }
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(asText(readBytes(path)), asText(udl(QString::fromUtf8(c.written))));
+  EXPECT_EQ(asText(readBytes(path)), asText(writeUdl(QString::fromUtf8(c.written))));
   EXPECT_EQ(mode(), c.mode);
 }
 
@@ -244,11 +314,11 @@ TEST_F(EditorDialog, FileWithoutPasswordAnyMoreIsReadableByAll) {
   writeFile(fixture("windows_sqloledb.udl"));
   fs::permissions(path.toStdString(), fs::perms(0600));
   open();
-  click(dialog->savePasswordBox);
+  click(find<QCheckBox>("savePasswordBox"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
-                                      "Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
+                                           "Initial Catalog=db;Data Source=srv"))));
   EXPECT_EQ(mode(), fs::perms(0644));
 }
 
@@ -257,8 +327,8 @@ TEST_F(EditorDialog, CancelAndCloseLeaveTheFileUntouched) {
   const auto before = fs::last_write_time(path.toStdString());
   for (const bool viaCancel : {true, false}) {
     open();
-    type(dialog->serverEdit, QStringLiteral("elsewhere"));
-    click(dialog->savePasswordBox);
+    type(find<QLineEdit>("serverEdit"), QStringLiteral("elsewhere"));
+    click(find<QCheckBox>("savePasswordBox"));
     viaCancel ? clickCancel() : void(dialog->close());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
@@ -273,39 +343,41 @@ TEST_F(EditorDialog, EmptyOrMissingFileOpensWithSqlServerAndNothingElse) {
     if (exists) writeFile({});
     open();
     EXPECT_TRUE(prompts.errors.isEmpty());
-    EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
-    EXPECT_EQ(dialog->serverEdit->text(), QString());
-    EXPECT_TRUE(dialog->specifiedButton->isChecked());
-    EXPECT_EQ(dialog->userEdit->text(), QString());
-    EXPECT_EQ(dialog->databaseBox->currentText(), QString());
+    EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(),
+              QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
+    EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QString());
+    EXPECT_TRUE(find<QRadioButton>("specifiedButton")->isChecked());
+    EXPECT_EQ(find<QLineEdit>("userEdit")->text(), QString());
+    EXPECT_EQ(find<QComboBox>("databaseBox")->currentText(), QString());
     dialog->close();
   }
 }
 
 TEST_F(EditorDialog, ChosenProviderIsWritten) {
   open();
-  dialog->tabs->setCurrentIndex(0);
-  const auto found = dialog->providerList->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
+  find<QTabWidget>("tabs")->setCurrentIndex(0);
+  auto* providers = find<QListWidget>("providerList");
+  const auto found = providers->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
-  QTest::mouseClick(dialog->providerList->viewport(), Qt::LeftButton, {},
-                    dialog->providerList->visualItemRect(found.front()).center());
-  click(dialog->nextButton);
-  EXPECT_EQ(dialog->tabs->currentIndex(), 1);
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  QTest::mouseClick(providers->viewport(), Qt::LeftButton, {}, providers->visualItemRect(found.front()).center());
+  click(find<QPushButton>("nextButton"));
+  EXPECT_EQ(find<QTabWidget>("tabs")->currentIndex(), 1);
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLNCLI11.1;Persist Security Info=False;Data Source=srv"))));
 }
 
 TEST_F(EditorDialog, UnknownProviderIsShownAndKept) {
   const QString init = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=Share Deny None");
-  writeFile(udl(init));
+  writeFile(writeUdl(init));
   open();
-  EXPECT_EQ(dialog->providerList->count(), 5);
-  EXPECT_EQ(dialog->providerList->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+  EXPECT_EQ(find<QListWidget>("providerList")->count(), 5);
+  EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
   clickOk();
-  EXPECT_EQ(asText(readBytes(path)), asText(udl(QStringLiteral(
-                                         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(writeUdl(QStringLiteral(
+                "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=\"Share Deny None\""))));
 }
 
 // A file that is not a data link opens with the error naming it, and is replaced only when the user says so.
@@ -315,7 +387,7 @@ TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
   open();
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
   EXPECT_TRUE(prompts.errors.front().contains(path));
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
 
   prompts.answer = false;
   clickOk();
@@ -327,11 +399,27 @@ TEST_F(EditorDialog, UnparsableFileIsNotReplacedUnasked) {
   clickOk();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(asText(readBytes(path)),
-            asText(udl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
+            asText(writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv"))));
+}
+
+// The box stands over the dialog: not before the dialog is on the screen, and once however often it is shown.
+TEST_F(EditorDialog, WhatCouldNotBeReadIsToldOnceTheDialogIsShown) {
+  writeFile(QByteArray("<html>\n"));
+  make();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  dialog->show();
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
+  dialog->hide();
+  dialog->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.errors.size(), 1);
 }
 
 TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {
-  const QByteArray broken = udl(QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"unclosed"));
+  const QByteArray broken = writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"unclosed"));
   writeFile(broken);
   open();
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::unparsableFile(path)});
@@ -344,14 +432,32 @@ TEST_F(EditorDialog, InitStringThatBreaksTheGrammarIsNotReplacedUnasked) {
 TEST_F(EditorDialog, WriteErrorKeepsTheDialogOpen) {
   path = folder.filePath(QStringLiteral("missing/MSSQL.udl"));
   open();
-  type(dialog->serverEdit, QStringLiteral("srv"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
   clickOk();
   EXPECT_TRUE(dialog->isVisible());
   // The system's reason as Qt gives it, in Qt's Chinese.
   const QString missing = QCoreApplication::translate("QIODevice", "No such file or directory");
   EXPECT_EQ(prompts.errors, QStringList{datalinkeditor::messages::cannotSave(path, missing)});
-  EXPECT_EQ(dialog->serverEdit->text(), QStringLiteral("srv"));
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("srv"));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A save cut short (here by a file size limit, as a full disk would) leaves the old file whole and nothing beside it.
+TEST_F(EditorDialog, SaveCutShortLeavesTheOldFileWhole) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  open();
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("a-server-name-long-enough-for-the-new-file-to-pass-the-limit"));
+  {
+    const FileSizeLimit limit;
+    ASSERT_TRUE(limit.active());
+    clickOk();
+  }
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(prompts.errors,
+            QStringList{datalinkeditor::messages::cannotSave(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
+  EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("MSSQL.udl")});
 }
 
 // As for a user on the machine-wide file that root made: the file stays, the dialog says why and stays open.
@@ -359,7 +465,7 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
   writeFile(fixture("windows_sqloledb.udl"));
   fs::permissions(folder.path().toStdString(), fs::perms(0555));
   open();
-  type(dialog->serverEdit, QStringLiteral("elsewhere"));
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("elsewhere"));
   {
     testsupport::OrdinaryUser user;
     clickOk();
@@ -371,5 +477,62 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
       << prompts.errors.front().toStdString();
   EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
 }
+
+struct CheckCase {
+  const char* name;
+  std::function<void()> outcome;
+  bool answered;
+  // What the dialog shows for it.
+  QStringList errors;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerCheck : public EditorDialog, public testing::WithParamInterface<CheckCase> {};
+
+// "测试连接" and the database drop-down ask with what the pages hold, the typed password included though it is not
+// to be saved; the list is asked for without the database, which may be half typed. Each runs under the busy
+// cursor, and what it answers is told with the cursor back.
+TEST_P(ServerCheck, AsksWithThePagesUnderTheBusyCursorAndTellsTheOutcome) {
+  const CheckCase& c = GetParam();
+  open();
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
+  type(find<QLineEdit>("userEdit"), QStringLiteral("sa"));
+  type(find<QLineEdit>("passwordEdit"), QStringLiteral("Secret-1"));
+  auto* databaseBox = find<QComboBox>("databaseBox");
+  type(databaseBox->lineEdit(), QStringLiteral("Sal"));
+  checks.outcome = c.outcome;
+  checks.databases = {QStringLiteral("master"), QStringLiteral("Sales"), QStringLiteral("销售数据")};
+
+  click(find<QPushButton>("testButton"));
+  EXPECT_EQ(checks.asked, QStringList{QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv;"
+                                                     "User ID=sa;Password=Secret-1;Initial Catalog=Sal")});
+  EXPECT_EQ(prompts.informations, c.answered ? QStringList{QStringLiteral("测试连接成功。")} : QStringList());
+  EXPECT_EQ(prompts.errors, c.errors);
+
+  prompts.errors.clear();
+  databaseBox->showPopup();
+  EXPECT_EQ(checks.asked.last(), QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=srv;"
+                                                "User ID=sa;Password=Secret-1"));
+  QStringList items;
+  for (int i = 0; i < databaseBox->count(); ++i) items << databaseBox->itemText(i);
+  EXPECT_EQ(items, c.answered ? checks.databases : QStringList());
+  EXPECT_EQ(databaseBox->view()->isVisible(), c.answered);
+  EXPECT_EQ(databaseBox->currentText(), QStringLiteral("Sal"));
+  EXPECT_EQ(prompts.errors, c.errors);
+  databaseBox->hidePopup();
+
+  EXPECT_EQ(checks.busy, (QList<bool>{true, true}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(prompts.shownWhileBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerCheck,
+    testing::Values(CheckCase{"answered", [] {}, true, {}},
+                    CheckCase{"refused", [] { throw dataaccess::Error(QStringLiteral("Login failed for user 'sa'")); },
+                              false, {QStringLiteral("Login failed for user 'sa'")}},
+                    CheckCase{"loginPromptCancelled", [] { throw dataaccess::SilentAbort(); }, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What the pages change in a data link's properties, and what "确定" makes of them.
 
-#include "link_properties.h"
-#include "providers.h"
-#include "saved_form.h"
+#include "datalink-editor/link_properties.h"
+#include "datalink-editor/providers.h"
+#include "datalink-editor/saved_form.h"
 
 #include "print_qstring.h"
 

@@ -3,13 +3,16 @@
 #include "../datalink_editor/recording_prompts.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "MSSQLlogmove/click_line_edit.h"
-#include "data_link_dialog.h"
-#include "database_combo_box.h"
 #include "dataaccess/query.h"
+#include "datalink-editor/data_link_dialog.h"
+#include "datalink-editor/link_file.h"
+#include "datalink-editor/query_server_checks.h"
+#include "named_child.h"
 #include "road_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::namedChild;
 
 class WindowEndToEnd : public RoadTest {
  protected:
@@ -170,17 +174,19 @@ TEST_F(WindowEndToEnd, DataLinkMadeInTheEditorIsWhatTheListingConnectsWith) {
   EXPECT_EQ(fs::file_size(dataLinkFile().toStdString()), 0u);
 
   RecordingPrompts prompts;
-  datalinkeditor::DataLinkDialog editor(fakes.editedFiles.front(), prompts);
+  datalinkeditor::QueryServerChecks checks;
+  datalinkeditor::LinkFile file(fakes.editedFiles.front());
+  datalinkeditor::DataLinkDialog editor(file.load(), file, checks, prompts);
   editor.show();
   EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
-  QTest::keyClicks(editor.serverEdit, QStringLiteral("127.0.0.1,%1").arg(server->port()));
-  QTest::keyClicks(editor.userEdit, QStringLiteral("sa"));
-  QTest::keyClicks(editor.passwordEdit, QString::fromStdString(server->saPassword()));
-  QTest::mouseClick(editor.savePasswordBox, Qt::LeftButton);
-  QTest::keyClicks(editor.databaseBox->lineEdit(), QStringLiteral("master"));
-  QTest::mouseClick(editor.testButton, Qt::LeftButton);
+  QTest::keyClicks(namedChild<QLineEdit>(editor, "serverEdit"), QStringLiteral("127.0.0.1,%1").arg(server->port()));
+  QTest::keyClicks(namedChild<QLineEdit>(editor, "userEdit"), QStringLiteral("sa"));
+  QTest::keyClicks(namedChild<QLineEdit>(editor, "passwordEdit"), QString::fromStdString(server->saPassword()));
+  QTest::mouseClick(namedChild<QCheckBox>(editor, "savePasswordBox"), Qt::LeftButton);
+  QTest::keyClicks(namedChild<QComboBox>(editor, "databaseBox")->lineEdit(), QStringLiteral("master"));
+  QTest::mouseClick(namedChild<QPushButton>(editor, "testButton"), Qt::LeftButton);
   EXPECT_EQ(prompts.informations, QStringList{QStringLiteral("测试连接成功。")});
-  QTest::mouseClick(editor.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  QTest::mouseClick(namedChild<QDialogButtonBox>(editor, "buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
   EXPECT_FALSE(editor.isVisible());
   EXPECT_EQ(prompts.questions.size(), 1);  // the password is saved in the clear
   EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();

@@ -2,6 +2,8 @@
 
 #include "standin_server.h"
 
+#include "dataaccess/udl_file.h"
+
 #include <QString>
 
 #include <fstream>
@@ -15,16 +17,10 @@ std::string sqlLoginInitString(const StandinServer& server, const std::string& u
 }
 
 void writeDataLinkFile(const std::filesystem::path& path, const std::string& initString) {
-  const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
-                       QString::fromStdString(initString) + QStringLiteral("\r\n");
+  const QByteArray bytes = dataaccess::writeUdl(QString::fromStdString(initString));
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write("\xFF\xFE", 2);
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    const char bytes[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-    out.write(bytes, 2);
-  }
+  out.write(bytes.constData(), bytes.size());
 }
 
 }  // namespace testsupport

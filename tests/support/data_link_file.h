@@ -1,6 +1,6 @@
 #pragma once
-// Data link (.udl) files for tests, written as the Windows editor writes them: UTF-16LE with a byte-order mark,
-// the "[oledb]" line, the comment line and one OLE DB init string.
+// Data link (.udl) files for tests, written by the tool's own writer as the Windows editor writes them: UTF-16LE
+// with a byte-order mark, the "[oledb]" line, the comment line and one OLE DB init string.
 
 #include <filesystem>
 #include <string>
