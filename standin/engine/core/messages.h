@@ -179,13 +179,17 @@ inline constexpr MessageKind databaseChangedAtLogin = withState(databaseChanged,
 
 // ---- the login and the requests of the protocol
 inline constexpr MessageKind languageChanged{5703, 0, 1, "Changed language setting to %ls."};
+inline constexpr MessageKind untrustedLogin{
+    18452, 14, 1,
+    "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication."};
 inline constexpr MessageKind loginFailed{18456, 14, 1, "Login failed for user '%ls'."};
 inline constexpr MessageKind loginDatabaseRefused{4060, 11, 1,
                                                   "Cannot open database \"%ls\" requested by the login. The login "
                                                   "failed."};
 inline constexpr MessageKind rpcNotSupported{
     40517, 16, 1, "Remote procedure calls (%ls) are not supported by this server; send the statement as a SQL batch."};
-inline constexpr MessageKind batchFailedInside{50000, 16, 1, "The batch failed inside the server: %ls"};
+// A fault of the stand-in itself: its cause goes to the server's standard error, never to the client.
+inline constexpr MessageKind batchFailedInside{50000, 16, 1, "The batch failed inside the server."};
 inline constexpr MessageKind alterDenied{
     5011, 14, 9,
     "User does not have permission to alter database '%ls', the database does not exist, or the database is not in "
