@@ -40,11 +40,9 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
   s->line = cur().line;
   expectWord("SELECT");
   if (isWord("DISTINCT")) unsupported("DISTINCT");
-  if (isWord("ALL")) skip();
-  if (isWord("TOP")) {
-    skip();
-    if (isSymbol("(")) {
-      skip();
+  accept("ALL");
+  if (accept("TOP")) {
+    if (acceptSymbol("(")) {
       s->top = scalar();
       expectSymbol(")");
     } else {
@@ -52,10 +50,9 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
     }
     if (isWord("PERCENT") || isWord("WITH")) unsupported("TOP " + upperAscii(cur().text));
   }
-  while (true) {
+  commaList([&] {
     SelectItem item;
-    if (isSymbol("*")) {
-      skip();
+    if (acceptSymbol("*")) {
       item.star = true;
     } else if (isName() && isSymbol(".", 1) && isSymbol("*", 2)) {
       skip(3);
@@ -72,8 +69,7 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
       item.expr = scalar();
     } else {
       item.expr = scalar();
-      if (isWord("AS")) {
-        skip();
+      if (accept("AS")) {
         if (!isName() && cur().kind != Tok::String) fail();
         item.alias = next().text;
       } else if (isName() || cur().kind == Tok::String) {
@@ -83,37 +79,26 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
     if (!s->items.empty() && s->items.front().assignVariable.empty() != item.assignVariable.empty())
       throw parseError(message(messages::assignmentWithRetrieval), s->line);
     s->items.push_back(std::move(item));
-    if (!isSymbol(",")) break;
-    skip();
-  }
+  });
   if (isWord("INTO")) unsupported("SELECT INTO");
-  if (isWord("FROM")) {
-    skip();
+  if (accept("FROM")) {
     s->from = tableRef();
     if (isSymbol(",") || isWord("JOIN") || isWord("INNER") || isWord("LEFT") || isWord("RIGHT") ||
         isWord("CROSS") || isWord("FULL") || isWord("OUTER"))
       unsupported("joins");
   }
-  if (isWord("WHERE")) {
-    skip();
+  if (accept("WHERE")) {
     s->where = condition();
   }
   if (isWord("GROUP") || isWord("HAVING")) unsupported(upperAscii(cur().text));
-  if (isWord("ORDER")) {
-    skip();
+  if (accept("ORDER")) {
     expectWord("BY");
-    while (true) {
+    commaList([&] {
       OrderItem o;
       o.expr = scalar();
-      if (isWord("ASC")) skip();
-      else if (isWord("DESC")) {
-        skip();
-        o.descending = true;
-      }
+      if (!accept("ASC")) o.descending = accept("DESC");
       s->order.push_back(std::move(o));
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   if (isWord("UNION") || isWord("EXCEPT") || isWord("INTERSECT") || isWord("OPTION"))
     unsupported(upperAscii(cur().text));
@@ -136,8 +121,7 @@ TableRef ExpressionParser::tableRef() {
     r.hasDatabase = true;
   }
   if (isSymbol("(")) unsupported("table-valued functions");
-  if (isWord("AS")) {
-    skip();
+  if (accept("AS")) {
     r.alias = name();
   } else if (isName()) {
     r.alias = next().text;
@@ -173,8 +157,7 @@ TypeSpec ExpressionParser::type(int ordinal) {
     else
       throw parseError(message(messages::unknownType, {ordinal, k.text}), k.line);
   }
-  if (stringType && isSymbol("(")) {
-    skip();
+  if (stringType && acceptSymbol("(")) {
     if (isWord("MAX")) {
       if (t.fixed) fail();
       skip();
@@ -251,8 +234,7 @@ bool ExpressionParser::predicateFollows() const {
 
 ExprPtr ExpressionParser::predicate() {
   int line = cur().line;
-  if (isWord("EXISTS")) {
-    skip();
+  if (accept("EXISTS")) {
     expectSymbol("(");
     auto e = make(ExprKind::Exists, line);
     e->select = select();
@@ -285,10 +267,7 @@ ExprPtr ExpressionParser::predicate() {
     }
   }
   bool negated = false;
-  if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) {
-    skip();
-    negated = true;
-  }
+  if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) negated = accept("NOT");
   if (isWord("IN")) {
     auto e = make(ExprKind::In, next().line);
     e->negated = negated;
@@ -297,11 +276,7 @@ ExprPtr ExpressionParser::predicate() {
     if (isWord("SELECT")) {
       e->select = select();
     } else {
-      e->args.push_back(scalar());
-      while (isSymbol(",")) {
-        skip();
-        e->args.push_back(scalar());
-      }
+      commaList([&] { e->args.push_back(scalar()); });
     }
     expectSymbol(")");
     return e;
@@ -311,8 +286,7 @@ ExprPtr ExpressionParser::predicate() {
     e->negated = negated;
     e->operand = std::move(left);
     e->args.push_back(scalar());
-    if (isWord("ESCAPE")) {
-      skip();
+    if (accept("ESCAPE")) {
       e->elseExpr = scalar();
     }
     return e;
@@ -328,8 +302,7 @@ ExprPtr ExpressionParser::predicate() {
   }
   if (!negated && isWord("IS")) {
     auto e = make(ExprKind::IsNull, next().line);
-    if (isWord("NOT")) {
-      skip();
+    if (accept("NOT")) {
       e->negated = true;
     }
     expectWord("NULL");
@@ -375,8 +348,7 @@ ExprPtr ExpressionParser::unary() {
     e->args.push_back(unary());
     return e;
   }
-  if (isSymbol("+")) {
-    skip();
+  if (acceptSymbol("+")) {
     return unary();
   }
   return primary();
@@ -442,8 +414,7 @@ ExprPtr ExpressionParser::primary() {
     e->castType = castTarget();
     expectSymbol(",");
     e->args.push_back(scalar());
-    if (isSymbol(",")) {
-      skip();
+    if (acceptSymbol(",")) {
       e->args.push_back(scalar());
     }
     expectSymbol(")");
@@ -459,19 +430,12 @@ ExprPtr ExpressionParser::primary() {
     auto e = make(ExprKind::Function, line);
     e->name = w;
     e->function = *function;
-    if (*function == Function::Count && isSymbol("*")) {
-      skip();
+    if (*function == Function::Count && acceptSymbol("*")) {
       e->kind = ExprKind::CountStar;
       expectSymbol(")");
       return e;
     }
-    if (!isSymbol(")")) {
-      e->args.push_back(scalar());
-      while (isSymbol(",")) {
-        skip();
-        e->args.push_back(scalar());
-      }
-    }
+    if (!isSymbol(")")) commaList([&] { e->args.push_back(scalar()); });
     expectSymbol(")");
     return e;
   }
@@ -507,15 +471,13 @@ TypeSpec ExpressionParser::castTarget() {
 ExprPtr ExpressionParser::caseExpr() {
   auto e = make(ExprKind::Case, next().line);
   if (!isWord("WHEN")) e->operand = scalar();
-  while (isWord("WHEN")) {
-    skip();
+  while (accept("WHEN")) {
     e->args.push_back(e->operand ? scalar() : condition());
     expectWord("THEN");
     e->args.push_back(scalar());
   }
   if (e->args.empty()) fail();
-  if (isWord("ELSE")) {
-    skip();
+  if (accept("ELSE")) {
     e->elseExpr = scalar();
   }
   expectWord("END");

@@ -92,14 +92,24 @@ void TokenCursor::unsupportedWordOrFail(const std::string& prefix) const {
   fail();
 }
 
-void TokenCursor::expectWord(const char* w) {
-  if (!isWord(w)) fail();
+bool TokenCursor::accept(const char* w) {
+  if (!isWord(w)) return false;
   pos_++;
+  return true;
+}
+
+bool TokenCursor::acceptSymbol(const char* s) {
+  if (!isSymbol(s)) return false;
+  pos_++;
+  return true;
+}
+
+void TokenCursor::expectWord(const char* w) {
+  if (!accept(w)) fail();
 }
 
 void TokenCursor::expectSymbol(const char* s) {
-  if (!isSymbol(s)) fail();
-  pos_++;
+  if (!acceptSymbol(s)) fail();
 }
 
 bool TokenCursor::isName(size_t ahead) const {

@@ -33,8 +33,17 @@ class TokenCursor {
   bool isSymbol(const char* s, size_t ahead = 0) const;
   // A name: a plain word that is not reserved, or a delimited identifier.
   bool isName(size_t ahead = 0) const;
+  // Takes the current token when it is that word or symbol.
+  bool accept(const char* w);
+  bool acceptSymbol(const char* s);
   void expectWord(const char* w);
   void expectSymbol(const char* s);
+  // One item or more, separated by commas.
+  template <class Item>
+  void commaList(Item item) {
+    do item();
+    while (acceptSymbol(","));
+  }
   std::string name();
   // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
   Datum literal(const Token& k) const;
