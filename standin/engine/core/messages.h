@@ -68,10 +68,16 @@ inline constexpr MessageKind unknownSetOption{195, 15, 1, "'%ls' is not a recogn
 inline constexpr MessageKind unknownFunction{195, 15, 1, "'%ls' is not a recognized built-in function name."};
 inline constexpr MessageKind unknownType{2715, 16, 1, "Column, parameter, or variable #%d: Cannot find data type %ls."};
 inline constexpr MessageKind invalidLength{1001, 16, 1, "Line %d: Length or precision specification %d is invalid."};
+inline constexpr MessageKind numberOutOfRange{
+    1007, 15, 1, "The number '%ls' is out of the range for numeric representation (maximum precision 38)."};
 inline constexpr MessageKind typeTooLarge{
     131, 16, 1, "The size (%d) given to the type '%ls' exceeds the maximum allowed for any data type (%d)."};
 inline constexpr MessageKind fileNameClauseMissing{1028, 16, 1,
                                                    "The NAME clause is required for this file specification."};
+inline constexpr MessageKind fileSizeTooLarge{
+    1842, 16, 1,
+    "The file size, max size cannot be greater than 2147483647 in units of a page size. The file growth cannot be "
+    "greater than 2147483647 in units of both page size and percentage."};
 inline constexpr MessageKind identifierTooLong{103, 15, 4,
                                                "The identifier that starts with '%ls' is too long. Maximum length is "
                                                "128."};

@@ -82,16 +82,19 @@ StmtPtr DdlParser::alter() {
 }
 
 int64_t DdlParser::sizePages() {
+  constexpr int64_t maxPages = 2147483647;
   if (cur().kind != Tok::Number) fail();
-  std::string digits = next().text;
-  if (digits.find('.') != std::string::npos) unsupported("fractional sizes");
-  int64_t n = std::stoll(digits);
-  int64_t kb = n * 1024;  // MB by default
-  if (accept("KB")) kb = n;
-  else if (accept("GB")) kb = n * 1024 * 1024;
-  else if (accept("TB")) kb = n * 1024 * 1024 * 1024;
+  if (cur().text.find('.') != std::string::npos) unsupported("fractional sizes");
+  const int line = cur().line;
+  const int64_t n = integer();
+  int64_t kbPerUnit = 1024;  // MB by default
+  if (accept("KB")) kbPerUnit = 1;
+  else if (accept("GB")) kbPerUnit = 1024 * 1024;
+  else if (accept("TB")) kbPerUnit = 1024 * 1024 * 1024;
   else accept("MB");
-  return (kb + 7) / 8;
+  // Compared before multiplying, so that no size can overflow on the way.
+  if (n > maxPages * 8 / kbPerUnit) throw parseError(message(messages::fileSizeTooLarge), line);
+  return (n * kbPerUnit + 7) / 8;
 }
 
 std::vector<FileSpec> DdlParser::fileSpecs() {

@@ -163,8 +163,7 @@ TypeSpec ExpressionParser::type(int ordinal) {
       skip();
       t.length = 0;
     } else {
-      if (cur().kind != Tok::Number) fail();
-      long long n = std::stoll(next().text);
+      int64_t n = integer();
       int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
       if (n <= 0) throw parseError(message(messages::invalidLength, {k.line, n}), k.line);
       if (n > limit)
@@ -177,11 +176,7 @@ TypeSpec ExpressionParser::type(int ordinal) {
 }
 
 Datum ExpressionParser::number(bool negative) {
-  const Token& k = next();
-  if (k.text.find('.') != std::string::npos) unsupported("decimal numbers");
-  if (k.text.size() > 18) unsupported("numbers this large");
-  int64_t v = std::stoll(k.text);
-  if (negative) v = -v;
+  int64_t v = integer(negative);
   bool fitsInt = v >= INT32_MIN && v <= INT32_MAX;
   return intDatum(v, fitsInt ? SqlType::Int : SqlType::BigInt);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/messages.h"
 #include "engine/core/text.h"
+#include "engine/core/value.h"
 
 namespace standin {
 
@@ -120,6 +121,15 @@ bool TokenCursor::isName(size_t ahead) const {
 std::string TokenCursor::name() {
   if (!isName()) fail();
   return next().text;
+}
+
+int64_t TokenCursor::integer(bool negative) {
+  if (cur().kind != Tok::Number) fail();
+  if (cur().text.find('.') != std::string::npos) unsupported("decimal numbers");
+  const Token& k = next();
+  std::optional<int64_t> value = decimalInteger(k.text, negative);
+  if (!value) throw parseError(message(messages::numberOutOfRange, {k.text}), k.line);
+  return *value;
 }
 
 }  // namespace standin

@@ -45,6 +45,8 @@ class TokenCursor {
     while (acceptSymbol(","));
   }
   std::string name();
+  // A whole number, negated when asked, that must fit in 64 bits: a longer one is refused (1007).
+  int64_t integer(bool negative = false);
   // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
   Datum literal(const Token& k) const;
 
