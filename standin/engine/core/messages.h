@@ -64,6 +64,9 @@ inline constexpr MessageKind breakOutsideLoop{135, 15, 1,
                                               "Cannot use a BREAK statement outside the scope of a WHILE statement."};
 inline constexpr MessageKind continueOutsideLoop{
     136, 15, 1, "Cannot use a CONTINUE statement outside the scope of a WHILE statement."};
+inline constexpr MessageKind nestedTooDeeply{
+    191, 15, 1,
+    "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."};
 inline constexpr MessageKind unknownSetOption{195, 15, 1, "'%ls' is not a recognized SET option."};
 inline constexpr MessageKind unknownFunction{195, 15, 1, "'%ls' is not a recognized built-in function name."};
 inline constexpr MessageKind unknownType{2715, 16, 1, "Column, parameter, or variable #%d: Cannot find data type %ls."};

@@ -36,6 +36,7 @@ void ExpressionParser::declare(const Token& v) {
 }
 
 std::shared_ptr<SelectStmt> ExpressionParser::select() {
+  Nesting nesting(*this);
   auto s = std::make_shared<SelectStmt>();
   s->line = cur().line;
   expectWord("SELECT");
@@ -210,6 +211,7 @@ ExprPtr ExpressionParser::andCondition() {
 
 ExprPtr ExpressionParser::notCondition() {
   if (isWord("NOT")) {
+    Nesting nesting(*this);
     auto e = make(ExprKind::Not, next().line);
     e->args.push_back(notCondition());
     return e;
@@ -239,11 +241,14 @@ ExprPtr ExpressionParser::predicate() {
   if (isSymbol("(") && !isWord("SELECT", 1)) {
     size_t saved = position();
     try {
+      Nesting nesting(*this);
       skip();
       auto inner = condition();
       expectSymbol(")");
       if (!predicateFollows()) return inner;
-    } catch (const ParseError&) {
+    } catch (const ParseError& e) {
+      // Too deep is too deep whichever way the text is read.
+      if (e.message.number == messages::nestedTooDeeply.number) throw;
     }
     rewind(saved);
   }
@@ -322,7 +327,9 @@ ExprPtr ExpressionParser::term() {
 ExprPtr ExpressionParser::leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
                                           const std::function<bool()>& atOperator) {
   ExprPtr left = (this->*operand)();
+  Nesting nesting(*this, 0);
   while (atOperator()) {
+    nesting.deepen();
     auto e = make(kind, cur().line);
     e->name = upperAscii(next().text);
     e->args.push_back(std::move(left));
@@ -339,17 +346,20 @@ ExprPtr ExpressionParser::unary() {
     return e;
   }
   if (isSymbol("-") || isSymbol("~")) {
+    Nesting nesting(*this);
     auto e = make(isSymbol("-") ? ExprKind::Negate : ExprKind::BitNot, next().line);
     e->args.push_back(unary());
     return e;
   }
   if (acceptSymbol("+")) {
+    Nesting nesting(*this);
     return unary();
   }
   return primary();
 }
 
 ExprPtr ExpressionParser::primary() {
+  Nesting nesting(*this);
   const Token& k = cur();
   int line = k.line;
   switch (k.kind) {

@@ -36,6 +36,7 @@ std::vector<ParamDecl> StatementParser::parameters() {
 }
 
 StmtPtr StatementParser::statement(bool first) {
+  Nesting nesting(*this);
   int line = cur().line;
   StmtPtr s = statementBody(first);
   s->line = line;

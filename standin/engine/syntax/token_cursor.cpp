@@ -11,6 +11,10 @@ namespace standin {
 
 namespace {
 
+// Deep enough for any batch a person or a tool writes; shallow enough for a session thread's stack, also in a
+// build with the address sanitizer, whose frames are larger.
+constexpr int maxNesting = 256;
+
 const std::set<std::string> reservedWords = {
     "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN", "BREAK",
     "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED", "COALESCE", "COLLATE",
@@ -44,6 +48,13 @@ std::string upperAscii(std::string s) {
 ParseError parseError(Message m, int line) {
   m.line = line;
   return {m};
+}
+
+void TokenCursor::Nesting::deepen() {
+  if (cursor_.depth_ == maxNesting)
+    throw parseError(message(messages::nestedTooDeeply), cursor_.cur().line);
+  cursor_.depth_++;
+  levels_++;
 }
 
 TokenCursor::TokenCursor(std::vector<Token> tokens, int codePage) : t_(std::move(tokens)), codePage_(codePage) {}

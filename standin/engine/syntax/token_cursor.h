@@ -18,6 +18,25 @@ ParseError parseError(Message m, int line);
 
 class TokenCursor {
  protected:
+  // One level of nesting held while a construct that holds others is parsed: a parenthesis, an operand of an
+  // operator, a subquery, a statement inside another. A batch nested deeper than the parser and the evaluator may
+  // recurse is refused (191) before either can run out of stack.
+  class Nesting {
+   public:
+    explicit Nesting(TokenCursor& cursor, int levels = 1) : cursor_(cursor) {
+      for (int i = 0; i < levels; i++) deepen();
+    }
+    ~Nesting() { cursor_.depth_ -= levels_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    // One level more, until the guard ends: each operator of a chain such as a + b + c nests the tree further.
+    void deepen();
+
+   private:
+    TokenCursor& cursor_;
+    int levels_ = 0;
+  };
+
   // codePage: the one of the server's varchar data, which '…' literals are narrowed to.
   TokenCursor(std::vector<Token> tokens, int codePage);
 
@@ -61,6 +80,7 @@ class TokenCursor {
  private:
   std::vector<Token> t_;
   size_t pos_ = 0;
+  int depth_ = 0;
   int codePage_;
 };
 
