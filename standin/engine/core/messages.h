@@ -162,6 +162,8 @@ inline constexpr MessageKind parameterMissing{201, 16, 1,
                                               "Procedure or function '%ls' expects parameter '%ls', which was not "
                                               "supplied."};
 inline constexpr MessageKind parameterType{214, 16, 1, "Procedure expects parameter '%ls' of type '%ls'."};
+inline constexpr MessageKind nestingLevelExceeded{
+    217, 16, 1, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit %d)."};
 inline constexpr MessageKind tooManyArguments{8144, 16, 1,
                                               "Procedure or function %ls has too many arguments specified."};
 inline constexpr MessageKind notAParameter{8145, 16, 1, "%ls is not a parameter for procedure %ls."};
