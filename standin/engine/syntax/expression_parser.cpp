@@ -238,7 +238,7 @@ ExprPtr ExpressionParser::predicate() {
     expectSymbol(")");
     return e;
   }
-  if (isSymbol("(") && !isWord("SELECT", 1)) {
+  if (isSymbol("(") && !isWord("SELECT", 1) && !notConditions_.count(position())) {
     size_t saved = position();
     try {
       Nesting nesting(*this);
@@ -250,6 +250,7 @@ ExprPtr ExpressionParser::predicate() {
       // Too deep is too deep whichever way the text is read.
       if (e.message.number == messages::nestedTooDeeply.number) throw;
     }
+    notConditions_.insert(saved);
     rewind(saved);
   }
   auto left = scalar();

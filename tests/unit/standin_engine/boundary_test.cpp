@@ -50,6 +50,13 @@ TEST_F(EngineTest, NestingAPersonWouldWriteRuns) {
   EXPECT_EQ(scalar("select case when " + repeated("not ", 100) + "1 = 1 then 'yes' else 'no' end"), "yes");
 }
 
+// Each parenthesis is tried as a condition once: read again at every level, 40 of them would take 2^40 tries.
+TEST_F(EngineTest, NestedCaseInParenthesesIsReadOnce) {
+  std::string e = "1";
+  for (int i = 0; i < 40; i++) e = "(case when " + e + " = 1 then 1 end)";
+  EXPECT_EQ(scalar("select 'read' where " + e + " = 1"), "read");
+}
+
 // A reply that fails while the batch runs, as a client's column that cannot take a value does.
 class FailingReply : public RecordingReply {
  public:
