@@ -14,12 +14,22 @@ struct LoginRefused {
   Message message;
 };
 
+// The messages the TDS layer sends itself, at the login and for requests that never reach a session, taken from
+// the engine's catalogue like every other message.
+Message untrustedLoginMessage();
+Message loginFailedMessage(const std::string& login);
+Message databaseChangedAtLoginMessage(const std::string& database);
+Message languageChangedMessage(const std::string& language);
+Message rpcNotSupportedMessage(const std::string& procedure);
+// A batch that failed inside the server, for a reason that is the server's own.
+Message batchFailedMessage();
+
 class Session {
  public:
   virtual ~Session() = default;
   virtual const std::string& currentDatabase() const = 0;
-  // Parses the whole batch, then runs it, reporting everything through reply. Never throws for SQL errors:
-  // those are messages.
+  // Parses the whole batch, then runs it, reporting everything through reply. SQL errors are messages, and any
+  // other fault, of the engine or of reply, ends the batch with an error message of its own.
   virtual void execute(const std::string& batch, Reply& reply) = 0;
 };
 

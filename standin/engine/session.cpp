@@ -1,5 +1,7 @@
 #include "engine/session.h"
 
+#include <cstdio>
+
 #include "engine/deferred_reply.h"
 #include "engine/execution/batch_runner.h"
 #include "engine/syntax/parser.h"
@@ -16,9 +18,21 @@ SessionImpl::SessionImpl(Instance& instance, std::string login, std::string data
 
 SessionImpl::~SessionImpl() { instance_.endSession(&state_); }
 
+// Whatever escapes the batch ends that batch only: the session and the server go on.
 void SessionImpl::execute(const std::string& text, Reply& clientReply) {
   DeferredReply reply(clientReply);
-  run(text, reply);
+  auto fail = [&](const char* cause) {
+    std::fprintf(stderr, "standin: a batch of session %d failed: %s\n", state_.values.spid, cause);
+    reply.message(batchFailedMessage());
+    reply.done(DoneKind::Done, true, std::nullopt);
+  };
+  try {
+    run(text, reply);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  } catch (...) {
+    fail("an exception of no known type");
+  }
   reply.flush();
 }
 

@@ -1,7 +1,5 @@
 #include "client_connection.h"
 
-#include "engine/core/messages.h"
-
 #include "login7.h"
 #include "packet.h"
 #include "prelogin.h"
@@ -138,19 +136,17 @@ class Connection {
     version_ = negotiateVersion(login.version);
     const std::string server = context_.server.name();
     if (login.integratedSecurity) {
-      refuse({18452, 1, 14,
-              "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication.",
-              1, {}});
+      refuse(untrustedLoginMessage());
       return false;
     }
     if (!context_.server.authenticate(login.userName, login.password)) {
-      refuse(standin::message(messages::loginFailed, {login.userName}));
+      refuse(loginFailedMessage(login.userName));
       return false;
     }
     try {
       session_ = context_.server.openSession(login.userName, login.database, spid_);
     } catch (const LoginRefused& refused) {
-      refuse(refused.message, standin::message(messages::loginFailed, {login.userName}));
+      refuse(refused.message, loginFailedMessage(login.userName));
       return false;
     }
 
@@ -161,10 +157,10 @@ class Connection {
     const std::string database = session_->currentDatabase();
     Bytes out;
     writeEnvChange(out, envchange::Database, database, "master");
-    writeMessage(out, version_, standin::message(messages::databaseChangedAtLogin, {database}), server);
+    writeMessage(out, version_, databaseChangedAtLoginMessage(database), server);
     writeCollationChange(out);
     writeEnvChange(out, envchange::Language, "us_english", "");
-    writeMessage(out, version_, standin::message(messages::languageChanged, {"us_english"}), server);
+    writeMessage(out, version_, languageChangedMessage("us_english"), server);
     writeLoginAck(out, version_);
     writeEnvChange(out, envchange::PacketSize, std::to_string(negotiated), std::to_string(DefaultPacketSize));
     writeDone(out, version_, token::Done, done::Final, 0, 0);
@@ -191,7 +187,7 @@ class Connection {
       case packet::Rpc: {
         context_.journal.record(number_, "rpc");
         const std::string procedure = rpcProcedure(request.payload, version_);
-        return refuseRequest(standin::message(messages::rpcNotSupported, {procedure}));
+        return refuseRequest(rpcNotSupportedMessage(procedure));
       }
       case packet::TransactionManager: {
         Bytes out;
@@ -233,12 +229,20 @@ class Connection {
     try {
       session_->execute(text, out);
     } catch (const std::exception& e) {
-      out.message(standin::message(messages::batchFailedInside, {e.what()}));
-      out.done(DoneKind::Done, true, std::nullopt);
+      batchFailed(out, e.what());
+    } catch (...) {
+      batchFailed(out, "an exception of no known type");
     }
     out.finish();
     if (protocolBroken) throw ProtocolError("a request while the previous one was still running");
     if (out.attentionReceived() && !broken_) acknowledgeAttention();
+  }
+
+  // The cause goes to the server's standard error only: a client never reads the server's internals.
+  void batchFailed(TdsReply& out, const char* cause) {
+    std::fprintf(stderr, "standin: a batch on connection %d failed: %s\n", number_, cause);
+    out.message(batchFailedMessage());
+    out.done(DoneKind::Done, true, std::nullopt);
   }
 
   int fd_;
@@ -259,6 +263,8 @@ void serveClient(int fd, int number, const ClientContext& context) {
     Connection(fd, number, context).run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "standin: connection %d ended: %s\n", number, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "standin: connection %d ended by an exception of no known type\n", number);
   }
   ::close(fd);
 }

@@ -64,14 +64,23 @@ inline constexpr MessageKind breakOutsideLoop{135, 15, 1,
                                               "Cannot use a BREAK statement outside the scope of a WHILE statement."};
 inline constexpr MessageKind continueOutsideLoop{
     136, 15, 1, "Cannot use a CONTINUE statement outside the scope of a WHILE statement."};
+inline constexpr MessageKind nestedTooDeeply{
+    191, 15, 1,
+    "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."};
 inline constexpr MessageKind unknownSetOption{195, 15, 1, "'%ls' is not a recognized SET option."};
 inline constexpr MessageKind unknownFunction{195, 15, 1, "'%ls' is not a recognized built-in function name."};
 inline constexpr MessageKind unknownType{2715, 16, 1, "Column, parameter, or variable #%d: Cannot find data type %ls."};
 inline constexpr MessageKind invalidLength{1001, 16, 1, "Line %d: Length or precision specification %d is invalid."};
+inline constexpr MessageKind numberOutOfRange{
+    1007, 15, 1, "The number '%ls' is out of the range for numeric representation (maximum precision 38)."};
 inline constexpr MessageKind typeTooLarge{
     131, 16, 1, "The size (%d) given to the type '%ls' exceeds the maximum allowed for any data type (%d)."};
 inline constexpr MessageKind fileNameClauseMissing{1028, 16, 1,
                                                    "The NAME clause is required for this file specification."};
+inline constexpr MessageKind fileSizeTooLarge{
+    1842, 16, 1,
+    "The file size, max size cannot be greater than 2147483647 in units of a page size. The file growth cannot be "
+    "greater than 2147483647 in units of both page size and percentage."};
 inline constexpr MessageKind identifierTooLong{103, 15, 4,
                                                "The identifier that starts with '%ls' is too long. Maximum length is "
                                                "128."};
@@ -153,6 +162,8 @@ inline constexpr MessageKind parameterMissing{201, 16, 1,
                                               "Procedure or function '%ls' expects parameter '%ls', which was not "
                                               "supplied."};
 inline constexpr MessageKind parameterType{214, 16, 1, "Procedure expects parameter '%ls' of type '%ls'."};
+inline constexpr MessageKind nestingLevelExceeded{
+    217, 16, 1, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit %d)."};
 inline constexpr MessageKind tooManyArguments{8144, 16, 1,
                                               "Procedure or function %ls has too many arguments specified."};
 inline constexpr MessageKind notAParameter{8145, 16, 1, "%ls is not a parameter for procedure %ls."};
@@ -179,13 +190,17 @@ inline constexpr MessageKind databaseChangedAtLogin = withState(databaseChanged,
 
 // ---- the login and the requests of the protocol
 inline constexpr MessageKind languageChanged{5703, 0, 1, "Changed language setting to %ls."};
+inline constexpr MessageKind untrustedLogin{
+    18452, 14, 1,
+    "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication."};
 inline constexpr MessageKind loginFailed{18456, 14, 1, "Login failed for user '%ls'."};
 inline constexpr MessageKind loginDatabaseRefused{4060, 11, 1,
                                                   "Cannot open database \"%ls\" requested by the login. The login "
                                                   "failed."};
 inline constexpr MessageKind rpcNotSupported{
     40517, 16, 1, "Remote procedure calls (%ls) are not supported by this server; send the statement as a SQL batch."};
-inline constexpr MessageKind batchFailedInside{50000, 16, 1, "The batch failed inside the server: %ls"};
+// A fault of the stand-in itself: its cause goes to the server's standard error, never to the client.
+inline constexpr MessageKind batchFailedInside{50000, 16, 1, "The batch failed inside the server."};
 inline constexpr MessageKind alterDenied{
     5011, 14, 9,
     "User does not have permission to alter database '%ls', the database does not exist, or the database is not in "

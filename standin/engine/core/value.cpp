@@ -1,5 +1,6 @@
 #include "engine/core/value.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -40,6 +41,16 @@ Datum stringDatum(std::string s, bool unicode) {
 }
 
 Datum intDatum(int64_t v, SqlType type) { return {v, {type, 0, false}}; }
+
+std::optional<int64_t> decimalInteger(std::string_view digits, bool negative) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  const uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  if (magnitude > limit) return std::nullopt;
+  return negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+}
 
 namespace {
 
@@ -97,14 +108,7 @@ std::optional<int64_t> parseInteger(const std::string& s) {
   if (i == n) return 0;  // an empty or blank string converts to 0, as in SQL Server
   bool negative = false;
   if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
-  if (i == n) return std::nullopt;
-  int64_t v = 0;
-  for (; i < n; i++) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    if (v > (std::numeric_limits<int64_t>::max() - 9) / 10) return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return negative ? -v : v;
+  return decimalInteger(std::string_view(s).substr(i, n - i), negative);
 }
 
 void checkRange(int64_t v, const TypeSpec& target) {

@@ -59,5 +59,8 @@ int compareValues(const Datum& a, const Datum& b, int codePage);
 std::string formatDateTime(int64_t millis, int style);
 // "YYYY-MM-DD hh:mm:ss[.mmm]" and the other forms SQL Server accepts; nullopt when it is none.
 std::optional<int64_t> parseDateTime(const std::string& text);
+// The value that a run of decimal digits writes, negated when asked; nothing for anything but digits, or for a
+// value that does not fit in 64 bits.
+std::optional<int64_t> decimalInteger(std::string_view digits, bool negative = false);
 
 }  // namespace standin

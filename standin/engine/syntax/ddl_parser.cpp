@@ -7,8 +7,7 @@
 namespace standin {
 
 std::string DdlParser::databaseName() {
-  if (isWord("CURRENT")) {
-    skip();
+  if (accept("CURRENT")) {
     return {};
   }
   return name();
@@ -20,71 +19,57 @@ StmtPtr DdlParser::alter() {
     skip(2);
     auto s = std::make_unique<AlterServerRoleS>();
     s->role = name();
-    if (isWord("ADD")) s->add = true;
-    else if (isWord("DROP")) s->add = false;
+    if (accept("ADD")) s->add = true;
+    else if (accept("DROP")) s->add = false;
     else fail();
-    skip();
     expectWord("MEMBER");
     s->member = name();
     return s;
   }
-  if (isWord("ROLE")) {
-    skip();
+  if (accept("ROLE")) {
     auto s = std::make_unique<AlterRoleS>();
     s->role = name();
     if (isWord("WITH")) unsupported("ALTER ROLE WITH");
-    if (isWord("ADD")) s->add = true;
-    else if (isWord("DROP")) s->add = false;
+    if (accept("ADD")) s->add = true;
+    else if (accept("DROP")) s->add = false;
     else fail();
-    skip();
     expectWord("MEMBER");
     s->member = name();
     return s;
   }
-  if (!isWord("DATABASE")) unsupportedWordOrFail("ALTER ");
-  skip();
+  if (!accept("DATABASE")) unsupportedWordOrFail("ALTER ");
   auto s = std::make_unique<AlterDatabaseS>();
   s->database = databaseName();
-  if (isWord("ADD")) {
-    skip();
-    if (!isWord("LOG")) unsupported("ALTER DATABASE ADD " + upperAscii(cur().text));
-    skip();
+  if (accept("ADD")) {
+    if (!accept("LOG")) unsupported("ALTER DATABASE ADD " + upperAscii(cur().text));
     expectWord("FILE");
     s->action = AlterAction::AddLogFile;
     s->files = fileSpecs();
     return s;
   }
-  if (!isWord("SET")) unsupportedWordOrFail("ALTER DATABASE ");
-  skip();
-  if (isWord("RECOVERY")) {
-    skip();
+  if (!accept("SET")) unsupportedWordOrFail("ALTER DATABASE ");
+  if (accept("RECOVERY")) {
     s->action = AlterAction::Recovery;
-    if (isWord("SIMPLE")) s->recovery = Recovery::Simple;
-    else if (isWord("FULL")) s->recovery = Recovery::Full;
-    else if (isWord("BULK_LOGGED")) s->recovery = Recovery::BulkLogged;
+    if (accept("SIMPLE")) s->recovery = Recovery::Simple;
+    else if (accept("FULL")) s->recovery = Recovery::Full;
+    else if (accept("BULK_LOGGED")) s->recovery = Recovery::BulkLogged;
     else fail();
-    skip();
   } else if (isWord("OFFLINE") || isWord("ONLINE") || isWord("READ_ONLY") || isWord("READ_WRITE")) {
     s->action = AlterAction::State;
     s->state = upperAscii(next().text);
   } else {
     unsupportedWordOrFail("ALTER DATABASE SET ");
   }
-  if (isWord("WITH")) {
-    skip();
-    if (isWord("NO_WAIT")) {
-      skip();
+  if (accept("WITH")) {
+    if (accept("NO_WAIT")) {
       s->termination = "NO_WAIT";
-    } else if (isWord("ROLLBACK")) {
-      skip();
-      if (isWord("IMMEDIATE")) {
-        skip();
+    } else if (accept("ROLLBACK")) {
+      if (accept("IMMEDIATE")) {
         s->termination = "ROLLBACK IMMEDIATE";
-      } else if (isWord("AFTER")) {
-        skip();
+      } else if (accept("AFTER")) {
         if (cur().kind != Tok::Number) fail();
         skip();
-        if (isWord("SECONDS")) skip();
+        accept("SECONDS");
         s->termination = "ROLLBACK AFTER";
       } else {
         fail();
@@ -97,16 +82,19 @@ StmtPtr DdlParser::alter() {
 }
 
 int64_t DdlParser::sizePages() {
+  constexpr int64_t maxPages = 2147483647;
   if (cur().kind != Tok::Number) fail();
-  std::string digits = next().text;
-  if (digits.find('.') != std::string::npos) unsupported("fractional sizes");
-  int64_t n = std::stoll(digits);
-  int64_t kb = n * 1024;  // MB by default
-  if (isWord("KB")) kb = n, skip();
-  else if (isWord("MB")) skip();
-  else if (isWord("GB")) kb = n * 1024 * 1024, skip();
-  else if (isWord("TB")) kb = n * 1024 * 1024 * 1024, skip();
-  return (kb + 7) / 8;
+  if (cur().text.find('.') != std::string::npos) unsupported("fractional sizes");
+  const int line = cur().line;
+  const int64_t n = integer();
+  int64_t kbPerUnit = 1024;  // MB by default
+  if (accept("KB")) kbPerUnit = 1;
+  else if (accept("GB")) kbPerUnit = 1024 * 1024;
+  else if (accept("TB")) kbPerUnit = 1024 * 1024 * 1024;
+  else accept("MB");
+  // Compared before multiplying, so that no size can overflow on the way.
+  if (n > maxPages * 8 / kbPerUnit) throw parseError(message(messages::fileSizeTooLarge), line);
+  return (n * kbPerUnit + 7) / 8;
 }
 
 std::vector<FileSpec> DdlParser::fileSpecs() {
@@ -114,7 +102,7 @@ std::vector<FileSpec> DdlParser::fileSpecs() {
   while (true) {
     expectSymbol("(");
     FileSpec f;
-    while (true) {
+    commaList([&] {
       if (!isName() && !isWord("FILE")) fail();
       std::string key = upperAscii(next().text);
       expectSymbol("=");
@@ -127,17 +115,14 @@ std::vector<FileSpec> DdlParser::fileSpecs() {
       } else if (key == "SIZE") {
         f.sizePages = sizePages();
       } else if (key == "MAXSIZE" || key == "FILEGROWTH") {
-        if (isWord("UNLIMITED")) skip();
-        else {
+        if (!accept("UNLIMITED")) {
           sizePages();
-          if (isSymbol("%")) skip();
+          acceptSymbol("%");
         }
       } else {
         failAt(position() - 2);
       }
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
     expectSymbol(")");
     if (f.name.empty()) throw parseError(message(messages::fileNameClauseMissing), cur().line);
     out.push_back(f);
@@ -149,13 +134,12 @@ std::vector<FileSpec> DdlParser::fileSpecs() {
 
 StmtPtr DdlParser::create() {
   skip();
-  if (isWord("LOGIN")) {
-    skip();
+  if (accept("LOGIN")) {
     auto s = std::make_unique<CreateLoginS>();
     s->name = name();
     if (isWord("FROM")) unsupported("CREATE LOGIN FROM");
     expectWord("WITH");
-    while (true) {
+    commaList([&] {
       std::string key = upperAscii(name());
       expectSymbol("=");
       if (key == "PASSWORD") {
@@ -163,49 +147,39 @@ StmtPtr DdlParser::create() {
         s->password = next().text;
         if (isWord("MUST_CHANGE") || isWord("HASHED")) unsupported(upperAscii(cur().text));
       } else if (key == "CHECK_POLICY" || key == "CHECK_EXPIRATION") {
-        if (!isWord("ON") && !isWord("OFF")) fail();
-        skip();
+        if (!accept("ON") && !accept("OFF")) fail();
       } else if (key == "DEFAULT_DATABASE" || key == "DEFAULT_LANGUAGE") {
         name();
       } else {
         failAt(position() - 2);
       }
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
     return s;
   }
-  if (isWord("USER")) {
-    skip();
+  if (accept("USER")) {
     auto s = std::make_unique<CreateUserS>();
     s->name = name();
-    if (isWord("FOR") || isWord("FROM")) {
-      skip();
-      if (!isWord("LOGIN")) unsupported("CREATE USER FOR " + upperAscii(cur().text));
-      skip();
+    if (accept("FOR") || accept("FROM")) {
+      if (!accept("LOGIN")) unsupported("CREATE USER FOR " + upperAscii(cur().text));
       s->login = name();
     } else if (isWord("WITHOUT")) {
       unsupported("CREATE USER WITHOUT LOGIN");
     }
-    if (isWord("WITH")) {
-      skip();
+    if (accept("WITH")) {
       expectWord("DEFAULT_SCHEMA");
       expectSymbol("=");
       name();
     }
     return s;
   }
-  if (!isWord("DATABASE")) unsupportedWordOrFail("CREATE ");
-  skip();
+  if (!accept("DATABASE")) unsupportedWordOrFail("CREATE ");
   auto s = std::make_unique<CreateDatabaseS>();
   s->name = name();
-  if (isWord("ON")) {
-    skip();
-    if (isWord("PRIMARY")) skip();
+  if (accept("ON")) {
+    accept("PRIMARY");
     s->dataFiles = fileSpecs();
   }
-  if (isWord("LOG")) {
-    skip();
+  if (accept("LOG")) {
     expectWord("ON");
     s->logFiles = fileSpecs();
   }
@@ -215,18 +189,13 @@ StmtPtr DdlParser::create() {
 
 StmtPtr DdlParser::drop() {
   skip();
-  if (!isWord("DATABASE")) unsupportedWordOrFail("DROP ");
-  skip();
+  if (!accept("DATABASE")) unsupportedWordOrFail("DROP ");
   auto s = std::make_unique<DropDatabaseS>();
   if (isWord("IF") && isWord("EXISTS", 1)) {
     skip(2);
     s->ifExists = true;
   }
-  s->names.push_back(name());
-  while (isSymbol(",")) {
-    skip();
-    s->names.push_back(name());
-  }
+  commaList([&] { s->names.push_back(name()); });
   return s;
 }
 
@@ -238,7 +207,7 @@ StmtPtr DdlParser::dbcc() {
   if (s->command != "SHRINKFILE" && s->command != "STANDIN_GROWLOG") unsupported("DBCC " + s->command);
   expectSymbol("(");
   if (!isSymbol(")")) {
-    while (true) {
+    commaList([&] {
       if (isWord("TRUNCATEONLY") || isWord("NOTRUNCATE") || isWord("EMPTYFILE")) {
         s->option = upperAscii(next().text);
         if (s->option == "EMPTYFILE") unsupported("EMPTYFILE");
@@ -250,20 +219,15 @@ StmtPtr DdlParser::dbcc() {
       } else {
         s->args.push_back(scalar());
       }
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   expectSymbol(")");
-  if (isWord("WITH")) {
-    skip();
-    while (true) {
+  if (accept("WITH")) {
+    commaList([&] {
       std::string o = upperAscii(name());
       if (o != "NO_INFOMSGS" && o != "WAIT_AT_LOW_PRIORITY") failAt(position() - 1);
       s->with.push_back(o);
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   return s;
 }
@@ -271,9 +235,8 @@ StmtPtr DdlParser::dbcc() {
 StmtPtr DdlParser::backup() {
   skip();
   auto s = std::make_unique<BackupS>();
-  if (isWord("LOG")) s->log = true;
-  else if (!isWord("DATABASE")) unsupportedWordOrFail("BACKUP ");
-  skip();
+  if (accept("LOG")) s->log = true;
+  else if (!accept("DATABASE")) unsupportedWordOrFail("BACKUP ");
   if (cur().kind == Tok::Variable) {
     s->database = variableExpr();
   } else {
@@ -285,29 +248,25 @@ StmtPtr DdlParser::backup() {
   if (isWord("FILE") || isWord("FILEGROUP") || isWord("READ_WRITE_FILEGROUPS"))
     unsupported("BACKUP of files and filegroups");
   expectWord("TO");
-  while (true) {
-    if (!isWord("DISK")) {
+  commaList([&] {
+    if (!accept("DISK")) {
       if (isWord("URL") || isWord("TAPE")) unsupported("BACKUP TO " + upperAscii(cur().text));
       if (isName()) unsupported("backup devices");
       fail();
     }
-    skip();
     expectSymbol("=");
     if (cur().kind == Tok::String || cur().kind == Tok::Variable) s->disks.push_back(primary());
     else fail();
-    if (!isSymbol(",")) break;
-    skip();
-  }
+  });
   if (isWord("MIRROR")) unsupported("MIRROR TO");
-  if (isWord("WITH")) {
-    skip();
+  if (accept("WITH")) {
     static const std::set<std::string> flags = {
         "INIT",    "NOINIT",      "DIFFERENTIAL", "COPY_ONLY",      "CHECKSUM",  "NO_CHECKSUM", "FORMAT",
         "NOFORMAT", "COMPRESSION", "NO_COMPRESSION", "SKIP",        "NOSKIP",    "STATS",       "REWIND",
         "NOREWIND", "UNLOAD",      "NOUNLOAD",     "CONTINUE_AFTER_ERROR", "STOP_ON_ERROR", "NO_TRUNCATE",
         "NORECOVERY", "NAME", "DESCRIPTION", "MEDIANAME", "MEDIADESCRIPTION", "BUFFERCOUNT", "MAXTRANSFERSIZE",
         "BLOCKSIZE", "RETAINDAYS", "EXPIREDATE"};
-    while (true) {
+    commaList([&] {
       if (cur().kind != Tok::Word) fail();
       std::string o = upperAscii(cur().text);
       if (!flags.count(o)) {
@@ -316,8 +275,7 @@ StmtPtr DdlParser::backup() {
       }
       skip();
       ExprPtr value;
-      if (isSymbol("=")) {
-        skip();
+      if (acceptSymbol("=")) {
         value = primary();
       } else if (o == "NAME" || o == "DESCRIPTION" || o == "MEDIANAME" || o == "MEDIADESCRIPTION" ||
                  o == "BUFFERCOUNT" || o == "MAXTRANSFERSIZE" || o == "BLOCKSIZE" || o == "RETAINDAYS" ||
@@ -326,9 +284,7 @@ StmtPtr DdlParser::backup() {
       }
       if (o == "NORECOVERY") unsupported("NORECOVERY");
       s->options[o] = std::move(value);
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   return s;
 }

@@ -36,15 +36,14 @@ void ExpressionParser::declare(const Token& v) {
 }
 
 std::shared_ptr<SelectStmt> ExpressionParser::select() {
+  Nesting nesting(*this);
   auto s = std::make_shared<SelectStmt>();
   s->line = cur().line;
   expectWord("SELECT");
   if (isWord("DISTINCT")) unsupported("DISTINCT");
-  if (isWord("ALL")) skip();
-  if (isWord("TOP")) {
-    skip();
-    if (isSymbol("(")) {
-      skip();
+  accept("ALL");
+  if (accept("TOP")) {
+    if (acceptSymbol("(")) {
       s->top = scalar();
       expectSymbol(")");
     } else {
@@ -52,10 +51,9 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
     }
     if (isWord("PERCENT") || isWord("WITH")) unsupported("TOP " + upperAscii(cur().text));
   }
-  while (true) {
+  commaList([&] {
     SelectItem item;
-    if (isSymbol("*")) {
-      skip();
+    if (acceptSymbol("*")) {
       item.star = true;
     } else if (isName() && isSymbol(".", 1) && isSymbol("*", 2)) {
       skip(3);
@@ -72,8 +70,7 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
       item.expr = scalar();
     } else {
       item.expr = scalar();
-      if (isWord("AS")) {
-        skip();
+      if (accept("AS")) {
         if (!isName() && cur().kind != Tok::String) fail();
         item.alias = next().text;
       } else if (isName() || cur().kind == Tok::String) {
@@ -83,37 +80,26 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
     if (!s->items.empty() && s->items.front().assignVariable.empty() != item.assignVariable.empty())
       throw parseError(message(messages::assignmentWithRetrieval), s->line);
     s->items.push_back(std::move(item));
-    if (!isSymbol(",")) break;
-    skip();
-  }
+  });
   if (isWord("INTO")) unsupported("SELECT INTO");
-  if (isWord("FROM")) {
-    skip();
+  if (accept("FROM")) {
     s->from = tableRef();
     if (isSymbol(",") || isWord("JOIN") || isWord("INNER") || isWord("LEFT") || isWord("RIGHT") ||
         isWord("CROSS") || isWord("FULL") || isWord("OUTER"))
       unsupported("joins");
   }
-  if (isWord("WHERE")) {
-    skip();
+  if (accept("WHERE")) {
     s->where = condition();
   }
   if (isWord("GROUP") || isWord("HAVING")) unsupported(upperAscii(cur().text));
-  if (isWord("ORDER")) {
-    skip();
+  if (accept("ORDER")) {
     expectWord("BY");
-    while (true) {
+    commaList([&] {
       OrderItem o;
       o.expr = scalar();
-      if (isWord("ASC")) skip();
-      else if (isWord("DESC")) {
-        skip();
-        o.descending = true;
-      }
+      if (!accept("ASC")) o.descending = accept("DESC");
       s->order.push_back(std::move(o));
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   if (isWord("UNION") || isWord("EXCEPT") || isWord("INTERSECT") || isWord("OPTION"))
     unsupported(upperAscii(cur().text));
@@ -136,8 +122,7 @@ TableRef ExpressionParser::tableRef() {
     r.hasDatabase = true;
   }
   if (isSymbol("(")) unsupported("table-valued functions");
-  if (isWord("AS")) {
-    skip();
+  if (accept("AS")) {
     r.alias = name();
   } else if (isName()) {
     r.alias = next().text;
@@ -173,15 +158,13 @@ TypeSpec ExpressionParser::type(int ordinal) {
     else
       throw parseError(message(messages::unknownType, {ordinal, k.text}), k.line);
   }
-  if (stringType && isSymbol("(")) {
-    skip();
+  if (stringType && acceptSymbol("(")) {
     if (isWord("MAX")) {
       if (t.fixed) fail();
       skip();
       t.length = 0;
     } else {
-      if (cur().kind != Tok::Number) fail();
-      long long n = std::stoll(next().text);
+      int64_t n = integer();
       int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
       if (n <= 0) throw parseError(message(messages::invalidLength, {k.line, n}), k.line);
       if (n > limit)
@@ -194,11 +177,7 @@ TypeSpec ExpressionParser::type(int ordinal) {
 }
 
 Datum ExpressionParser::number(bool negative) {
-  const Token& k = next();
-  if (k.text.find('.') != std::string::npos) unsupported("decimal numbers");
-  if (k.text.size() > 18) unsupported("numbers this large");
-  int64_t v = std::stoll(k.text);
-  if (negative) v = -v;
+  int64_t v = integer(negative);
   bool fitsInt = v >= INT32_MIN && v <= INT32_MAX;
   return intDatum(v, fitsInt ? SqlType::Int : SqlType::BigInt);
 }
@@ -232,6 +211,7 @@ ExprPtr ExpressionParser::andCondition() {
 
 ExprPtr ExpressionParser::notCondition() {
   if (isWord("NOT")) {
+    Nesting nesting(*this);
     auto e = make(ExprKind::Not, next().line);
     e->args.push_back(notCondition());
     return e;
@@ -251,23 +231,26 @@ bool ExpressionParser::predicateFollows() const {
 
 ExprPtr ExpressionParser::predicate() {
   int line = cur().line;
-  if (isWord("EXISTS")) {
-    skip();
+  if (accept("EXISTS")) {
     expectSymbol("(");
     auto e = make(ExprKind::Exists, line);
     e->select = select();
     expectSymbol(")");
     return e;
   }
-  if (isSymbol("(") && !isWord("SELECT", 1)) {
+  if (isSymbol("(") && !isWord("SELECT", 1) && !notConditions_.count(position())) {
     size_t saved = position();
     try {
+      Nesting nesting(*this);
       skip();
       auto inner = condition();
       expectSymbol(")");
       if (!predicateFollows()) return inner;
-    } catch (const ParseError&) {
+    } catch (const ParseError& e) {
+      // Too deep is too deep whichever way the text is read.
+      if (e.message.number == messages::nestedTooDeeply.number) throw;
     }
+    notConditions_.insert(saved);
     rewind(saved);
   }
   auto left = scalar();
@@ -285,10 +268,7 @@ ExprPtr ExpressionParser::predicate() {
     }
   }
   bool negated = false;
-  if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) {
-    skip();
-    negated = true;
-  }
+  if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) negated = accept("NOT");
   if (isWord("IN")) {
     auto e = make(ExprKind::In, next().line);
     e->negated = negated;
@@ -297,11 +277,7 @@ ExprPtr ExpressionParser::predicate() {
     if (isWord("SELECT")) {
       e->select = select();
     } else {
-      e->args.push_back(scalar());
-      while (isSymbol(",")) {
-        skip();
-        e->args.push_back(scalar());
-      }
+      commaList([&] { e->args.push_back(scalar()); });
     }
     expectSymbol(")");
     return e;
@@ -311,8 +287,7 @@ ExprPtr ExpressionParser::predicate() {
     e->negated = negated;
     e->operand = std::move(left);
     e->args.push_back(scalar());
-    if (isWord("ESCAPE")) {
-      skip();
+    if (accept("ESCAPE")) {
       e->elseExpr = scalar();
     }
     return e;
@@ -328,8 +303,7 @@ ExprPtr ExpressionParser::predicate() {
   }
   if (!negated && isWord("IS")) {
     auto e = make(ExprKind::IsNull, next().line);
-    if (isWord("NOT")) {
-      skip();
+    if (accept("NOT")) {
       e->negated = true;
     }
     expectWord("NULL");
@@ -354,7 +328,9 @@ ExprPtr ExpressionParser::term() {
 ExprPtr ExpressionParser::leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
                                           const std::function<bool()>& atOperator) {
   ExprPtr left = (this->*operand)();
+  Nesting nesting(*this, 0);
   while (atOperator()) {
+    nesting.deepen();
     auto e = make(kind, cur().line);
     e->name = upperAscii(next().text);
     e->args.push_back(std::move(left));
@@ -371,18 +347,20 @@ ExprPtr ExpressionParser::unary() {
     return e;
   }
   if (isSymbol("-") || isSymbol("~")) {
+    Nesting nesting(*this);
     auto e = make(isSymbol("-") ? ExprKind::Negate : ExprKind::BitNot, next().line);
     e->args.push_back(unary());
     return e;
   }
-  if (isSymbol("+")) {
-    skip();
+  if (acceptSymbol("+")) {
+    Nesting nesting(*this);
     return unary();
   }
   return primary();
 }
 
 ExprPtr ExpressionParser::primary() {
+  Nesting nesting(*this);
   const Token& k = cur();
   int line = k.line;
   switch (k.kind) {
@@ -442,8 +420,7 @@ ExprPtr ExpressionParser::primary() {
     e->castType = castTarget();
     expectSymbol(",");
     e->args.push_back(scalar());
-    if (isSymbol(",")) {
-      skip();
+    if (acceptSymbol(",")) {
       e->args.push_back(scalar());
     }
     expectSymbol(")");
@@ -459,19 +436,12 @@ ExprPtr ExpressionParser::primary() {
     auto e = make(ExprKind::Function, line);
     e->name = w;
     e->function = *function;
-    if (*function == Function::Count && isSymbol("*")) {
-      skip();
+    if (*function == Function::Count && acceptSymbol("*")) {
       e->kind = ExprKind::CountStar;
       expectSymbol(")");
       return e;
     }
-    if (!isSymbol(")")) {
-      e->args.push_back(scalar());
-      while (isSymbol(",")) {
-        skip();
-        e->args.push_back(scalar());
-      }
-    }
+    if (!isSymbol(")")) commaList([&] { e->args.push_back(scalar()); });
     expectSymbol(")");
     return e;
   }
@@ -507,15 +477,13 @@ TypeSpec ExpressionParser::castTarget() {
 ExprPtr ExpressionParser::caseExpr() {
   auto e = make(ExprKind::Case, next().line);
   if (!isWord("WHEN")) e->operand = scalar();
-  while (isWord("WHEN")) {
-    skip();
+  while (accept("WHEN")) {
     e->args.push_back(e->operand ? scalar() : condition());
     expectWord("THEN");
     e->args.push_back(scalar());
   }
   if (e->args.empty()) fail();
-  if (isWord("ELSE")) {
-    skip();
+  if (accept("ELSE")) {
     e->elseExpr = scalar();
   }
   expectWord("END");

@@ -48,6 +48,9 @@ class ExpressionParser : public TokenCursor {
   TableRef tableRef();
 
   std::set<std::string> declared_;  // lower case
+  // The places of the '(' that were tried as a parenthesised condition and are not one: each is tried once, or
+  // nested parentheses and CASE would be read again and again, twice as often for every level.
+  std::set<size_t> notConditions_;
 };
 
 }  // namespace standin

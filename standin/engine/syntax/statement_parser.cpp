@@ -9,8 +9,7 @@ namespace standin {
 Batch StatementParser::batch() {
   Batch b;
   while (!atEnd()) {
-    if (isSymbol(";")) {
-      skip();
+    if (acceptSymbol(";")) {
       continue;
     }
     b.statements.push_back(statement(b.statements.empty()));
@@ -24,15 +23,11 @@ std::vector<ParamDecl> StatementParser::parameters() {
     ParamDecl p;
     if (cur().kind != Tok::Variable) fail();
     p.name = next().text;
-    if (isWord("AS")) skip();
+    accept("AS");
     p.type = type(static_cast<int>(out.size()) + 1);
-    if (isWord("OUTPUT") || isWord("OUT")) {
-      skip();
-      p.output = true;
-    }
+    p.output = accept("OUTPUT") || accept("OUT");
     out.push_back(p);
-    if (isSymbol(",")) {
-      skip();
+    if (acceptSymbol(",")) {
       continue;
     }
     if (!atEnd()) fail();
@@ -41,10 +36,11 @@ std::vector<ParamDecl> StatementParser::parameters() {
 }
 
 StmtPtr StatementParser::statement(bool first) {
+  Nesting nesting(*this);
   int line = cur().line;
   StmtPtr s = statementBody(first);
   s->line = line;
-  if (isSymbol(";")) skip();
+  acceptSymbol(";");
   return s;
 }
 
@@ -67,8 +63,7 @@ StmtPtr StatementParser::statementBody(bool first) {
     auto s = std::make_unique<IfS>();
     s->condition = condition();
     s->then = nested();
-    if (isWord("ELSE")) {
-      skip();
+    if (accept("ELSE")) {
       s->otherwise = nested();
     }
     return s;
@@ -89,8 +84,7 @@ StmtPtr StatementParser::statementBody(bool first) {
     auto s = std::make_unique<BlockS>();
     while (!isWord("END")) {
       if (atEnd()) fail();
-      if (isSymbol(";")) {
-        skip();
+      if (acceptSymbol(";")) {
         continue;
       }
       s->body.push_back(statement(false));
@@ -130,8 +124,7 @@ StmtPtr StatementParser::statementBody(bool first) {
     skip();
     auto s = std::make_unique<CursorS>(w == "OPEN" ? StmtKind::Open : w == "CLOSE" ? StmtKind::Close
                                                                                    : StmtKind::Deallocate);
-    if (isWord("GLOBAL")) {
-      skip();
+    if (accept("GLOBAL")) {
       s->global = true;
     }
     s->cursor = name();
@@ -140,11 +133,10 @@ StmtPtr StatementParser::statementBody(bool first) {
   if (w == "FETCH") return fetch();
   if (w == "WAITFOR") {
     skip();
-    if (!isWord("DELAY")) {
+    if (!accept("DELAY")) {
       if (isWord("TIME")) unsupported("WAITFOR TIME");
       fail();
     }
-    skip();
     auto s = std::make_unique<WaitforS>();
     s->delay = primary();
     return s;
@@ -173,23 +165,20 @@ StmtPtr StatementParser::declareStmt() {
     return declareCursor();
   auto s = std::make_unique<DeclareS>();
   int ordinal = 1;
-  while (true) {
+  commaList([&] {
     if (cur().kind != Tok::Variable || cur().text.rfind("@@", 0) == 0) fail();
     const Token& v = next();
     VarDecl d;
     d.name = v.text;
-    if (isWord("AS")) skip();
+    accept("AS");
     if (isWord("TABLE") || isWord("CURSOR")) unsupported(upperAscii(cur().text) + " variables");
     d.type = type(ordinal++);
-    if (isSymbol("=")) {
-      skip();
+    if (acceptSymbol("=")) {
       d.init = scalar();
     }
     declare(v);
     s->vars.push_back(std::move(d));
-    if (!isSymbol(",")) break;
-    skip();
-  }
+  });
   return s;
 }
 
@@ -197,9 +186,8 @@ StmtPtr StatementParser::declareCursor() {
   auto s = std::make_unique<DeclareCursorS>();
   s->name = name();
   while (!isWord("CURSOR")) {
-    if (isWord("SCROLL")) s->scroll = true;
-    else if (!isWord("INSENSITIVE")) fail();
-    skip();
+    if (accept("SCROLL")) s->scroll = true;
+    else if (!accept("INSENSITIVE")) fail();
   }
   skip();
   static const std::set<std::string> options = {"LOCAL",   "GLOBAL",  "FORWARD_ONLY", "SCROLL",       "STATIC",
@@ -280,22 +268,15 @@ StmtPtr StatementParser::raiserror() {
   skip();
   auto s = std::make_unique<RaiserrorS>();
   expectSymbol("(");
-  s->args.push_back(scalar());
-  while (isSymbol(",")) {
-    skip();
-    s->args.push_back(scalar());
-  }
+  commaList([&] { s->args.push_back(scalar()); });
   expectSymbol(")");
   if (s->args.size() < 3) failAt(position() - 1);
-  if (isWord("WITH")) {
-    skip();
-    while (true) {
+  if (accept("WITH")) {
+    commaList([&] {
       std::string o = upperAscii(name());
       if (o != "NOWAIT" && o != "LOG" && o != "SETERROR") failAt(position() - 1);
       s->with.push_back(o);
-      if (!isSymbol(",")) break;
-      skip();
-    }
+    });
   }
   return s;
 }
@@ -346,10 +327,7 @@ StmtPtr StatementParser::execProc(bool afterExec) {
       skip();
     }
     a.value = argumentValue();
-    if (isWord("OUTPUT") || isWord("OUT")) {
-      skip();
-      a.output = true;
-    }
+    a.output = accept("OUTPUT") || accept("OUT");
     s->args.push_back(std::move(a));
     if (!isSymbol(",")) break;
     skip();
@@ -368,8 +346,7 @@ ExprPtr StatementParser::argumentValue() {
     bool negative = isSymbol("-");
     if (negative) skip();
     e->literal = number(negative);
-  } else if (isWord("NULL")) {
-    skip();
+  } else if (accept("NULL")) {
     e->literal = nullOf(intType());
   } else {
     fail();
@@ -385,22 +362,13 @@ StmtPtr StatementParser::fetch() {
     s->direction = upperAscii(next().text);
     if (s->direction == "ABSOLUTE" || s->direction == "RELATIVE") s->offset = primary();
     expectWord("FROM");
-  } else if (isWord("FROM")) {
-    skip();
+  } else if (accept("FROM")) {
   }
-  if (isWord("GLOBAL")) {
-    skip();
+  if (accept("GLOBAL")) {
     s->global = true;
   }
   s->cursor = name();
-  if (isWord("INTO")) {
-    skip();
-    s->into.push_back(variableUse());
-    while (isSymbol(",")) {
-      skip();
-      s->into.push_back(variableUse());
-    }
-  }
+  if (accept("INTO")) commaList([&] { s->into.push_back(variableUse()); });
   return s;
 }
 

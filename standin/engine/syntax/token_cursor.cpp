@@ -5,10 +5,15 @@
 
 #include "engine/core/messages.h"
 #include "engine/core/text.h"
+#include "engine/core/value.h"
 
 namespace standin {
 
 namespace {
+
+// Deep enough for any batch a person or a tool writes; shallow enough for a session thread's stack, also in a
+// build with the address sanitizer, whose frames are larger.
+constexpr int maxNesting = 256;
 
 const std::set<std::string> reservedWords = {
     "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN", "BREAK",
@@ -43,6 +48,13 @@ std::string upperAscii(std::string s) {
 ParseError parseError(Message m, int line) {
   m.line = line;
   return {m};
+}
+
+void TokenCursor::Nesting::deepen() {
+  if (cursor_.depth_ == maxNesting)
+    throw parseError(message(messages::nestedTooDeeply), cursor_.cur().line);
+  cursor_.depth_++;
+  levels_++;
 }
 
 TokenCursor::TokenCursor(std::vector<Token> tokens, int codePage) : t_(std::move(tokens)), codePage_(codePage) {}
@@ -92,14 +104,24 @@ void TokenCursor::unsupportedWordOrFail(const std::string& prefix) const {
   fail();
 }
 
-void TokenCursor::expectWord(const char* w) {
-  if (!isWord(w)) fail();
+bool TokenCursor::accept(const char* w) {
+  if (!isWord(w)) return false;
   pos_++;
+  return true;
+}
+
+bool TokenCursor::acceptSymbol(const char* s) {
+  if (!isSymbol(s)) return false;
+  pos_++;
+  return true;
+}
+
+void TokenCursor::expectWord(const char* w) {
+  if (!accept(w)) fail();
 }
 
 void TokenCursor::expectSymbol(const char* s) {
-  if (!isSymbol(s)) fail();
-  pos_++;
+  if (!acceptSymbol(s)) fail();
 }
 
 bool TokenCursor::isName(size_t ahead) const {
@@ -110,6 +132,15 @@ bool TokenCursor::isName(size_t ahead) const {
 std::string TokenCursor::name() {
   if (!isName()) fail();
   return next().text;
+}
+
+int64_t TokenCursor::integer(bool negative) {
+  if (cur().kind != Tok::Number) fail();
+  if (cur().text.find('.') != std::string::npos) unsupported("decimal numbers");
+  const Token& k = next();
+  std::optional<int64_t> value = decimalInteger(k.text, negative);
+  if (!value) throw parseError(message(messages::numberOutOfRange, {k.text}), k.line);
+  return *value;
 }
 
 }  // namespace standin

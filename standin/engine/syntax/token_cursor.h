@@ -18,6 +18,25 @@ ParseError parseError(Message m, int line);
 
 class TokenCursor {
  protected:
+  // One level of nesting held while a construct that holds others is parsed: a parenthesis, an operand of an
+  // operator, a subquery, a statement inside another. A batch nested deeper than the parser and the evaluator may
+  // recurse is refused (191) before either can run out of stack.
+  class Nesting {
+   public:
+    explicit Nesting(TokenCursor& cursor, int levels = 1) : cursor_(cursor) {
+      for (int i = 0; i < levels; i++) deepen();
+    }
+    ~Nesting() { cursor_.depth_ -= levels_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    // One level more, until the guard ends: each operator of a chain such as a + b + c nests the tree further.
+    void deepen();
+
+   private:
+    TokenCursor& cursor_;
+    int levels_ = 0;
+  };
+
   // codePage: the one of the server's varchar data, which '…' literals are narrowed to.
   TokenCursor(std::vector<Token> tokens, int codePage);
 
@@ -33,9 +52,20 @@ class TokenCursor {
   bool isSymbol(const char* s, size_t ahead = 0) const;
   // A name: a plain word that is not reserved, or a delimited identifier.
   bool isName(size_t ahead = 0) const;
+  // Takes the current token when it is that word or symbol.
+  bool accept(const char* w);
+  bool acceptSymbol(const char* s);
   void expectWord(const char* w);
   void expectSymbol(const char* s);
+  // One item or more, separated by commas.
+  template <class Item>
+  void commaList(Item item) {
+    do item();
+    while (acceptSymbol(","));
+  }
   std::string name();
+  // A whole number, negated when asked, that must fit in 64 bits: a longer one is refused (1007).
+  int64_t integer(bool negative = false);
   // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
   Datum literal(const Token& k) const;
 
@@ -50,6 +80,7 @@ class TokenCursor {
  private:
   std::vector<Token> t_;
   size_t pos_ = 0;
+  int depth_ = 0;
   int codePage_;
 };
 

@@ -87,6 +87,35 @@ TEST(StandinTsql, EmptyInListIsASyntaxErrorAndNothingRuns) {
   EXPECT_EQ(sa.scalar("select count(*) from sys.databases where name = 'Ran'"), "0");
 }
 
+// Batches any client may send to break the server: each gets SQL Server's error with its number, the connection
+// goes on, and the server still takes new ones.
+TEST(StandinTsql, HostileBatchesGetSqlServersErrorsAndTheServerGoesOn) {
+  StandinServer server;
+  OdbcClient sa(server.odbcConnectionString());
+  const struct {
+    const char* name;
+    std::string batch;
+    std::string error;
+  } cases[] = {
+      {"nested too deeply", "select " + std::string(5000, '(') + "1" + std::string(5000, ')'),
+       " 191 Some part of your SQL statement is nested too deeply."},
+      {"a length out of range", "declare @v varchar(99999999999999999999)",
+       " 1007 The number '99999999999999999999' is out of the range for numeric representation"},
+      {"a file size out of range",
+       "create database Big on (name = Big, filename = 'C:\\big.mdf', size = 9999999999999999MB)",
+       " 1842 The file size, max size cannot be greater than 2147483647 in units of a page size."},
+      {"an unterminated text", "select 'abc", " 105 Unclosed quotation mark after the character string 'abc'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = errorOf(sa, c.batch);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(sa.scalar("select 1"), "1");
+    EXPECT_EQ(OdbcClient(server.odbcConnectionString()).scalar("select 2"), "2");
+  }
+  EXPECT_EQ(sa.scalar("select count(*) from sys.databases where name = 'Big'"), "0");
+}
+
 TEST(StandinTsql, LaterErrorSurfacesBetweenTheResultsAroundIt) {
   StandinServer server(demo());
   OdbcClient walker(server.odbcConnectionString());

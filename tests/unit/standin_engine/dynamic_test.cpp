@@ -94,6 +94,19 @@ TEST_F(EngineTest, SyntaxErrorInADynamicBatchStopsOnlyThatBatch) {
             (Strings{"156: Incorrect syntax near the keyword 'from'.", "0: outer", "0: partsjoined"}));
 }
 
+// A dynamic batch that runs itself again: the 33rd level is refused, which ends the whole batch, and the
+// session goes on.
+TEST_F(EngineTest, DynamicBatchesNestAtMost32LevelsDeep) {
+  const std::string self = "N'print @@nestlevel exec sp_executesql @s, N''@s nvarchar(200)'', @s'";
+  auto r = run("declare @s nvarchar(200) = " + self + " exec sp_executesql @s, N'@s nvarchar(200)', @s print 'after'");
+  auto lines = r.messageLines();
+  ASSERT_EQ(lines.size(), 33u);
+  EXPECT_EQ(lines[0], "0: 1");
+  EXPECT_EQ(lines[31], "0: 32");
+  EXPECT_EQ(lines[32], "217: Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
+  EXPECT_EQ(scalar("select @@nestlevel"), "0");
+}
+
 TEST_F(EngineTest, ExecutesqlReturnsOutputParameters) {
   auto r = run(
       "declare @log varchar(255), @count int "

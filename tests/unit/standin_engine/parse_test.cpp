@@ -59,6 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"TooLongVarchar", "declare @a varchar(9000)", 131,
                    "The size (9000) given to the type 'varchar' exceeds the maximum allowed for any data type (8000).",
                    1},
+        SyntaxCase{"LengthOutOfRange", "declare @v varchar(99999999999999999999)", 1007,
+                   "The number '99999999999999999999' is out of the range for numeric representation (maximum "
+                   "precision 38).",
+                   1},
+        SyntaxCase{"LiteralOutOfRange", "print 1\nselect -9223372036854775809", 1007,
+                   "The number '9223372036854775809' is out of the range for numeric representation (maximum "
+                   "precision 38).",
+                   2},
+        SyntaxCase{"FileSizeTooLarge",
+                   "create database Big on (name = Big, filename = 'C:\\big.mdf', size = 9999999999999999MB)", 1842,
+                   "The file size, max size cannot be greater than 2147483647 in units of a page size. The file "
+                   "growth cannot be greater than 2147483647 in units of both page size and percentage.",
+                   1},
+        SyntaxCase{"GrowthTooLarge",
+                   "create database Big on (name = Big, filename = 'C:\\big.mdf', filegrowth = 2048TB)", 1842,
+                   "The file size, max size cannot be greater than 2147483647 in units of a page size. The file "
+                   "growth cannot be greater than 2147483647 in units of both page size and percentage.",
+                   1},
         SyntaxCase{"UnknownType", "declare @a strng", 2715, "Column, parameter, or variable #1: Cannot find data type strng.", 1},
         SyntaxCase{"ClientSideGo", "print 'a'\nGO\nprint 'b'", 102, "Incorrect syntax near 'GO'.", 2},
         SyntaxCase{"UnsupportedStatement", "insert into t values (1)", 40517,
