@@ -5,10 +5,14 @@
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/usr
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Under a umask that leaves folders writable by the group, as some builders have it: the folders it makes are 0755.
+(umask 0002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
+writable=$(find "$prefix" -type d -perm -g+w)
+[ -z "$writable" ] || { echo "FAIL: installed folders writable by the group: $writable"; exit 1; }
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 
 failures=0

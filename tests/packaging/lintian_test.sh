@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package and runs Debian's checker on it as a new user would: no error and no warning, none of
-# the notes it once had, and every override with a comment that says why. Then what lintian takes on trust: the
-# manual pages, the changelog's version, the licence, and the hardening of the programs.
+# Builds the Debian package and runs Debian's checker on it as a new user would (the package has no overrides):
+# no error and no warning, and none of the notes it once had. Then what lintian takes on trust: the manual pages'
+# sections, the changelog's version, the licence, and the hardening of the programs.
 # usage: lintian_test.sh BUILD_DIR PRODUCT_VERSION
 set -euo pipefail
 build=$1
