@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the stand-in's T-SQL lexer and parser, and runs each batch that parses on a server,
-// through the interface the TDS layer uses. Bad T-SQL may only be answered with SQL Server's messages: nothing
+// through the interface the TDS layer uses. The bytes become text as the TDS layer makes it of what a client sends
+// (UTF-16 turned into UTF-8, so never malformed). Bad T-SQL may only be answered with SQL Server's messages: nothing
 // may throw out of the lexer, the parser or a session, and the server keeps serving new sessions afterwards.
 //
 // The server keeps its state in a folder; one fresh folder serves the whole process (in /dev/shm where there is
@@ -9,6 +10,8 @@
 #include "engine/engine.h"
 #include "engine/syntax/lexer.h"
 #include "engine/syntax/parser.h"
+
+#include "bytes.h"
 
 #include <unistd.h>
 
@@ -111,7 +114,7 @@ void run(Session& session, const std::string& batch, CountingReply& reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Instance instance;
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string text = tds::toUtf8(tds::toUtf16({reinterpret_cast<const char*>(data), size}));
   try {
     tokenize(text);
   } catch (const LexError&) {
