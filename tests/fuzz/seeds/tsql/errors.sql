@@ -1,0 +1,1 @@
+select 1/0 select convert(int, 'x') select * from nowhere print @@error begin try select 1/0 end try begin catch select error_number() end catch

@@ -1,0 +1,1 @@
+select name from master..sysdatabases order by name

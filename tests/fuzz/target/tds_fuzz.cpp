@@ -1,0 +1,79 @@
+// Feeds arbitrary bytes to the stand-in's TDS readers as a client's byte stream, without a socket: the packets are
+// gathered into messages, and each message goes to the reader of its type (PRELOGIN, LOGIN7, SQL batch, RPC).
+// Bad input may only be refused with a ProtocolError, and the messages may not depend on how the bytes arrive.
+
+#include "login7.h"
+#include "packet.h"
+#include "prelogin.h"
+#include "requests.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace standin::tds;
+
+constexpr size_t MaxMessage = 64 * 1024;
+
+struct Assembled {
+  std::vector<ClientMessage> messages;
+  bool refused = false;  // a framing fault ended the stream
+};
+
+// The messages of a stream fed in pieces of the given size, up to the first framing fault.
+Assembled assemble(std::span<const uint8_t> stream, size_t piece) {
+  MessageAssembler in(MaxMessage);
+  Assembled out;
+  try {
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      in.feed(stream.subspan(at, std::min(piece, stream.size() - at)));
+      while (auto message = in.next()) out.messages.push_back(std::move(*message));
+    }
+  } catch (const ProtocolError&) {
+    out.refused = true;
+  }
+  return out;
+}
+
+void read(const ClientMessage& message) {
+  try {
+    switch (message.type) {
+      case packet::Prelogin:
+        checkPrelogin(message.payload);
+        break;
+      case packet::Login7: {
+        const LoginRequest login = parseLogin7(message.payload);
+        negotiateVersion(login.version);
+        break;
+      }
+      case packet::SqlBatch:
+        for (const Version version : {Tds71, Tds74}) batchText(message.payload, version);
+        break;
+      case packet::Rpc:
+        for (const Version version : {Tds71, Tds74}) rpcProcedure(message.payload, version);
+        break;
+    }
+  } catch (const ProtocolError&) {
+  }
+}
+
+bool same(const Assembled& a, const Assembled& b) {
+  if (a.refused != b.refused || a.messages.size() != b.messages.size()) return false;
+  for (size_t i = 0; i < a.messages.size(); ++i)
+    if (a.messages[i].type != b.messages[i].type || a.messages[i].payload != b.messages[i].payload) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> stream(data, size);
+  const Assembled whole = assemble(stream, std::max<size_t>(size, 1));
+  for (const auto& message : whole.messages) read(message);
+  if (!same(whole, assemble(stream, 1))) {
+    std::fprintf(stderr, "the messages depend on how the bytes arrive\n");
+    std::abort();
+  }
+  return 0;
+}
