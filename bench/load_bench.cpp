@@ -1,8 +1,8 @@
 // Many databases through the window against the stand-in: listed, all checked, cleaned in one click, then backed
 // up in one click of each kind (full first, so that the differential and the log backups are allowed). For each
 // click: how long it took, the window process's CPU time during it (the tool's own part: composing, sending,
-// reading), how many requests reached the server (from its journal), the batch's size in bytes as it travels
-// (UTF-16), and how many databases were processed.
+// reading) and its share of the click, the stand-in's CPU time during it, how many requests reached the server
+// (from its journal), the batch's size in bytes as it travels (UTF-16), and how many databases were processed.
 //
 //   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1000 10000 32767; the tool's own command time-out,
 //                                                    30 s, unless --timeout gives another, 0 for none)
@@ -21,9 +21,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,20 +54,34 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The CPU time another process has used, all its threads, from /proc (in clock ticks of 10 ms).
+double cpuSecondsOf(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // One click of a maintenance button, and what it cost.
 void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& dialogs,
            const testsupport::StandinServer& server, const std::function<size_t()>& processed, int count) {
   const Requests before = requests(server);
   dialogs.errors.clear();
-  const double cpuBefore = processCpuSeconds();
+  const double cpuBefore = processCpuSeconds(), serverBefore = cpuSecondsOf(server.pid());
   const auto start = bench::Clock::now();
   button->click();
   const double seconds = bench::seconds(start);
-  const double cpu = processCpuSeconds() - cpuBefore;
+  const double cpu = processCpuSeconds() - cpuBefore, serverCpu = cpuSecondsOf(server.pid()) - serverBefore;
   const Requests after = requests(server);
   const qsizetype bytes = window.qry1.sql().join(QLatin1Char('\n')).size() * 2;
-  std::printf("%7d  %-12s %9.3f  %9.3f  %6.3f  %7zu  %6zu  %11lld  %9zu  %s\n", count, action, seconds, cpu,
-              cpu / seconds, after.batches - before.batches, after.logins - before.logins,
+  std::printf("%7d  %-12s %9.3f  %9.3f  %6.3f  %10.2f  %7zu  %6zu  %11lld  %9zu  %s\n", count, action, seconds, cpu,
+              cpu / seconds, serverCpu, after.batches - before.batches, after.logins - before.logins,
               static_cast<long long>(bytes), processed(),
               dialogs.errors.isEmpty() ? "" : qPrintable(dialogs.errors.join(QStringLiteral(" / "))));
   std::fflush(stdout);
@@ -126,7 +143,8 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {1000, 10000, 32767};
   std::printf("command time-out: %s\n", timeout ? (std::to_string(*timeout) + " s").c_str() : "the tool's own (30 s)");
-  std::printf("  names  action         seconds   tool cpu  share   batches  logins  batch bytes  processed  error\n");
+  std::printf("  names  action         seconds   tool cpu  share   server cpu  batches  logins  batch bytes  processed"
+              "  error\n");
   for (int count : counts) measure(count, timeout);
   return 0;
 }

@@ -39,7 +39,8 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
   const Database* model = catalog.find("model");
   db.recovery = model ? model->recovery : Recovery::Full;
   catalog.nextDatabaseId++;
-  c.instance.store().addDatabase(catalog.add(db), catalog.nextDatabaseId);
+  c.instance.store().addDatabase(db, catalog.nextDatabaseId);
+  catalog.add(db);
   c.session.values.rowCount = 0;
 }
 
