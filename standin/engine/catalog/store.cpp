@@ -1,5 +1,8 @@
 #include "engine/catalog/store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/VariadicBind.h>
 
@@ -235,7 +238,15 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
   fs::path temp = file;
   temp += ".new";
   std::error_code ec;
-  fs::remove(temp, ec);  // what a creation that was cut short left
+  // What a creation cut short left, and a log that outlived its store, which must not be applied to the new one.
+  for (const char* suffix : {".new", "-wal", "-shm"}) {
+    fs::path stale = file;
+    fs::remove(stale += suffix, ec);
+  }
+  // The logins' password digests are for the administrator alone to read, as the store's logs will be.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw StateError("cannot create the state store " + temp.string());
+  ::close(fd);
   try {
     {
       SQLite::Database db(temp, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

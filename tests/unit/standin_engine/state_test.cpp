@@ -102,6 +102,8 @@ TEST_F(EngineTest, MissingPasswordFileGetsAGeneratedPasswordReadableByTheOwnerOn
   struct stat st {};
   ASSERT_EQ(::stat((fresh / "sa-password").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat(standin::storeFileIn(fresh).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600) << "the store holds the logins' password digests";
   std::string password;
   std::getline(std::ifstream(fresh / "sa-password"), password);
   EXPECT_GE(password.size(), 12u);
