@@ -100,19 +100,26 @@ bool SelectQuery::isSourceColumn(const Expr& e, const char* column) const {
   return e.qualifier.size() == 1 && text::equal(e.qualifier[0], alias_.empty() ? object_ : alias_);
 }
 
-// A WHERE that is only "name IN (texts)", as a maintenance batch's cursor reads the checked databases: the names
-// are looked up one by one, so that the cost follows the list and not the catalog. Any other form reads all rows.
+// A WHERE that is only "name IN (texts)", as a maintenance batch's cursor reads the checked databases, or
+// "name = text": the names are looked up one by one, so that the cost follows the list and not the catalog. Any
+// other form reads all rows.
 std::optional<std::vector<const Database*>> SelectQuery::databasesNamed(const Catalog& catalog) const {
   if (!s_.where) return std::nullopt;
   const Expr& w = *s_.where;
-  if (w.kind != ExprKind::In || w.negated || w.select || !w.operand || !isSourceColumn(*w.operand, "name"))
-    return std::nullopt;
-  for (const auto& a : w.args)
-    if (a->kind != ExprKind::Literal || (!a->literal.isNull() && !a->literal.type.isString())) return std::nullopt;
+  std::vector<const Expr*> names;
+  if (w.kind == ExprKind::In && !w.negated && !w.select && w.operand && isSourceColumn(*w.operand, "name")) {
+    for (const auto& a : w.args) names.push_back(a.get());
+  } else if (w.kind == ExprKind::Compare && w.name == "=" && w.args.size() == 2) {
+    if (isSourceColumn(*w.args[0], "name")) names.push_back(w.args[1].get());
+    else if (isSourceColumn(*w.args[1], "name")) names.push_back(w.args[0].get());
+  }
+  if (names.empty()) return std::nullopt;
+  for (const Expr* e : names)
+    if (e->kind != ExprKind::Literal || (!e->literal.isNull() && !e->literal.type.isString())) return std::nullopt;
   std::vector<const Database*> found;
-  for (const auto& a : w.args) {
-    if (a->literal.isNull()) continue;
-    for (const Database* db : catalog.named(a->literal.str())) found.push_back(db);
+  for (const Expr* e : names) {
+    if (e->literal.isNull()) continue;
+    for (const Database* db : catalog.named(e->literal.str())) found.push_back(db);
   }
   // In the catalog's order, each once, as reading every row would give them.
   std::sort(found.begin(), found.end());
