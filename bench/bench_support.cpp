@@ -1,7 +1,7 @@
 #include "bench_support.h"
 
 #include "data_link_file.h"
-#include "engine/catalog/catalog.h"
+#include "engine/catalog/store.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -72,7 +72,8 @@ long long monotonicNanoseconds() {
 void makeState(const std::filesystem::path& dir, int count, const std::string& saPassword, bool simple) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "sa-password") << saPassword;
-  standin::Catalog catalog = standin::initialCatalog(saPassword, 0);
+  standin::Snapshot state{standin::initialCatalog(saPassword, 0), {}};
+  standin::Catalog& catalog = state.catalog;
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(42));
@@ -80,9 +81,9 @@ void makeState(const std::filesystem::path& dir, int count, const std::string& s
     standin::Database db =
         standin::makeDatabase("db_" + std::to_string(order[i]) + "_名", catalog.nextDatabaseId++, 0, 16, 16);
     if (simple) db.recovery = standin::Recovery::Simple;
-    catalog.databases.push_back(std::move(db));
+    catalog.add(std::move(db));
   }
-  standin::saveCatalog(catalog, dir / "state.json");
+  standin::Store::create(standin::storeFileIn(dir), state);
 }
 
 long peakResidentKiB() {

@@ -1,9 +1,11 @@
-// Many databases through the window against the stand-in: listed, all checked, cleaned in one click and backed up
-// in one click. For each action: how long the click took, how many requests reached the server (from its
-// journal), the batch's size in bytes as it travels (UTF-16), and whether every database was processed.
+// Many databases through the window against the stand-in: listed, all checked, cleaned in one click, then backed
+// up in one click of each kind (full first, so that the differential and the log backups are allowed). For each
+// click: how long it took, the window process's CPU time during it (the tool's own part: composing, sending,
+// reading) and its share of the click, the stand-in's CPU time during it, how many requests reached the server
+// (from its journal), the batch's size in bytes as it travels (UTF-16), and how many databases were processed.
 //
-//   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1 100 1000; the tool's own command time-out, 30 s,
-//                                                    unless --timeout gives another, 0 for none)
+//   load_bench [--timeout SECONDS] [COUNT ...]     (default: 1000 10000 32767; the tool's own command time-out,
+//                                                    30 s, unless --timeout gives another, 0 for none)
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "bench_support.h"
@@ -14,12 +16,17 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,18 +48,41 @@ Requests requests(const testsupport::StandinServer& server) {
   return r;
 }
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CPU time another process has used, all its threads, from /proc (in clock ticks of 10 ms).
+double cpuSecondsOf(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // One click of a maintenance button, and what it cost.
 void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& dialogs,
            const testsupport::StandinServer& server, const std::function<size_t()>& processed, int count) {
   const Requests before = requests(server);
   dialogs.errors.clear();
+  const double cpuBefore = processCpuSeconds(), serverBefore = cpuSecondsOf(server.pid());
   const auto start = bench::Clock::now();
   button->click();
   const double seconds = bench::seconds(start);
+  const double cpu = processCpuSeconds() - cpuBefore, serverCpu = cpuSecondsOf(server.pid()) - serverBefore;
   const Requests after = requests(server);
   const qsizetype bytes = window.qry1.sql().join(QLatin1Char('\n')).size() * 2;
-  std::printf("%7d  %-9s %9.3f  %8zu  %6zu  %12lld  %9zu  %s\n", count, action, seconds,
-              after.batches - before.batches, after.logins - before.logins, static_cast<long long>(bytes), processed(),
+  std::printf("%7d  %-12s %9.3f  %9.3f  %6.3f  %10.2f  %7zu  %6zu  %11lld  %9zu  %s\n", count, action, seconds, cpu,
+              cpu / seconds, serverCpu, after.batches - before.batches, after.logins - before.logins,
+              static_cast<long long>(bytes), processed(),
               dialogs.errors.isEmpty() ? "" : qPrintable(dialogs.errors.join(QStringLiteral(" / "))));
   std::fflush(stdout);
 }
@@ -83,12 +113,20 @@ void measure(int count, std::optional<int> timeout) {
   };
   click("clean", window, window.删除数据库日志, dialogs, server,
         [&] { return userDatabases([](const nlohmann::json& db) { return db["recovery"] == "FULL"; }); }, count);
-  click("back up", window, window.Button1, dialogs, server, [&] {
-    const nlohmann::json state = server.state();
-    return size_t(std::count_if(state["backups"].begin(), state["backups"].end(), [](const nlohmann::json& b) {
-      return b["database"].get<std::string>().starts_with("db_");
-    }));
-  }, count);
+  const struct {
+    const char* action;
+    QRadioButton* kind;
+    const char* type;
+  } backups[] = {{"full backup", window.rb1, "D"}, {"differential", window.rb2, "I"}, {"log backup", window.rb3, "L"}};
+  for (const auto& b : backups) {
+    b.kind->setChecked(true);
+    click(b.action, window, window.Button1, dialogs, server, [&] {
+      const nlohmann::json state = server.state();
+      return size_t(std::count_if(state["backups"].begin(), state["backups"].end(), [&](const nlohmann::json& r) {
+        return r["type"] == b.type && r["database"].get<std::string>().starts_with("db_");
+      }));
+    }, count);
+  }
 }
 
 }  // namespace
@@ -103,9 +141,10 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--timeout" && i + 1 < argc) timeout = std::stoi(argv[++i]);
     else counts.push_back(std::stoi(argv[i]));
   }
-  if (counts.empty()) counts = {1, 100, 1000};
+  if (counts.empty()) counts = {1000, 10000, 32767};
   std::printf("command time-out: %s\n", timeout ? (std::to_string(*timeout) + " s").c_str() : "the tool's own (30 s)");
-  std::printf("  names  action      seconds   batches  logins  batch bytes  processed  error\n");
+  std::printf("  names  action         seconds   tool cpu  share   server cpu  batches  logins  batch bytes  processed"
+              "  error\n");
   for (int count : counts) measure(count, timeout);
   return 0;
 }

@@ -1,5 +1,5 @@
-// From exec to the first paint of the window: Quorvel beside a minimal Qt Widgets program that shows a window of
-// the same size with one Chinese label in the same Kai font, the floor for a Qt program here. The two are started
+// From exec to the first paint of the window: Quorvel beside a minimal Qt Widgets program that shows the window's
+// texts, font and pictures in plain labels, the floor for a Qt program showing what the window shows. The two are started
 // in turn, one after the other, so that both meet the same machine; each prints the clock at its first paint.
 //
 //   startup_bench [RUNS]        (default 21; the platform is $QT_QPA_PLATFORM, else xcb with a display, else offscreen)
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   std::printf("platform %s, medians of %d starts each, taken in turn\n", std::getenv("QT_QPA_PLATFORM"), runs);
   std::printf("  Quorvel to first paint      %8.1f ms\n", bench::median(tool));
   std::printf("  minimal Qt program          %8.1f ms\n", bench::median(floor));
-  std::printf("  Quorvel / minimal           %8.2f  (median of the pairs' ratios; target at most 1.2)\n",
+  std::printf("  Quorvel / minimal           %8.2f  (median of the pairs' ratios; target at most 1.1)\n",
               bench::median(ratios));
   return 0;
 }

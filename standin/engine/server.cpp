@@ -36,9 +36,9 @@ bool ServerImpl::authenticate(const std::string& login, const std::string& passw
   if (!l || l->password.hash != stored.hash) return true;  // changed or dropped meanwhile
   l->password = current;
   try {
-    instance_.save();
+    instance_.store().putLogin(*l);
   } catch (const StateError&) {
-    // The file keeps the earlier form, which still lets the login in; the next change that saves writes it anew.
+    // The store keeps the earlier form, which still lets the login in.
   }
   return true;
 }

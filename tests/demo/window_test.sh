@@ -47,10 +47,11 @@ run_unattended() {
 
 run_unattended 1
 password=$(cat "$demo/server/sa-password" 2>/dev/null)
-state=$(cat "$demo/server/state.json" 2>/dev/null)
+state=$("$programs/standin-state" "$demo/server" 2>/dev/null)
 run_unattended 2 offscreen
 [ -n "$password" ] && [ "$password" = "$(cat "$demo/server/sa-password")" ] || fail "the second run has another password"
-[ -n "$state" ] && [ "$state" = "$(cat "$demo/server/state.json")" ] || fail "the second run did not reuse the server's state"
+[ -n "$state" ] && [ "$state" = "$("$programs/standin-state" "$demo/server")" ] ||
+  fail "the second run did not reuse the server's state"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "the demo showed its window twice and left nothing running"

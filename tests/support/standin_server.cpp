@@ -122,8 +122,11 @@ bool StandinServer::waitForBatch(const std::string& text, std::chrono::milliseco
 }
 
 nlohmann::json StandinServer::state() const {
-  std::ifstream in(stateDir_ / "state.json");
-  return nlohmann::json::parse(in);
+  QProcess dump;
+  dump.start(STANDIN_STATE_EXECUTABLE, {QString::fromStdString(stateDir_.string())});
+  if (!dump.waitForFinished(60000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+    throw std::runtime_error("standin-state failed: " + dump.readAllStandardError().toStdString());
+  return nlohmann::json::parse(dump.readAllStandardOutput().toStdString());
 }
 
 }  // namespace testsupport

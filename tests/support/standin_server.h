@@ -49,6 +49,7 @@ class StandinServer {
   std::vector<std::string> journalBatches() const;
   // Those after the first `before` of them: what was sent since the journal held that many.
   std::vector<std::string> journalBatchesSince(size_t before) const;
+  // The server's state as standin-state prints it (the form of an earlier state.json).
   nlohmann::json state() const;
 
   // Waits (up to the time given) until the journal holds a batch line with this text, that is until the server

@@ -1,12 +1,9 @@
 #include "engine/catalog/catalog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <limits>
 
 #include "engine/core/text.h"
 #include "engine/core/types.h"
@@ -15,18 +12,54 @@ namespace standin {
 
 using nlohmann::json;
 
+std::string nameKey(const std::string& name) {
+  std::string key = text::lower(name);
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
+}
+
+void Catalog::index(size_t position) {
+  const Database& db = databases_[position];
+  byName_.emplace(nameKey(db.name), position);
+  byId_[db.id] = position;
+}
+
+Database& Catalog::add(Database db) {
+  databases_.push_back(std::move(db));
+  index(databases_.size() - 1);
+  return databases_.back();
+}
+
+// Dropping is rare beside lookups, so the index is built anew rather than kept in order of position.
+void Catalog::remove(const Database& db) {
+  databases_.erase(databases_.begin() + (&db - databases_.data()));
+  byName_.clear();
+  byId_.clear();
+  for (size_t i = 0; i < databases_.size(); i++) index(i);
+}
+
 Database* Catalog::find(const std::string& name) {
-  for (auto& db : databases)
-    if (text::equal(db.name, name)) return &db;
+  auto [from, to] = byName_.equal_range(nameKey(name));
+  for (auto it = from; it != to; ++it)
+    if (text::equal(databases_[it->second].name, name)) return &databases_[it->second];
   return nullptr;
+}
+
+std::vector<const Database*> Catalog::named(const std::string& name) const {
+  std::vector<const Database*> out;
+  auto [from, to] = byName_.equal_range(nameKey(name));
+  for (auto it = from; it != to; ++it)
+    if (text::equal(databases_[it->second].name, name)) out.push_back(&databases_[it->second]);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 const Database* Catalog::find(const std::string& name) const { return const_cast<Catalog*>(this)->find(name); }
 
 const Database* Catalog::findId(int64_t id) const {
-  for (auto& db : databases)
-    if (db.id == id) return &db;
-  return nullptr;
+  if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) return nullptr;
+  auto it = byId_.find(static_cast<int>(id));
+  return it == byId_.end() ? nullptr : &databases_[it->second];
 }
 
 DbUser* Database::findUser(const std::string& name) {
@@ -154,13 +187,13 @@ Catalog initialCatalog(const std::string& saPassword, int64_t now) {
     db.files[1].name = s.logFile;
     for (auto& f : db.files) f.physicalName = defaultPhysicalName(f.name, f.type);
     db.recovery = s.recovery;
-    c.databases.push_back(db);
+    c.add(db);
   }
   c.logins.push_back(makeLogin("sa", saPassword, true));
   return c;
 }
 
-void addDemoDatabases(Catalog& c, int64_t now) {
+size_t addDemoDatabases(Catalog& c, int64_t now) {
   struct Demo {
     const char* name;
     Recovery recovery;
@@ -172,6 +205,7 @@ void addDemoDatabases(Catalog& c, int64_t now) {
       {"O'Neil", Recovery::Full, 6400, 5000},           {"Stock [2024]", Recovery::Full, 9600, 7000},
       {"销售数据", Recovery::Full, 16000, 12000}, {"archive_simple", Recovery::Simple, 8000, 64},
   };
+  size_t added = 0;
   for (const auto& d : demos) {
     if (c.find(d.name)) continue;
     Database db = makeDatabase(d.name, c.nextDatabaseId++, now, 2048, 128);
@@ -179,37 +213,42 @@ void addDemoDatabases(Catalog& c, int64_t now) {
     db.files[1].size = d.logPages;
     db.files[1].used = d.logUsed;
     db.lsn = 1000 + d.logUsed;
-    c.databases.push_back(db);
+    c.add(db);
+    added++;
   }
+  return added;
 }
 
-json toJson(const Catalog& c) {
+json toJson(const Database& db) {
+  json d{{"name", db.name},         {"id", db.id},           {"recovery", recoveryName(db.recovery)},
+         {"state", db.offline ? "OFFLINE" : "ONLINE"},        {"readOnly", db.readOnly},
+         {"created", db.created},   {"fullBase", db.fullBase}, {"logChain", db.logChain},
+         {"lsn", db.lsn},           {"files", json::array()},    {"users", json::array()}};
+  for (const auto& f : db.files)
+    d["files"].push_back({{"fileId", f.fileId},
+                          {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
+                          {"name", f.name},
+                          {"physicalName", f.physicalName},
+                          {"size", f.size},
+                          {"used", f.used},
+                          {"minimumSize", f.minimumSize}});
+  for (const auto& u : db.users) d["users"].push_back({{"name", u.name}, {"login", u.login}, {"roles", u.roles}});
+  return d;
+}
+
+json toJson(const Snapshot& snapshot) {
+  const Catalog& c = snapshot.catalog;
   json j;
   j["serverName"] = c.serverName;
   j["codePage"] = c.codePage;
   j["nextDatabaseId"] = c.nextDatabaseId;
   j["databases"] = json::array();
-  for (const auto& db : c.databases) {
-    json d{{"name", db.name},         {"id", db.id},           {"recovery", recoveryName(db.recovery)},
-           {"state", db.offline ? "OFFLINE" : "ONLINE"},        {"readOnly", db.readOnly},
-           {"created", db.created},   {"fullBase", db.fullBase}, {"logChain", db.logChain},
-           {"lsn", db.lsn},           {"files", json::array()},    {"users", json::array()}};
-    for (const auto& f : db.files)
-      d["files"].push_back({{"fileId", f.fileId},
-                            {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
-                            {"name", f.name},
-                            {"physicalName", f.physicalName},
-                            {"size", f.size},
-                            {"used", f.used},
-                            {"minimumSize", f.minimumSize}});
-    for (const auto& u : db.users) d["users"].push_back({{"name", u.name}, {"login", u.login}, {"roles", u.roles}});
-    j["databases"].push_back(d);
-  }
+  for (const auto& db : c.databases()) j["databases"].push_back(toJson(db));
   j["logins"] = json::array();
   for (const auto& l : c.logins)
     j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
   j["backups"] = json::array();
-  for (const auto& b : c.backups)
+  for (const auto& b : snapshot.backups)
     j["backups"].push_back({{"id", b.id},
                             {"database", b.database},
                             {"type", std::string(1, b.type)},
@@ -223,8 +262,9 @@ json toJson(const Catalog& c) {
   return j;
 }
 
-Catalog catalogFromJson(const json& j) {
-  Catalog c;
+Snapshot snapshotFromJson(const json& j) {
+  Snapshot snapshot;
+  Catalog& c = snapshot.catalog;
   c.serverName = j.at("serverName").get<std::string>();
   c.codePage = j.at("codePage").get<int>();
   c.nextDatabaseId = j.at("nextDatabaseId").get<int>();
@@ -255,7 +295,7 @@ Catalog catalogFromJson(const json& j) {
       for (const auto& u : d.at("users"))
         db.users.push_back({u.at("name").get<std::string>(), u.at("login").get<std::string>(),
                             u.at("roles").get<std::set<std::string>>()});
-    c.databases.push_back(db);
+    c.add(db);
   }
   for (const auto& l : j.at("logins"))
     c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>()});
@@ -271,41 +311,19 @@ Catalog catalogFromJson(const json& j) {
     r.copyOnly = b.at("copyOnly").get<bool>();
     r.device = b.at("device").get<std::string>();
     r.recovery = b.at("recovery").get<std::string>();
-    c.backups.push_back(r);
+    snapshot.backups.push_back(r);
   }
-  return c;
+  return snapshot;
 }
 
-Catalog loadCatalog(const std::filesystem::path& file) {
+Snapshot loadJsonState(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw StateError("cannot read the state file " + file.string());
   try {
-    return catalogFromJson(json::parse(in));
+    return snapshotFromJson(json::parse(in));
   } catch (const std::exception& e) {
     throw StateError("the state file " + file.string() + " cannot be used: " + e.what());
   }
-}
-
-void saveCatalog(const Catalog& catalog, const std::filesystem::path& file) {
-  auto temp = file;
-  temp += ".tmp";
-  std::string content = toJson(catalog).dump(2) + "\n";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw StateError("cannot write the state file " + temp.string());
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      throw StateError("cannot write the state file " + temp.string());
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::fsync(fd);
-  ::close(fd);
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) throw StateError("cannot replace the state file " + file.string() + ": " + ec.message());
 }
 
 }  // namespace standin

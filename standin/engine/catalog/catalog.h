@@ -1,12 +1,14 @@
 #pragma once
-// The server's catalog: databases with their files, recovery model, state, log chain and users; logins; the
-// backup history that msdb shows; options. It is held in memory and saved to DIR/state.json after every change.
+// The server's catalog: databases with their files, recovery model, state, log chain and users; logins; options.
+// It is held in memory, with its databases indexed by name and id; the store (store.h) keeps it on disk, with the
+// backup history that msdb shows.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -26,6 +28,7 @@ struct DbFile {
   int64_t size = 0;          // 8-KB pages
   int64_t used = 0;          // pages in use (for a log: its active part)
   int64_t minimumSize = 0;   // the size given at creation, or the smaller one a shrink left it at
+  bool operator==(const DbFile&) const = default;
 };
 
 // A database user: the login it stands for and the fixed database roles it is a member of.
@@ -33,6 +36,7 @@ struct DbUser {
   std::string name;
   std::string login;
   std::set<std::string> roles;  // db_owner, db_backupoperator, db_datareader
+  bool operator==(const DbUser&) const = default;
 };
 
 struct Database {
@@ -49,6 +53,7 @@ struct Database {
   std::vector<DbUser> users;
 
   bool isSystem() const { return id <= 4; }
+  bool operator==(const Database&) const = default;
   DbUser* findUser(const std::string& name);
   const DbUser* userOf(const std::string& login) const;
 };
@@ -72,18 +77,44 @@ struct BackupRecord {
   std::string recovery;
 };
 
-struct Catalog {
+// The databases stay in the order they were added (the order a view without ORDER BY shows); a lookup by name or
+// id costs the same however many there are.
+class Catalog {
+ public:
   std::string serverName = "STANDIN";
   int codePage = 1252;
   int nextDatabaseId = 5;
-  std::vector<Database> databases;
   std::vector<Login> logins;
-  std::vector<BackupRecord> backups;
+
+  const std::vector<Database>& databases() const { return databases_; }
+  Database& add(Database db);
+  void remove(const Database& db);
 
   Database* find(const std::string& name);
   const Database* find(const std::string& name) const;
   const Database* findId(int64_t id) const;
+  // Every database whose name the collation holds equal to name, in the catalog's order.
+  std::vector<const Database*> named(const std::string& name) const;
   Login* findLogin(const std::string& name);
+
+ private:
+  void index(size_t position);
+
+  std::vector<Database> databases_;
+  // By the name's key (nameKey), which names that the collation holds equal share; the positions in databases_.
+  std::unordered_multimap<std::string, size_t> byName_;
+  std::unordered_map<int, size_t> byId_;
+};
+
+// What every collation's equality implies: the name folded to lower case without its trailing blanks. Names with
+// one key may still differ under a case-sensitive collation, so a lookup by key compares what it finds.
+std::string nameKey(const std::string& name);
+
+// The whole state: the catalog and msdb's backup history, as a state.json of earlier versions held it, as a new
+// store is written from, and as the store's dump shows it.
+struct Snapshot {
+  Catalog catalog;
+  std::vector<BackupRecord> backups;
 };
 
 const char* recoveryName(Recovery r);
@@ -115,16 +146,18 @@ std::string defaultPhysicalName(const std::string& logicalName, FileType type);
 
 // The catalog a fresh server starts with: master, model, msdb, tempdb and the login sa.
 Catalog initialCatalog(const std::string& saPassword, int64_t now);
-// The user databases of the demo (added when missing).
-void addDemoDatabases(Catalog& catalog, int64_t now);
+// The user databases of the demo (added when missing); returns how many were added, the last ones of the catalog.
+size_t addDemoDatabases(Catalog& catalog, int64_t now);
 
-nlohmann::json toJson(const Catalog& catalog);
-// Throws std::runtime_error when the document is not a catalog. Logins written before PBKDF2 keep their SHA-256
+// One database as the dump and a backup file show it.
+nlohmann::json toJson(const Database& db);
+nlohmann::json toJson(const Snapshot& snapshot);
+// Throws std::runtime_error when the document is not a state. Logins written before PBKDF2 keep their SHA-256
 // digests until they next sign in.
-Catalog catalogFromJson(const nlohmann::json& json);
+Snapshot snapshotFromJson(const nlohmann::json& json);
 
-// Loads or writes DIR/state.json; writing goes through a temporary file and a rename. Throw StateError.
-Catalog loadCatalog(const std::filesystem::path& file);
-void saveCatalog(const Catalog& catalog, const std::filesystem::path& file);
+// Reads a DIR/state.json written by earlier versions, which kept the whole state in one JSON file. Throws
+// StateError naming the file.
+Snapshot loadJsonState(const std::filesystem::path& file);
 
 }  // namespace standin

@@ -69,7 +69,8 @@ void CatalogLock::unlock() {
 bool CatalogLock::heldByThisThread() { return catalogLockDepth > 0; }
 
 Instance::Instance(const ServerOptions& options) : options_(options) {
-  stateFile_ = options.stateDir / "state.json";
+  const fs::path storeFile = storeFileIn(options.stateDir);
+  const fs::path jsonFile = options.stateDir / "state.json";
   disks_ = options.stateDir / "disks";
   std::error_code ec;
   if (!fs::is_directory(options.stateDir, ec))
@@ -79,26 +80,26 @@ Instance::Instance(const ServerOptions& options) : options_(options) {
     if (!start) throw StateError("bad clock value " + *options.clock);
     clockShift_ = *start - localNowMillis();
   }
-  bool created = false;
-  if (fs::exists(stateFile_, ec)) {
-    catalog_ = loadCatalog(stateFile_);
-  } else {
-    catalog_ = initialCatalog(saPassword(options.stateDir), now());
-    created = true;
+  // A state.json is read only while there is no store yet: once carried over it is left as it was, unread.
+  if (!fs::exists(storeFile, ec)) {
+    Snapshot first;
+    if (fs::exists(jsonFile, ec)) first = loadJsonState(jsonFile);
+    else first.catalog = initialCatalog(saPassword(options.stateDir), now());
+    if (options.seedDemo) addDemoDatabases(first.catalog, now());
+    Store::create(storeFile, first);
   }
+  store_ = std::make_unique<Store>(storeFile);
+  catalog_ = store_->catalog();
   // The drives C and D of a Windows server, and the file system of a server on Linux.
   for (const char* drive : {"C", "D", "root"}) fs::create_directories(disks_ / drive, ec);
   if (options.seedDemo) {
-    size_t before = catalog_.databases.size();
-    addDemoDatabases(catalog_, now());
+    size_t added = addDemoDatabases(catalog_, now());
+    const auto& all = catalog_.databases();
+    for (size_t i = all.size() - added; i < all.size(); i++) store_->addDatabase(all[i], catalog_.nextDatabaseId);
     fs::create_directories(disks_ / "D" / "SQLBAK", ec);
     fs::create_directories(disks_ / "root" / "var" / "opt" / "mssql" / "backup", ec);
-    created = created || catalog_.databases.size() != before;
   }
-  if (created) save();
 }
-
-void Instance::save() { saveCatalog(catalog_, stateFile_); }
 
 int64_t Instance::now() const { return localNowMillis() + clockShift_; }
 

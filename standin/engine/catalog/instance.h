@@ -1,13 +1,15 @@
 #pragma once
-// The server instance that all sessions share: its catalog under one lock, saved to the state folder after every
-// change; its clock, its configured delays, its disks; and which database each session is in.
+// The server instance that all sessions share: its catalog under one lock, with the store that keeps it in the state
+// folder; its clock, its configured delays, its disks; and which database each session is in.
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "engine/catalog/catalog.h"
+#include "engine/catalog/store.h"
 #include "engine/core/types.h"
 
 namespace standin {
@@ -31,14 +33,16 @@ class CatalogLock {
 
 class Instance {
  public:
-  // Loads DIR/state.json or creates it; see Server::open. Throws StateError.
+  // Opens DIR/state.sqlite, or creates it: from a DIR/state.json of earlier versions when there is one, else
+  // afresh; see Server::open. Throws StateError.
   explicit Instance(const ServerOptions& options);
 
   // The lock is recursive so that a statement may read the catalog while it holds it; nobody holds it while
   // waiting.
   CatalogLock lock() { return CatalogLock(mutex_); }
   Catalog& catalog() { return catalog_; }
-  void save();  // under the lock, after every change; throws StateError
+  // Under the lock: every change to the catalog is written there as the statement makes it.
+  Store& store() { return *store_; }
 
   const std::string& name() const { return catalog_.serverName; }
   int64_t now() const;  // GETDATE(): local milliseconds, shifted by --clock
@@ -52,9 +56,10 @@ class Instance {
 
  private:
   ServerOptions options_;
-  std::filesystem::path stateFile_, disks_;
+  std::filesystem::path disks_;
   std::recursive_mutex mutex_;
   Catalog catalog_;
+  std::unique_ptr<Store> store_;
   int64_t clockShift_ = 0;
   std::map<const SessionState*, std::string> sessionDatabases_;
 };

@@ -54,7 +54,11 @@ const char* viewObjectName(ViewKind kind) {
   return "";
 }
 
-RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
+RowSet viewRows(const Catalog& c, ViewKind kind, const ViewInput& input) {
+  std::vector<const Database*> all;
+  if (!input.databases && (kind == ViewKind::SysDatabases || kind == ViewKind::Databases || kind == ViewKind::MasterFiles))
+    for (const auto& d : c.databases()) all.push_back(&d);
+  const std::vector<const Database*>& shown = input.databases ? *input.databases : all;
   RowSet r;
   switch (kind) {
     case ViewKind::SysDatabases:
@@ -62,10 +66,12 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
                    {"status", intType()},         {"status2", intType()},   {"crdate", datetimeType()},
                    {"reserved", datetimeType()},  {"category", intType()},  {"cmptlevel", tiny()},
                    {"filename", nvarcharType(260)}, {"version", small()}};
-      for (const auto& d : c.databases)
+      for (const Database* p : shown) {
+        const Database& d = *p;
         r.rows.push_back({s(d.name), i(d.id, small()), i(0, small()), i(statusBits(d)), i(1090519040),
                           dt(d.created), dt(0), i(0), i(150, tiny()), s(d.files.front().physicalName, 260),
                           i(904, small())});
+      }
       break;
     case ViewKind::Databases:
       r.columns = {{"name", nvarcharType(128)},          {"database_id", intType()},
@@ -74,7 +80,8 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
                    {"is_read_only", bit()},              {"state", tiny()},
                    {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
                    {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)}};
-      for (const auto& d : c.databases) {
+      for (const Database* p : shown) {
+        const Database& d = *p;
         int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
         bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
         r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
@@ -114,9 +121,9 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
         }
       };
       if (master) {
-        for (const auto& d : c.databases) add(d);
-      } else if (db) {
-        add(*db);
+        for (const Database* d : shown) add(*d);
+      } else if (input.current) {
+        add(*input.current);
       }
       break;
     }
@@ -127,7 +134,7 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
                    {"backup_finish_date", datetimeType()}, {"first_lsn", big()},
                    {"last_lsn", big()},                  {"is_copy_only", bit()},
                    {"recovery_model", nvarcharType(60)}};
-      for (const auto& b : c.backups)
+      for (const auto& b : input.history)
         r.rows.push_back({i(b.id), i(b.id), s(b.database), s(c.serverName), {std::string(1, b.type), varcharType(1)},
                           dt(b.start), dt(b.finish), i(b.firstLsn, big()), i(b.lastLsn, big()),
                           i(b.copyOnly, bit()), s(b.recovery, 60)});
@@ -137,7 +144,7 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const Database* db) {
                    {"family_sequence_number", tiny()},
                    {"physical_device_name", nvarcharType(260)},
                    {"device_type", tiny()}};
-      for (const auto& b : c.backups)
+      for (const auto& b : input.history)
         r.rows.push_back({i(b.id), i(1, tiny()), s(b.device, 260), i(2, tiny())});
       break;
   }

@@ -2,6 +2,7 @@
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
 // sys.master_files, msdb.dbo.backupset and msdb.dbo.backupmediafamily.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,15 @@ bool viewIsMsdbOnly(ViewKind kind);
 // The view's own name, as SQL Server names it in messages: "backupmediafamily", "database_files", …
 const char* viewObjectName(ViewKind kind);
 
-// The rows of the view; db is the database whose sys.database_files is read.
-RowSet viewRows(const Catalog& catalog, ViewKind kind, const Database* db);
+// What a view's rows are made from, beyond the catalog's options.
+struct ViewInput {
+  const Database* current = nullptr;  // whose sys.database_files is read
+  // The databases that sysdatabases, sys.databases and sys.master_files show, in the catalog's order; all of them
+  // when absent.
+  std::optional<std::vector<const Database*>> databases;
+  std::vector<BackupRecord> history;  // what msdb's two views show
+};
+
+RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);
 
 }  // namespace standin

@@ -81,7 +81,71 @@ void SelectQuery::readSource() {
   if (!db) raise(message(messages::databaseMissing, {dbName}), Reach::Scope);
   if (viewIsMsdbOnly(kind) && db->id != 4) raise(message(messages::invalidObject, {qualifiedName(r)}), Reach::Scope);
   evaluator_.rights().checkRead(r, evaluator_.context().database);
-  source_ = viewRows(instance.catalog(), kind, db);
+  ViewInput input;
+  input.current = db;
+  if (kind == ViewKind::SysDatabases || kind == ViewKind::Databases) {
+    input.databases = databasesNamed(instance.catalog());
+    whereAnswered_ = input.databases.has_value();
+  } else if (viewIsMsdbOnly(kind)) {
+    std::optional<std::string> device = kind == ViewKind::BackupMediaFamily ? deviceAskedFor() : std::nullopt;
+    input.history = device ? instance.store().backupsOnDevice(*device) : instance.store().backups();
+  }
+  source_ = viewRows(instance.catalog(), kind, input);
+}
+
+// The column of the view, named alone or with the view's alias or name before it.
+bool SelectQuery::isSourceColumn(const Expr& e, const char* column) const {
+  if (e.kind != ExprKind::Column || !text::equal(e.name, column)) return false;
+  if (e.qualifier.empty()) return true;
+  return e.qualifier.size() == 1 && text::equal(e.qualifier[0], alias_.empty() ? object_ : alias_);
+}
+
+// A WHERE that is only "name IN (texts)", as a maintenance batch's cursor reads the checked databases, or
+// "name = text": the names are looked up one by one, so that the cost follows the list and not the catalog. Any
+// other form reads all rows.
+std::optional<std::vector<const Database*>> SelectQuery::databasesNamed(const Catalog& catalog) const {
+  if (!s_.where) return std::nullopt;
+  const Expr& w = *s_.where;
+  std::vector<const Expr*> names;
+  if (w.kind == ExprKind::In && !w.negated && !w.select && w.operand && isSourceColumn(*w.operand, "name")) {
+    for (const auto& a : w.args) names.push_back(a.get());
+  } else if (w.kind == ExprKind::Compare && w.name == "=" && w.args.size() == 2) {
+    if (isSourceColumn(*w.args[0], "name")) names.push_back(w.args[1].get());
+    else if (isSourceColumn(*w.args[1], "name")) names.push_back(w.args[0].get());
+  }
+  if (names.empty()) return std::nullopt;
+  for (const Expr* e : names)
+    if (e->kind != ExprKind::Literal || (!e->literal.isNull() && !e->literal.type.isString())) return std::nullopt;
+  std::vector<const Database*> found;
+  for (const Expr* e : names) {
+    if (e->literal.isNull()) continue;
+    for (const Database* db : catalog.named(e->literal.str())) found.push_back(db);
+  }
+  // In the catalog's order, each once, as reading every row would give them.
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+// A WHERE that is only "physical_device_name = value", as the backup batch's history check asks: the device,
+// looked up through the history's index. Any other form reads the whole history.
+std::optional<std::string> SelectQuery::deviceAskedFor() {
+  if (!s_.where) return std::nullopt;
+  const Expr& w = *s_.where;
+  if (w.kind != ExprKind::Compare || w.name != "=" || w.args.size() != 2) return std::nullopt;
+  for (int side = 0; side < 2; side++) {
+    const Expr& column = *w.args[static_cast<size_t>(side)];
+    const Expr& value = *w.args[static_cast<size_t>(1 - side)];
+    if (!isSourceColumn(column, "physical_device_name")) continue;
+    bool constant = value.kind == ExprKind::Literal ||
+                    (value.kind == ExprKind::Variable &&
+                     evaluator_.context().variables.count(text::lower(value.name)) > 0);
+    if (!constant) return std::nullopt;
+    Datum v = evaluator_.value(value);
+    if (v.isNull() || !v.type.isString()) return std::nullopt;
+    return v.str();
+  }
+  return std::nullopt;
 }
 
 RowContext SelectQuery::context(const Row* row) const {
@@ -99,7 +163,7 @@ std::vector<const SelectQuery::Row*> SelectQuery::filtered() {
   std::vector<const Row*> kept;
   for (const auto& row : source_.rows) {
     if (cancelled && cancelled()) throw Cancelled{};
-    if (s_.where) {
+    if (s_.where && !whereAnswered_) {
       RowContext c = context(&row);
       if (!evaluator_.test(*s_.where, &c).value_or(false)) continue;
     }

@@ -2,6 +2,7 @@
 // One SELECT over a catalog view, or over no table: it filters, aggregates, orders, cuts to TOP and projects, and
 // gives its result columns the types SQL Server would.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class SelectQuery {
   using Row = std::vector<Datum>;
 
   void readSource();
+  bool isSourceColumn(const Expr& e, const char* column) const;
+  std::optional<std::vector<const Database*>> databasesNamed(const Catalog& catalog) const;
+  std::optional<std::string> deviceAskedFor();
   RowContext context(const Row* row) const;
   std::vector<const Row*> filtered();
   std::vector<ViewColumn> outputColumns() const;
@@ -36,6 +40,7 @@ class SelectQuery {
   int codePage_;
   RowSet source_;
   std::string object_, alias_;
+  bool whereAnswered_ = false;  // the source holds exactly the rows the WHERE keeps
 };
 
 }  // namespace standin

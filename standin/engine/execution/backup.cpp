@@ -97,7 +97,7 @@ void backup(const BackupS& s, const StatementContext& c) {
                           {"firstLsn", db->lsn},
                           {"lastLsn", db->lsn + 1},
                           {"position", position}};
-    nlohmann::json content = toJson(catalog)["databases"][static_cast<size_t>(db - catalog.databases.data())];
+    nlohmann::json content = toJson(*db);
     std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
     out << backupMagic << header.dump() << "\n" << content.dump() << "\n";
     out.flush();
@@ -122,9 +122,8 @@ void backup(const BackupS& s, const StatementContext& c) {
     total += pages;
   }
 
+  const Database before = *db;
   BackupRecord record;
-  for (const auto& b : catalog.backups) record.id = std::max(record.id, b.id);
-  record.id++;
   record.database = db->name;
   record.type = s.log ? 'L' : differential ? 'I' : 'D';
   record.start = c.instance.now();
@@ -141,8 +140,7 @@ void backup(const BackupS& s, const StatementContext& c) {
     if (db->recovery != Recovery::Simple) db->logChain = true;
   }
   record.finish = c.instance.now();
-  catalog.backups.push_back(record);
-  c.instance.save();
+  c.instance.store().recordBackup(before, *db, record);
   guard.unlock();
 
   if (stats > 0)

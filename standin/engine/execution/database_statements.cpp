@@ -39,8 +39,8 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
   const Database* model = catalog.find("model");
   db.recovery = model ? model->recovery : Recovery::Full;
   catalog.nextDatabaseId++;
-  catalog.databases.push_back(db);
-  c.instance.save();
+  c.instance.store().addDatabase(db, catalog.nextDatabaseId);
+  catalog.add(db);
   c.session.values.rowCount = 0;
 }
 
@@ -52,6 +52,7 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
   Database* db = c.instance.catalog().find(name);
   if (!db) refuse(message(messages::alterDeniedMissing, {name}));
   if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::alterDenied, {db->name}));
+  const Database before = *db;
   switch (s.action) {
     case AlterAction::Recovery:
       if (db->id == 2) refuse(message(messages::optionNotSettable, {"RECOVERY", "tempdb"}));
@@ -88,7 +89,7 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
       break;
     }
   }
-  c.instance.save();
+  c.instance.store().updateDatabase(before, *db);
   c.session.values.rowCount = 0;
 }
 
@@ -106,8 +107,8 @@ void dropDatabase(const DropDatabaseS& s, const StatementContext& c) {
     if (db->isSystem()) raise(message(messages::dropSystemDatabase, {db->name}));
     if (text::equal(c.session.database, db->name) || c.instance.usersOf(db->name, &c.session) > 0)
       raise(message(messages::databaseInUse, {db->name}));
-    catalog.databases.erase(catalog.databases.begin() + (db - catalog.databases.data()));
-    c.instance.save();
+    c.instance.store().dropDatabase(*db);
+    catalog.remove(*db);
   }
   c.session.values.rowCount = 0;
 }

@@ -19,6 +19,7 @@ void growLog(const DbccS& s, const StatementContext& c) {
   if (!db) raise(message(messages::dbccDatabaseMissing, {name}));
   if (db->offline) raise(message(messages::databaseOffline, {db->name}));
   int64_t n = pages.isNull() ? 0 : std::max<int64_t>(0, pages.integer());
+  const Database before = *db;
   for (auto& f : db->files) {
     if (f.type != FileType::Log) continue;
     // The log grows by the pages written; only SIMPLE lets its checkpoints reuse them at once.
@@ -27,7 +28,7 @@ void growLog(const DbccS& s, const StatementContext& c) {
     break;
   }
   db->lsn += n;
-  c.instance.save();
+  c.instance.store().updateDatabase(before, *db);
 }
 
 // SHRINKFILE (file [, target MB] [, TRUNCATEONLY | NOTRUNCATE]), the file by its logical name or its id.
@@ -54,9 +55,10 @@ void shrink(const DbccS& s, const StatementContext& c) {
     raise(message(messages::fileMissing, {shown, db->name}));
   }
   if (db->readOnly) raise(message(messages::databaseReadOnly, {db->name}));
+  const Database before = *db;
   // TRUNCATEONLY ignores the target: only the free space at the end goes. NOTRUNCATE moves pages and frees nothing.
   if (s.option != "NOTRUNCATE") shrinkFile(*file, s.option == "TRUNCATEONLY" ? 0 : target.value_or(0) * 128);
-  c.instance.save();
+  c.instance.store().updateDatabase(before, *db);
   c.frame.reply.columns({{"DbId", SqlType::SmallInt, 0},
                          {"FileId", SqlType::Int, 0},
                          {"CurrentSize", SqlType::Int, 0},

@@ -14,7 +14,7 @@ void createLogin(const CreateLoginS& s, const StatementContext& c) {
   if (!c.rights().isSysadmin()) raise(message(messages::actionDenied));
   if (catalog.findLogin(s.name)) raise(message(messages::principalExists, {s.name}));
   catalog.logins.push_back(login);
-  c.instance.save();
+  c.instance.store().putLogin(login);
   c.session.values.rowCount = 0;
 }
 
@@ -25,7 +25,7 @@ void alterServerRole(const AlterServerRoleS& s, const StatementContext& c) {
   Login* l = c.instance.catalog().findLogin(s.member);
   if (!l) raise(message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
   l->sysadmin = s.add;
-  c.instance.save();
+  c.instance.store().putLogin(*l);
   c.session.values.rowCount = 0;
 }
 
@@ -43,7 +43,7 @@ void createUser(const CreateUserS& s, const StatementContext& c) {
   if (!login) raise(message(messages::loginMissing, {loginName}));
   if (db->userOf(login->name)) raise(message(messages::loginHasUser));
   db->users.push_back({s.name, login->name, {}});
-  c.instance.save();
+  c.instance.store().putUser(*db, db->users.back());
   c.session.values.rowCount = 0;
 }
 
@@ -57,7 +57,7 @@ void alterRole(const AlterRoleS& s, const StatementContext& c) {
   const std::string role = text::lower(s.role);
   if (s.add) user->roles.insert(role);
   else user->roles.erase(role);
-  c.instance.save();
+  c.instance.store().putUser(*db, *user);
   c.session.values.rowCount = 0;
 }
 

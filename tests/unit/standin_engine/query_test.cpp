@@ -42,7 +42,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WhereCase{"dbid between 2 and 3 and filename is not null", {"model", "tempdb"}},
                       WhereCase{"name = 'sales   '", {"Sales"}},
                       WhereCase{"name = '销售数据'", {}},  // a varchar literal has lost the characters already
-                      WhereCase{"exists (select 1 from sys.databases where name = 'nosuch')", {}}));
+                      WhereCase{"exists (select 1 from sys.databases where name = 'nosuch')", {}},
+                      WhereCase{"name in (N'SALES', null, N'sales  ', N'销售数据', 'Sales')", {"Sales", "销售数据"}},
+                      WhereCase{"sysdatabases.name in (N'inventory', N'gone')", {"inventory"}},
+                      WhereCase{"name in (N'Sales') and dbid > 100", {}},
+                      WhereCase{"name in (null)", {}}));
+
+// Looked up by name, the rows come in the catalog's order as a full read gives them.
+TEST_F(EngineTest, NamesLookedUpComeInTheCatalogsOrder) {
+  EXPECT_EQ(run("select name from sys.databases where name in (N'inventory', N'master', N'Sales')").column(),
+            (Strings{"master", "Sales", "inventory"}));
+}
+
+// The backup history of one file name, as the backup batch asks for it before each backup: found whichever side
+// of "=" the column stands and however the name's case and trailing blanks differ.
+TEST_F(EngineTest, HistoryOfOneDeviceIsFoundAsTheCollationCompares) {
+  ok("backup database Sales to disk = 'D:\\SQLBAK\\One.bak' "
+     "backup database inventory to disk = 'D:\\SQLBAK\\Two.bak' "
+     "backup database inventory to disk = 'D:\\SQLBAK\\ONE.BAK'");
+  const std::string f = "declare @f nvarchar(260) set @f = N'd:\\sqlbak\\one.bak  ' ";
+  EXPECT_EQ(run(f + "select media_set_id from msdb.dbo.backupmediafamily where physical_device_name = @f").column(),
+            (Strings{"1", "3"}));
+  EXPECT_EQ(run(f + "select count(*) from msdb.dbo.backupmediafamily where @f = physical_device_name").column(),
+            (Strings{"2"}));
+  EXPECT_EQ(run("select media_set_id from msdb.dbo.backupmediafamily "
+                "where physical_device_name = N'D:\\SQLBAK\\Two.bak'").column(),
+            (Strings{"2"}));
+  EXPECT_EQ(run("select media_set_id from msdb.dbo.backupmediafamily where physical_device_name = N'nowhere'").column(),
+            (Strings{}));
+}
 
 TEST_F(EngineTest, ViewsAnswerByOneTwoAndThreePartNames) {
   EXPECT_EQ(scalar("select count(*) from sysdatabases"), "10");

@@ -6,14 +6,28 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/catalog/store.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
 namespace {
 
-nlohmann::json readState(const std::filesystem::path& dir) {
-  std::ifstream in(dir / "state.json");
-  return nlohmann::json::parse(in);
+namespace fs = std::filesystem;
+
+nlohmann::json readState(const std::filesystem::path& dir) { return standin::dumpState(dir); }
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a state folder of the versions that kept everything in state.json holds: no store yet.
+void removeStore(const std::filesystem::path& dir) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    auto file = standin::storeFileIn(dir);
+    file += suffix;
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(EngineTest, FreshStateHasSystemDatabasesAndSaWithHashedPassword) {
@@ -49,6 +63,7 @@ TEST_F(EngineTest, EachLoginHasASaltOfItsOwn) {
 TEST_F(EngineTest, StateWithEarlierPasswordDigestsLetsItsLoginsIn) {
   session.reset();
   server.reset();
+  removeStore(dir);
   std::filesystem::copy_file(STANDIN_ENGINE_TEST_DATA "/old_form_state.json", dir / "state.json",
                              std::filesystem::copy_options::overwrite_existing);
   standin::ServerOptions o;
@@ -87,6 +102,8 @@ TEST_F(EngineTest, MissingPasswordFileGetsAGeneratedPasswordReadableByTheOwnerOn
   struct stat st {};
   ASSERT_EQ(::stat((fresh / "sa-password").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat(standin::storeFileIn(fresh).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600) << "the store holds the logins' password digests";
   std::string password;
   std::getline(std::ifstream(fresh / "sa-password"), password);
   EXPECT_GE(password.size(), 12u);
@@ -123,6 +140,7 @@ TEST_F(EngineTest, DatabasesDroppedBeforeARefusedNameStayDroppedAfterARestart) {
 TEST_F(EngineTest, UnreadableStateFileIsNamedAndLeftAlone) {
   session.reset();
   server.reset();
+  removeStore(dir);
   const std::string garbage = "{ not json";
   std::ofstream(dir / "state.json", std::ios::trunc) << garbage;
   try {
@@ -134,6 +152,65 @@ TEST_F(EngineTest, UnreadableStateFileIsNamedAndLeftAlone) {
   std::ifstream in(dir / "state.json");
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, garbage);
+}
+
+// A folder of an earlier version is carried over on the first start; from then on the store is what counts and
+// the JSON file is neither read nor changed.
+TEST_F(EngineTest, StateJsonOfAnEarlierVersionIsCarriedOverOnce) {
+  ok("create database Ledger alter database Ledger set recovery simple create login clerk with password = 'Pw-1'");
+  fs::create_directories(dir / "disks" / "D");
+  ok("backup database Ledger to disk = 'D:\\ledger.bak'");
+  const nlohmann::json written = readState(dir);
+  session.reset();
+  server.reset();
+  removeStore(dir);
+  const std::string json = written.dump(2);
+  std::ofstream(dir / "state.json", std::ios::trunc) << json;
+
+  server = open();
+  session = server->openSession("sa", "", 52);
+  EXPECT_EQ(readState(dir), written);
+  EXPECT_EQ(scalar("select recovery_model_desc from sys.databases where name = 'ledger'"), "SIMPLE");
+  EXPECT_EQ(scalar("select physical_device_name from msdb.dbo.backupmediafamily"), "D:\\ledger.bak");
+  EXPECT_TRUE(server->authenticate("clerk", "Pw-1"));
+  ok("alter database Ledger set recovery full create database Later");
+  session.reset();
+  server.reset();
+
+  server = open();
+  session = server->openSession("sa", "", 53);
+  EXPECT_EQ(scalar("select recovery_model_desc from sys.databases where name = 'ledger'"), "FULL");
+  EXPECT_EQ(run("select name from sys.databases where name = 'later'").column(), std::vector<std::string>{"Later"});
+  EXPECT_EQ(fileBytes(dir / "state.json"), json) << "the earlier file is left as it was";
+}
+
+// A store that is not whole stops the server with the file named; nothing is written over it.
+TEST_F(EngineTest, DamagedStoreIsNamedAndLeftAlone) {
+  session.reset();
+  server.reset();
+  const fs::path store = standin::storeFileIn(dir);
+  const std::string whole = fileBytes(store);
+  ASSERT_GT(whole.size(), 8192u);
+  const std::pair<const char*, std::string> damages[] = {
+      {"empty", ""},
+      {"truncated", whole.substr(0, whole.size() / 2)},
+      {"garbage", std::string(whole.size(), 'x')},
+      {"header only", whole.substr(0, 100)},
+  };
+  for (const auto& [what, bytes] : damages) {
+    removeStore(dir);
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
+    try {
+      open();
+      ADD_FAILURE() << what << ": expected a StateError";
+    } catch (const standin::StateError& e) {
+      EXPECT_NE(std::string(e.what()).find(store.string()), std::string::npos) << what << ": " << e.what();
+    }
+    EXPECT_EQ(fileBytes(store), bytes) << what;
+  }
+  removeStore(dir);
+  std::ofstream(store, std::ios::binary) << whole;
+  server = open();
 }
 
 TEST_F(EngineTest, DemoSeedShowsTheNamesThatTripTools) {

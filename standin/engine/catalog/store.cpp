@@ -1,0 +1,451 @@
+#include "engine/catalog/store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/VariadicBind.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/text.h"
+#include "engine/core/types.h"
+
+namespace standin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Written into every store; a file without it is not one of this server's.
+constexpr int storeFormat = 1;
+
+const char* const schema[] = {
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
+    "CREATE TABLE databases (id INTEGER PRIMARY KEY, name TEXT NOT NULL, recovery TEXT NOT NULL, "
+    "offline INTEGER NOT NULL, read_only INTEGER NOT NULL, created INTEGER NOT NULL, full_base INTEGER NOT NULL, "
+    "log_chain INTEGER NOT NULL, lsn INTEGER NOT NULL)",
+    "CREATE TABLE files (database_id INTEGER NOT NULL, file_id INTEGER NOT NULL, type TEXT NOT NULL, "
+    "name TEXT NOT NULL, physical_name TEXT NOT NULL, size INTEGER NOT NULL, used INTEGER NOT NULL, "
+    "minimum_size INTEGER NOT NULL, PRIMARY KEY (database_id, file_id)) WITHOUT ROWID",
+    "CREATE TABLE users (database_id INTEGER NOT NULL, name TEXT NOT NULL, login TEXT NOT NULL, "
+    "roles TEXT NOT NULL, UNIQUE (database_id, name))",
+    "CREATE TABLE logins (name TEXT NOT NULL UNIQUE, scheme TEXT NOT NULL, iterations INTEGER NOT NULL, "
+    "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL)",
+    "CREATE TABLE backups (id INTEGER PRIMARY KEY, database_name TEXT NOT NULL, type TEXT NOT NULL, "
+    "start INTEGER NOT NULL, finish INTEGER NOT NULL, first_lsn INTEGER NOT NULL, last_lsn INTEGER NOT NULL, "
+    "copy_only INTEGER NOT NULL, device TEXT NOT NULL, device_key TEXT NOT NULL, recovery TEXT NOT NULL)",
+    // The history check before each backup asks for one file name.
+    "CREATE INDEX backups_by_device ON backups (device_key)",
+};
+
+const char* const insertDatabaseSql =
+    "INSERT OR REPLACE INTO databases (id, name, recovery, offline, read_only, created, full_base, log_chain, lsn) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const insertFileSql =
+    "INSERT OR REPLACE INTO files (database_id, file_id, type, name, physical_name, size, used, minimum_size) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+// Users and logins keep the order they were made in (their rowid), also when they change.
+const char* const insertUserSql =
+    "INSERT INTO users (database_id, name, login, roles) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (database_id, name) DO UPDATE SET login = excluded.login, roles = excluded.roles";
+const char* const insertLoginSql =
+    "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin) VALUES (?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (name) DO UPDATE SET scheme = excluded.scheme, iterations = excluded.iterations, "
+    "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin";
+const char* const insertBackupSql =
+    "INSERT INTO backups (id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, "
+    "device_key, recovery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const setMetaSql = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
+const char* const allBackupsSql =
+    "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
+    "ORDER BY id";
+const char* const deviceLookupSql =
+    "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
+    "WHERE device_key = ? ORDER BY id";
+
+StateError damaged(const fs::path& file, const std::string& why) {
+  return StateError("the state store " + file.string() + " cannot be used (" + why +
+                    "); it is left as it is: restore it from a copy, or move it away to start afresh");
+}
+
+Recovery recoveryFromName(const std::string& s) {
+  if (s == "SIMPLE") return Recovery::Simple;
+  if (s == "BULK_LOGGED") return Recovery::BulkLogged;
+  return Recovery::Full;
+}
+
+std::string joinRoles(const std::set<std::string>& roles) {
+  std::string out;
+  for (const auto& r : roles) out += (out.empty() ? "" : ",") + r;
+  return out;
+}
+
+std::set<std::string> splitRoles(const std::string& s) {
+  std::set<std::string> roles;
+  size_t from = 0;
+  while (from < s.size()) {
+    size_t comma = s.find(',', from);
+    if (comma == std::string::npos) comma = s.size();
+    roles.insert(s.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return roles;
+}
+
+void bindDatabase(SQLite::Statement& st, const Database& db) {
+  SQLite::bind(st, db.id, db.name, std::string(recoveryName(db.recovery)), int{db.offline}, int{db.readOnly},
+               db.created, int{db.fullBase}, int{db.logChain}, db.lsn);
+}
+
+void bindFile(SQLite::Statement& st, int databaseId, const DbFile& f) {
+  SQLite::bind(st, databaseId, f.fileId, std::string(f.type == FileType::Log ? "LOG" : "ROWS"), f.name,
+               f.physicalName, f.size, f.used, f.minimumSize);
+}
+
+void bindUser(SQLite::Statement& st, int databaseId, const DbUser& u) {
+  SQLite::bind(st, databaseId, u.name, u.login, joinRoles(u.roles));
+}
+
+void bindLogin(SQLite::Statement& st, const Login& l) {
+  SQLite::bind(st, l.name, std::string(l.password.scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256"),
+               l.password.iterations, l.password.salt, l.password.hash, int{l.sysadmin});
+}
+
+void bindBackup(SQLite::Statement& st, const BackupRecord& b) {
+  SQLite::bind(st, b.id, b.database, std::string(1, b.type), b.start, b.finish, b.firstLsn, b.lastLsn,
+               int{b.copyOnly}, b.device, nameKey(b.device), b.recovery);
+}
+
+void run(SQLite::Statement& st) {
+  st.exec();
+  st.reset();
+}
+
+BackupRecord backupFrom(SQLite::Statement& st) {
+  BackupRecord b;
+  b.id = st.getColumn(0).getInt();
+  b.database = st.getColumn(1).getString();
+  b.type = st.getColumn(2).getString().at(0);
+  b.start = st.getColumn(3).getInt64();
+  b.finish = st.getColumn(4).getInt64();
+  b.firstLsn = st.getColumn(5).getInt64();
+  b.lastLsn = st.getColumn(6).getInt64();
+  b.copyOnly = st.getColumn(7).getInt() != 0;
+  b.device = st.getColumn(8).getString();
+  b.recovery = st.getColumn(9).getString();
+  return b;
+}
+
+Catalog readCatalog(SQLite::Database& db) {
+  Catalog c;
+  {
+    SQLite::Statement meta(db, "SELECT key, value FROM meta");
+    while (meta.executeStep()) {
+      const std::string key = meta.getColumn(0).getString();
+      if (key == "serverName") c.serverName = meta.getColumn(1).getString();
+      else if (key == "codePage") c.codePage = meta.getColumn(1).getInt();
+      else if (key == "nextDatabaseId") c.nextDatabaseId = meta.getColumn(1).getInt();
+    }
+  }
+  std::map<int, Database> byId;
+  SQLite::Statement databases(db, "SELECT id, name, recovery, offline, read_only, created, full_base, log_chain, "
+                                  "lsn FROM databases ORDER BY rowid");
+  std::vector<int> order;
+  while (databases.executeStep()) {
+    Database d;
+    d.id = databases.getColumn(0).getInt();
+    d.name = databases.getColumn(1).getString();
+    d.recovery = recoveryFromName(databases.getColumn(2).getString());
+    d.offline = databases.getColumn(3).getInt() != 0;
+    d.readOnly = databases.getColumn(4).getInt() != 0;
+    d.created = databases.getColumn(5).getInt64();
+    d.fullBase = databases.getColumn(6).getInt() != 0;
+    d.logChain = databases.getColumn(7).getInt() != 0;
+    d.lsn = databases.getColumn(8).getInt64();
+    order.push_back(d.id);
+    byId.emplace(d.id, std::move(d));
+  }
+  SQLite::Statement files(db, "SELECT database_id, file_id, type, name, physical_name, size, used, minimum_size "
+                              "FROM files ORDER BY database_id, file_id");
+  while (files.executeStep()) {
+    auto it = byId.find(files.getColumn(0).getInt());
+    if (it == byId.end()) continue;
+    DbFile f;
+    f.fileId = files.getColumn(1).getInt();
+    f.type = files.getColumn(2).getString() == "LOG" ? FileType::Log : FileType::Rows;
+    f.name = files.getColumn(3).getString();
+    f.physicalName = files.getColumn(4).getString();
+    f.size = files.getColumn(5).getInt64();
+    f.used = files.getColumn(6).getInt64();
+    f.minimumSize = files.getColumn(7).getInt64();
+    it->second.files.push_back(f);
+  }
+  SQLite::Statement users(db, "SELECT database_id, name, login, roles FROM users ORDER BY rowid");
+  while (users.executeStep()) {
+    auto it = byId.find(users.getColumn(0).getInt());
+    if (it == byId.end()) continue;
+    it->second.users.push_back(
+        {users.getColumn(1).getString(), users.getColumn(2).getString(), splitRoles(users.getColumn(3).getString())});
+  }
+  for (int id : order) c.add(std::move(byId.at(id)));
+  SQLite::Statement logins(db, "SELECT name, scheme, iterations, salt, hash, sysadmin FROM logins ORDER BY rowid");
+  while (logins.executeStep()) {
+    Login l;
+    l.name = logins.getColumn(0).getString();
+    l.password.scheme =
+        logins.getColumn(1).getString() == "SHA-256" ? PasswordScheme::SaltedSha256 : PasswordScheme::Pbkdf2Sha256;
+    l.password.iterations = logins.getColumn(2).getInt();
+    l.password.salt = logins.getColumn(3).getString();
+    l.password.hash = logins.getColumn(4).getString();
+    l.sysadmin = logins.getColumn(5).getInt() != 0;
+    c.logins.push_back(l);
+  }
+  return c;
+}
+
+}  // namespace
+
+Store::Store(const fs::path& file) : file_(file) {
+  std::error_code ec;
+  if (fs::file_size(file, ec) == 0 && !ec) throw damaged(file, "the file is empty");
+  try {
+    db_ = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE);
+    {
+      SQLite::Statement check(*db_, "PRAGMA quick_check");
+      while (check.executeStep()) {
+        const std::string result = check.getColumn(0).getString();
+        if (result != "ok") throw damaged(file, result);
+      }
+      SQLite::Statement format(*db_, "SELECT value FROM meta WHERE key = 'format'");
+      if (!format.executeStep() || format.getColumn(0).getInt() != storeFormat)
+        throw damaged(file, "it is not a state store of this server");
+    }
+    // In WAL mode a committed transaction is in the log file once its write has returned, so it survives the
+    // process being killed at any moment; synchronous=NORMAL leaves out the sync at each commit, so a power loss
+    // may take the last transactions (the log is synced at its checkpoints).
+    db_->exec("PRAGMA journal_mode = WAL");
+    db_->exec("PRAGMA synchronous = NORMAL");
+  } catch (const SQLite::Exception& e) {
+    throw damaged(file, e.what());
+  }
+}
+
+Store::~Store() = default;
+
+void Store::create(const fs::path& file, const Snapshot& snapshot) {
+  fs::path temp = file;
+  temp += ".new";
+  std::error_code ec;
+  // What a creation cut short left, and a log that outlived its store, which must not be applied to the new one.
+  for (const char* suffix : {".new", "-wal", "-shm"}) {
+    fs::path stale = file;
+    fs::remove(stale += suffix, ec);
+  }
+  // The logins' password digests are for the administrator alone to read, as the store's logs will be.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw StateError("cannot create the state store " + temp.string());
+  ::close(fd);
+  try {
+    {
+      SQLite::Database db(temp, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      SQLite::Transaction t(db);
+      for (const char* sql : schema) db.exec(sql);
+      const Catalog& c = snapshot.catalog;
+      SQLite::Statement meta(db, setMetaSql);
+      SQLite::bind(meta, "serverName", c.serverName);
+      run(meta);
+      for (auto [key, value] : {std::pair{"format", storeFormat}, std::pair{"codePage", c.codePage},
+                                std::pair{"nextDatabaseId", c.nextDatabaseId}}) {
+        SQLite::bind(meta, key, value);
+        run(meta);
+      }
+      SQLite::Statement database(db, insertDatabaseSql), fileRow(db, insertFileSql), user(db, insertUserSql);
+      for (const auto& d : c.databases()) {
+        bindDatabase(database, d);
+        run(database);
+        for (const auto& f : d.files) bindFile(fileRow, d.id, f), run(fileRow);
+        for (const auto& u : d.users) bindUser(user, d.id, u), run(user);
+      }
+      SQLite::Statement login(db, insertLoginSql);
+      for (const auto& l : c.logins) bindLogin(login, l), run(login);
+      SQLite::Statement backup(db, insertBackupSql);
+      for (const auto& b : snapshot.backups) bindBackup(backup, b), run(backup);
+      t.commit();
+    }
+    fs::rename(temp, file);
+  } catch (const SQLite::Exception& e) {
+    fs::remove(temp, ec);
+    throw StateError("cannot write the state store " + temp.string() + ": " + e.what());
+  } catch (const fs::filesystem_error& e) {
+    fs::remove(temp, ec);
+    throw StateError("cannot put the state store in place at " + file.string() + ": " + e.what());
+  }
+}
+
+SQLite::Statement& Store::statement(const char* sql) {
+  auto& st = statements_[sql];
+  if (!st) st = std::make_unique<SQLite::Statement>(*db_, sql);
+  st->tryReset();  // a use that failed half way leaves it stepped
+  return *st;
+}
+
+namespace {
+
+// Runs one change in a transaction of its own; a failure rolls it back and becomes a StateError.
+template <typename F>
+void inTransaction(SQLite::Database& db, const fs::path& file, F&& change) {
+  try {
+    SQLite::Transaction t(db);
+    change();
+    t.commit();
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot write the state store " + file.string() + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+Catalog Store::catalog() {
+  try {
+    return readCatalog(*db_);
+  } catch (const SQLite::Exception& e) {
+    throw damaged(file_, e.what());
+  }
+}
+
+Snapshot Store::snapshot() {
+  try {
+    SQLite::Transaction reading(*db_);
+    Snapshot s{readCatalog(*db_), backups()};
+    reading.commit();
+    return s;
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+}
+
+void Store::writeDatabaseRow(const Database& db) {
+  auto& st = statement(insertDatabaseSql);
+  bindDatabase(st, db);
+  run(st);
+}
+
+void Store::writeFileRow(int databaseId, const DbFile& file) {
+  auto& st = statement(insertFileSql);
+  bindFile(st, databaseId, file);
+  run(st);
+}
+
+void Store::writeFileRows(const Database& before, const Database& after) {
+  for (size_t i = 0; i < after.files.size(); i++)
+    if (i >= before.files.size() || !(before.files[i] == after.files[i])) writeFileRow(after.id, after.files[i]);
+}
+
+void Store::addDatabase(const Database& db, int nextDatabaseId) {
+  inTransaction(*db_, file_, [&] {
+    writeDatabaseRow(db);
+    for (const auto& f : db.files) writeFileRow(db.id, f);
+    for (const auto& u : db.users) writeUserRow(db.id, u);
+    auto& meta = statement(setMetaSql);
+    SQLite::bind(meta, "nextDatabaseId", nextDatabaseId);
+    run(meta);
+  });
+}
+
+namespace {
+
+bool sameRow(const Database& a, const Database& b) {
+  return a.name == b.name && a.recovery == b.recovery && a.offline == b.offline && a.readOnly == b.readOnly &&
+         a.created == b.created && a.fullBase == b.fullBase && a.logChain == b.logChain && a.lsn == b.lsn;
+}
+
+}  // namespace
+
+void Store::updateDatabase(const Database& before, const Database& after) {
+  if (before == after) return;
+  inTransaction(*db_, file_, [&] {
+    if (!sameRow(before, after)) writeDatabaseRow(after);
+    writeFileRows(before, after);
+  });
+}
+
+void Store::dropDatabase(const Database& db) {
+  inTransaction(*db_, file_, [&] {
+    for (const char* sql : {"DELETE FROM files WHERE database_id = ?", "DELETE FROM users WHERE database_id = ?",
+                            "DELETE FROM databases WHERE id = ?"}) {
+      auto& st = statement(sql);
+      st.bind(1, db.id);
+      run(st);
+    }
+  });
+}
+
+void Store::writeUserRow(int databaseId, const DbUser& user) {
+  auto& st = statement(insertUserSql);
+  bindUser(st, databaseId, user);
+  run(st);
+}
+
+void Store::putUser(const Database& db, const DbUser& user) {
+  inTransaction(*db_, file_, [&] { writeUserRow(db.id, user); });
+}
+
+void Store::putLogin(const Login& login) {
+  inTransaction(*db_, file_, [&] {
+    auto& st = statement(insertLoginSql);
+    bindLogin(st, login);
+    run(st);
+  });
+}
+
+void Store::recordBackup(const Database& before, const Database& after, BackupRecord& record) {
+  inTransaction(*db_, file_, [&] {
+    auto& last = statement("SELECT coalesce(max(id), 0) FROM backups");
+    last.executeStep();
+    record.id = last.getColumn(0).getInt() + 1;
+    if (!sameRow(before, after)) writeDatabaseRow(after);
+    writeFileRows(before, after);
+    auto& st = statement(insertBackupSql);
+    bindBackup(st, record);
+    run(st);
+  });
+}
+
+std::vector<BackupRecord> Store::backups() {
+  std::vector<BackupRecord> out;
+  try {
+    SQLite::Statement st(*db_, allBackupsSql);
+    while (st.executeStep()) out.push_back(backupFrom(st));
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+  return out;
+}
+
+std::vector<BackupRecord> Store::backupsOnDevice(const std::string& device) {
+  std::vector<BackupRecord> out;
+  try {
+    auto& st = statement(deviceLookupSql);
+    st.bind(1, nameKey(device));
+    while (st.executeStep()) {
+      BackupRecord b = backupFrom(st);
+      if (text::equal(b.device, device)) out.push_back(std::move(b));
+    }
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+  return out;
+}
+
+fs::path storeFileIn(const fs::path& stateDir) { return stateDir / "state.sqlite"; }
+
+nlohmann::json dumpState(const fs::path& stateDir) {
+  const fs::path file = storeFileIn(stateDir);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) throw StateError("there is no state store " + file.string());
+  return toJson(Store(file).snapshot());
+}
+
+}  // namespace standin
