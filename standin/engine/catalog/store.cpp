@@ -227,6 +227,9 @@ Store::Store(const fs::path& file) : file_(file) {
     // may take the last transactions (the log is synced at its checkpoints).
     db_->exec("PRAGMA journal_mode = WAL");
     db_->exec("PRAGMA synchronous = NORMAL");
+    // Room for the whole store of an instance at its limit of databases with a long history (the default is 2 MB),
+    // so that a statement's few rows are found in memory rather than read from the file.
+    db_->exec("PRAGMA cache_size = -65536");
   } catch (const SQLite::Exception& e) {
     throw damaged(file, e.what());
   }
