@@ -1,6 +1,6 @@
 // The window with the real data-access layer, FreeTDS and a stand-in server: from the click to the server's state.
 
-#include "../datalink_editor/recording_prompts.h"
+#include "recording_prompts.h"
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "MSSQLlogmove/click_line_edit.h"
 #include "dataaccess/query.h"
