@@ -1,5 +1,7 @@
 #include "datalink-editor/data_link_dialog.h"
 
+#include "platform/busy_cursor.h"
+
 #include "dataaccess/error.h"
 #include "datalink-editor/database_combo_box.h"
 #include "datalink-editor/messages.h"
@@ -7,6 +9,7 @@
 #include "datalink-editor/providers.h"
 #include "datalink-editor/saved_form.h"
 #include "datalink-editor/server_checks.h"
+#include "platform/busy_cursor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,15 +38,6 @@ Widget* named(Widget* widget, const char* name) {
   widget->setObjectName(QLatin1String(name));
   return widget;
 }
-
-// The busy cursor over the whole application for as long as the server is asked, however that ends.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QLabel* stepLabel(const QString& text, QWidget* buddy = nullptr) {
   auto* label = new QLabel(text);
@@ -305,7 +299,7 @@ void DataLinkDialog::removeProperty() {
 bool DataLinkDialog::askServer(const std::function<void()>& check) {
   std::optional<QString> failure;
   {
-    const BusyCursor busy;
+    const platform::BusyCursor busy;
     try {
       check();
       return true;

@@ -143,7 +143,7 @@ void TMSSQL::btn1Click(QObject*) { connection::openDataLinkFile(dataLinkFile_, s
 
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);
-  const ui::BusyCursor busy;
+  const platform::BusyCursor busy;
   connection::ListDatabases(qry1, names, dataLinkFile_);
 }
 
