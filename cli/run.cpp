@@ -78,9 +78,9 @@ int maintain(dataaccess::Query& query, const Command& command) {
   std::optional<dataaccess::Error> failed;
   try {
     if (command.action == Action::Clean) {
-      maintenance::CleanLogs(query, items);
+      maintenance::cleanLogs(query, items);
     } else {
-      maintenance::BackUp(query, items, command.folder, command.kind);
+      maintenance::backUp(query, items, command.folder, command.kind);
     }
   } catch (const dataaccess::Error& e) {
     if (!query.hasConnected()) throw;

@@ -148,7 +148,7 @@ void TMSSQL::连接数据库Click(QObject*) {
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {
-  const QString done = ui::WhileBusy([this] { return maintenance::CleanLogs(qry1, ui::CheckListItems(*chklst1)); });
+  const QString done = ui::WhileBusy([this] { return maintenance::cleanLogs(qry1, ui::CheckListItems(*chklst1)); });
   services_.messageBox.showMessage(done);
 }
 
@@ -159,7 +159,7 @@ void TMSSQL::Button1Click(QObject*) {
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  const QString done = ui::WhileBusy([&] { return maintenance::BackUp(qry1, items, folder, kind); });
+  const QString done = ui::WhileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
   services_.messageBox.showMessage(done);
 }
 

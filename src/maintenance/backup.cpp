@@ -9,17 +9,17 @@ namespace {
 
 // The file name of the current database: folder, name, the server's time as 14 digits, suffix. The time is read
 // anew wherever the name is composed.
-QString FileNameAssignment(const QString& folderLiteral, TBackupKind kind) {
+QString fileNameAssignment(const QString& folderLiteral, TBackupKind kind) {
   return QStringLiteral("set @fileName = ") + folderLiteral + QStringLiteral(" + ") +
-         FileNamePart(QStringLiteral("@dbname")) +
+         fileNamePart(QStringLiteral("@dbname")) +
          QStringLiteral(" + REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), "
                         "':', '') + ") +
-         UnicodeLiteral(BackupSuffix(kind));
+         unicodeLiteral(backupSuffix(kind));
 }
 
 }  // namespace
 
-QString FileNamePart(const QString& name) {
+QString fileNamePart(const QString& name) {
   // REPLACE, nested, rather than TRANSLATE, which SQL Server has only since 2017.
   QString expression = name;
   for (const QChar c : FileNameForbidden)
@@ -27,7 +27,7 @@ QString FileNamePart(const QString& name) {
   return expression;
 }
 
-QString BackupSuffix(TBackupKind kind) {
+QString backupSuffix(TBackupKind kind) {
   switch (kind) {
     case bkFull: return QStringLiteral("_FULL.bak");
     case bkDifferential: return QStringLiteral("_DIFF.bak");
@@ -36,7 +36,7 @@ QString BackupSuffix(TBackupKind kind) {
   return {};
 }
 
-QString BackupStatement(TBackupKind kind) {
+QString backupStatement(TBackupKind kind) {
   switch (kind) {
     case bkFull: return QStringLiteral("backup database @dbname to disk = @fileName with init");
     case bkDifferential: return QStringLiteral("backup database @dbname to disk = @fileName with init, differential");
@@ -46,7 +46,7 @@ QString BackupStatement(TBackupKind kind) {
 }
 
 QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, TBackupKind kind) {
-  const QString fileName = FileNameAssignment(UnicodeLiteral(folder + QLatin1Char('\\')), kind);
+  const QString fileName = fileNameAssignment(unicodeLiteral(folder + QLatin1Char('\\')), kind);
   // The cursor is LOCAL so that it goes with the batch however the batch ends: a global one that a time-out left
   // behind would refuse the next click's DECLARE and let its OPEN and FETCH walk the old list.
   // WITH INIT replaces whatever backup a file holds, so a name composed twice within one second (two clicks, two
@@ -67,16 +67,16 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
       QStringLiteral("waitfor delay '00:00:01'"),
       fileName,
       QStringLiteral("end"),
-      BackupStatement(kind),
+      backupStatement(kind),
       QStringLiteral("fetch next from mycursor into @dbname"),
       QStringLiteral("end"),
       QStringLiteral("close mycursor"),
       QStringLiteral("deallocate mycursor"),
   }.join(QLatin1Char(' '));
-  return AroundList(head, selectedDatabaseList, tail);
+  return aroundList(head, selectedDatabaseList, tail);
 }
 
-QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind) {
+QString backUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind) {
   const QString batch = BackupBatch(SelectedDatabaseList(items), folder, kind);
   query.clearSql();
   query.addSql(batch);

@@ -22,13 +22,13 @@ inline const QString FileNameForbidden = QStringLiteral("\\/:*?\"<>|");
 // A T-SQL expression for the database name given by the expression name, as the file name holds it: every
 // character of FileNameForbidden becomes "_", so that a name such as a\..\..\Windows\x, web/site or c:d still
 // names a file in the chosen folder. A name without them stands unchanged.
-QString FileNamePart(const QString& name);
+QString fileNamePart(const QString& name);
 
 // How the backup files of a kind end: "_FULL.bak", "_DIFF.bak" or "_LOG.bak".
-QString BackupSuffix(TBackupKind kind);
+QString backupSuffix(TBackupKind kind);
 
 // The kind's backup statement, naming the database and the file by the batch's variables @dbname and @fileName.
-QString BackupStatement(TBackupKind kind);
+QString backupStatement(TBackupKind kind);
 
 // The one-line batch that backs up every database of the list into folder, one file each, named after the
 // database and the server's clock, walking the databases with a server-side cursor. The folder text is taken as
@@ -38,7 +38,7 @@ QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, 
 
 // Backs up the checked databases in one execution of query and returns the text to show. Errors of the
 // data-access layer pass through.
-QString BackUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder,
+QString backUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder,
                TBackupKind kind);
 
 }  // namespace maintenance

@@ -51,10 +51,10 @@ QString LogCleanupBatch(const QString& selectedDatabaseList) {
       QStringLiteral("close mycursor"),
       QStringLiteral("deallocate mycursor"),
   }.join(QLatin1Char(' '));
-  return AroundList(head, selectedDatabaseList, tail);
+  return aroundList(head, selectedDatabaseList, tail);
 }
 
-QString CleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items) {
+QString cleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items) {
   const QString list = SelectedDatabaseList(items);
   query.clearSql();
   query.addSql(LogCleanupBatch(list));

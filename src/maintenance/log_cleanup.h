@@ -18,6 +18,6 @@ QString LogCleanupBatch(const QString& selectedDatabaseList);
 
 // Cleans the logs of the checked databases in one execution of query and returns the text to show. Errors of the
 // data-access layer pass through.
-QString CleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items);
+QString cleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items);
 
 }  // namespace maintenance

@@ -4,13 +4,13 @@
 
 namespace maintenance {
 
-QString UnicodeLiteral(const QString& text) {
+QString unicodeLiteral(const QString& text) {
   QString doubled = text;
   doubled.replace(QLatin1Char('\''), QLatin1String("''"));
   return QLatin1String("N'") + doubled + QLatin1Char('\'');
 }
 
-QString AroundList(QStringView head, QStringView list, QStringView tail) {
+QString aroundList(QStringView head, QStringView list, QStringView tail) {
   QString text;
   text.reserve(head.size() + list.size() + tail.size());
   text.append(head).append(list).append(tail);

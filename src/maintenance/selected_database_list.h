@@ -16,10 +16,10 @@ struct CheckListItem {
 QString SelectedDatabaseList(const QList<CheckListItem>& items);
 
 // A T-SQL Unicode string literal holding text exactly.
-QString UnicodeLiteral(const QString& text);
+QString unicodeLiteral(const QString& text);
 
 // A batch's text with the selected-database list between its two parts, written once into room for all three:
 // the list of tens of thousands of names runs to megabytes.
-QString AroundList(QStringView head, QStringView list, QStringView tail);
+QString aroundList(QStringView head, QStringView list, QStringView tail);
 
 }  // namespace maintenance

@@ -205,7 +205,7 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
 
   const auto files = backupFiles();
   ASSERT_EQ(files.size(), 2u);
-  const std::string suffix = maintenance::BackupSuffix(k.kind).toStdString();
+  const std::string suffix = maintenance::backupSuffix(k.kind).toStdString();
   EXPECT_TRUE(std::regex_match(files[0], std::regex("alpha[0-9]{14}" + suffix))) << files[0];
   EXPECT_TRUE(std::regex_match(files[1], std::regex("beta[0-9]{14}" + suffix))) << files[1];
   EXPECT_THAT(run.out, HasSubstr("Processed "));

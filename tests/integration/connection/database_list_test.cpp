@@ -110,7 +110,7 @@ TEST_F(DatabaseList, EmptyFileFailsUntilTheSettingsAreSaved) {
   expectError([&] { list(); }, dataLinkFile);
   EXPECT_TRUE(names.names.empty());
   // The maintenance actions now show the connection's error, not a missing connection string.
-  expectError([&] { maintenance::CleanLogs(query, {{"master", true}}); }, dataLinkFile);
+  expectError([&] { maintenance::cleanLogs(query, {{"master", true}}); }, dataLinkFile);
 
   writeLink();
   list();

@@ -23,7 +23,6 @@
 #include <optional>
 #include <regex>
 
-using maintenance::BackUp;
 using maintenance::CheckListItem;
 using maintenance::TBackupKind;
 using testsupport::OdbcClient;
@@ -101,7 +100,7 @@ class Backup : public testing::Test {
 
   QString backUp(const QList<CheckListItem>& items, TBackupKind kind = maintenance::bkFull,
                  const QString& folder = SqlBak) {
-    return BackUp(query, items, folder, kind);
+    return maintenance::backUp(query, items, folder, kind);
   }
 
   // The names of the files in a folder on the server, sorted.
@@ -200,7 +199,7 @@ TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
   EXPECT_EQ(error->nativeError(), c.number);
   const std::string text = error->message().toStdString();
   EXPECT_TRUE(std::regex_match(text, std::regex(c.error))) << text;
-  const std::string suffix = maintenance::BackupSuffix(c.kind).toStdString();
+  const std::string suffix = maintenance::backupSuffix(c.kind).toStdString();
   Strings written;
   for (const auto& file : filesIn("D:\\SQLBAK"))
     if (!file.starts_with("setup_")) written.push_back(file.substr(0, file.size() - 14 - suffix.size()));
@@ -219,7 +218,7 @@ const Refusal refusals[] = {
     {"log_after_the_log_cleanup", [](Backup& t) {
        t.createDatabase("b_cleaned");
        t.admin->run("BACKUP DATABASE b_cleaned TO DISK = N'D:\\SQLBAK\\setup_b.bak'");
-       ASSERT_EQ(maintenance::CleanLogs(t.query, {{"b_cleaned", true}}), QStringLiteral("删除日志成功！！"));
+       ASSERT_EQ(maintenance::cleanLogs(t.query, {{"b_cleaned", true}}), QStringLiteral("删除日志成功！！"));
      },
      "b_cleaned", maintenance::bkLog, 4214,
      "BACKUP LOG cannot be performed because there is no current database backup"},
@@ -431,9 +430,9 @@ class SlowShrink : public Backup {
 TEST_F(SlowShrink, CleanupStoppedByTheTimeOutDoesNotStopTheNextActions) {
   createDatabase("sales");
   query.setCommandTimeout(1);
-  EXPECT_EQ(errorOf([&] { maintenance::CleanLogs(query, {{"sales", true}}); }), "Timeout expired");
+  EXPECT_EQ(errorOf([&] { maintenance::cleanLogs(query, {{"sales", true}}); }), "Timeout expired");
   query.setCommandTimeout(30);
-  EXPECT_EQ(maintenance::CleanLogs(query, {{"sales", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(maintenance::cleanLogs(query, {{"sales", true}}), QStringLiteral("删除日志成功！！"));
   EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
 }
@@ -441,7 +440,7 @@ TEST_F(SlowShrink, CleanupStoppedByTheTimeOutDoesNotStopTheNextActions) {
 TEST_F(Backup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
-  EXPECT_EQ(errorOf([&] { BackUp(fresh, {{"master", true}}, SqlBak, maintenance::bkFull); }),
+  EXPECT_EQ(errorOf([&] { maintenance::backUp(fresh, {{"master", true}}, SqlBak, maintenance::bkFull); }),
             "Missing Connection or ConnectionString");
   EXPECT_EQ(server.journal().size(), before);
 }

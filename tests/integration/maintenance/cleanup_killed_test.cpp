@@ -86,7 +86,7 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  EXPECT_ANY_THROW(maintenance::CleanLogs(query, items));
+  EXPECT_ANY_THROW(maintenance::cleanLogs(query, items));
   killer.join();
   ASSERT_GE(finishedSeen, 0) << "the cleanup ended before the server could be killed";
   ASSERT_LT(finishedSeen, databaseCount);

@@ -20,7 +20,7 @@
 #include <optional>
 
 using maintenance::CheckListItem;
-using maintenance::CleanLogs;
+using maintenance::cleanLogs;
 using testsupport::OdbcClient;
 using testsupport::StandinServer;
 using testsupport::bracketed;
@@ -63,7 +63,7 @@ class LogCleanup : public testing::Test {
                                    ".sys.database_files where file_id = " + std::to_string(fileId)));
   }
 
-  QString clean(const QList<CheckListItem>& items) { return CleanLogs(query, items); }
+  QString clean(const QList<CheckListItem>& items) { return cleanLogs(query, items); }
 
   StandinServer server;
   std::unique_ptr<OdbcClient> admin;
@@ -242,7 +242,7 @@ TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
 TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
-  EXPECT_EQ(errorOf([&] { CleanLogs(fresh, {{"master", true}}); }),
+  EXPECT_EQ(errorOf([&] { cleanLogs(fresh, {{"master", true}}); }),
             "Missing Connection or ConnectionString");
   EXPECT_EQ(server.journal().size(), before);
 }
