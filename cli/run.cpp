@@ -35,7 +35,7 @@ class Names : public connection::DatabaseNames {
 
 QStringList listDatabases(dataaccess::Query& query, const QString& dataLinkFile) {
   Names names;
-  connection::ListDatabases(query, names, dataLinkFile);
+  connection::listDatabases(query, names, dataLinkFile);
   query.close();
   return names.names;
 }

@@ -144,7 +144,7 @@ void TMSSQL::btn1Click(QObject*) { connection::openDataLinkFile(dataLinkFile_, s
 void TMSSQL::连接数据库Click(QObject*) {
   ui::CheckListNames names(*chklst1);
   const platform::BusyCursor busy;
-  connection::ListDatabases(qry1, names, dataLinkFile_);
+  connection::listDatabases(qry1, names, dataLinkFile_);
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {

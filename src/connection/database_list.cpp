@@ -17,7 +17,7 @@ void readDatabaseNames(dataaccess::Query& query, DatabaseNames& names) {
   for (query.first(); !query.eof(); query.next()) names.append(query.fieldByName(QStringLiteral("name")));
 }
 
-void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
+void listDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
   pointAtDataLink(query, DataLinkConnectionString(dataLinkFile));
   readDatabaseNames(query, names);
 }

@@ -29,6 +29,6 @@ void pointAtDataLink(dataaccess::Query& query, const QString& connectionString);
 void readDatabaseNames(dataaccess::Query& query, DatabaseNames& names);
 
 // Both, with the data link file dataLinkFile.
-void ListDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile);
+void listDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile);
 
 }  // namespace connection

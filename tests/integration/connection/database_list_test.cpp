@@ -59,7 +59,7 @@ class DatabaseList : public testing::Test {
     }
   }
 
-  void list() { connection::ListDatabases(query, names, dataLinkFile); }
+  void list() { connection::listDatabases(query, names, dataLinkFile); }
 
   QTemporaryDir folder;
   const QString dataLinkFile = folder.filePath(QStringLiteral("MSSQL.udl"));
