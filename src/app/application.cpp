@@ -14,7 +14,7 @@ namespace app {
 
 Application::Application(int& argc, char** argv, QString dataLinkFile)
     : QApplication(argc, argv),
-      title_(ApplicationTitle(applicationFilePath())),
+      title_(applicationTitle(applicationFilePath())),
       dataLinkFile_(std::move(dataLinkFile)) {
   setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
   platform::installQtTranslation(*this);
@@ -29,7 +29,7 @@ int Application::run() {
   std::unique_ptr<TMSSQL> window;
 
   platform::QtErrorBox fatalBox(QStringLiteral("Application Error"));
-  const bool started = StartUp(
+  const bool started = startUp(
       [&] {
         dataaccess::initializeEnvironment();
         // The window is the application's only top-level window, so it owns the taskbar entry and closing it

@@ -4,7 +4,7 @@
 
 namespace app {
 
-bool StartUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox) {
+bool startUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox) {
   try {
     steps();
     return true;

@@ -10,6 +10,6 @@ namespace app {
 
 // Runs the start-up steps before the message loop. An error there ends the program: it is shown in fatalBox
 // and the start-up reports failure.
-bool StartUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox);
+bool startUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox);
 
 }  // namespace app

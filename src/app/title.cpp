@@ -4,7 +4,7 @@
 
 namespace app {
 
-QString ApplicationTitle(const QString& executablePath) {
+QString applicationTitle(const QString& executablePath) {
   QString name = QFileInfo(executablePath).fileName();
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
   if (dot >= 0) name.truncate(dot);

@@ -67,11 +67,11 @@ TEST(ShowError, SilentAbortShowsNothing) {
   EXPECT_EQ(box.shown, QStringList{QStringLiteral("x.")});
 }
 
-TEST(StartUp, ErrorDuringStartUpIsShownAndFails) {
+TEST(startUp, ErrorDuringStartUpIsShownAndFails) {
   RecordingErrorBox box;
-  EXPECT_TRUE(app::StartUp([] {}, box));
+  EXPECT_TRUE(app::startUp([] {}, box));
   EXPECT_TRUE(box.shown.isEmpty());
-  EXPECT_FALSE(app::StartUp([] { throw dataaccess::Error(QStringLiteral("no driver")); }, box));
+  EXPECT_FALSE(app::startUp([] { throw dataaccess::Error(QStringLiteral("no driver")); }, box));
   EXPECT_EQ(box.shown, QStringList{QStringLiteral("no driver.")});
 }
 

@@ -15,7 +15,7 @@ void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.path; }
 class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitleTest, CutsAtFirstDotAndLowersAllButFirst) {
-  EXPECT_EQ(app::ApplicationTitle(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().title));
+  EXPECT_EQ(app::applicationTitle(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().title));
 }
 
 INSTANTIATE_TEST_SUITE_P(
