@@ -37,7 +37,7 @@ int Application::run() {
         window = std::make_unique<TMSSQL>(
             platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser}, dataLinkFile_);
         window->qry1.setPasswordPrompt([title = title_](const QString& login, const QString& server) {
-          return platform::AskPassword(title, login, server);
+          return platform::askPassword(title, login, server);
         });
         window->show();
       },

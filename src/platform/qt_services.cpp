@@ -39,7 +39,7 @@ void DetachedDataLinkEditor::open(const QString& file) {
 
 void DesktopWebBrowser::openUrl(const QUrl& address) { QDesktopServices::openUrl(address); }
 
-std::optional<QString> AskPassword(const QString& title, const QString& login, const QString& server) {
+std::optional<QString> askPassword(const QString& title, const QString& login, const QString& server) {
   // The prompt comes while the tool connects, under the busy cursor of the handler that connects; the user types
   // into it with the normal arrow.
   QApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -40,6 +40,6 @@ class DesktopWebBrowser : public WebBrowser {
 };
 
 // The password dialog for a data link that names a login without a saved password; no value on cancel.
-std::optional<QString> AskPassword(const QString& title, const QString& login, const QString& server);
+std::optional<QString> askPassword(const QString& title, const QString& login, const QString& server);
 
 }  // namespace platform

@@ -106,7 +106,7 @@ TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
     GetParam().accept ? input->accept() : input->reject();
   });
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  EXPECT_EQ(platform::AskPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1")),
+  EXPECT_EQ(platform::askPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1")),
             GetParam().result);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -141,7 +141,7 @@ TEST(QtDialogs, StandardButtonsAreChinese) {
     password = ButtonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->reject();
   });
-  platform::AskPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1"));
+  platform::askPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1"));
   EXPECT_EQ(message, QStringList{QStringLiteral("确定")});
   EXPECT_EQ(error, QStringList{QStringLiteral("确定")});
   EXPECT_EQ(password, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
