@@ -44,7 +44,7 @@ long peakKiB() {
 // Both actions' texts for every listed name, checked.
 double compose(const QListWidget& list) {
   const auto start = bench::Clock::now();
-  const QList<maintenance::CheckListItem> items = ui::CheckListItems(list);
+  const QList<maintenance::CheckListItem> items = ui::checkListItems(list);
   const QString selected = maintenance::SelectedDatabaseList(items);
   const QString cleanup = maintenance::LogCleanupBatch(selected);
   const QString backup = maintenance::BackupBatch(selected, QStringLiteral("D:\\SQLBAK"), maintenance::bkFull);

@@ -33,13 +33,13 @@ const QString InstructionText = QStringLiteral(
     "\r\n");
 
 template <typename Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+Control* place(Control* control, const char* name, int left, int top, int width, int height) {
   control->setObjectName(QString::fromUtf8(name));
   control->setGeometry(left, top, width, height);
   return control;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text) {
+QLabel* makeLabel(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
@@ -47,21 +47,21 @@ QLabel* MakeLabel(QWidget* parent, const QString& text) {
 
 // A label takes its design place and the size of its text in the font it resolves to: AR PL UKai's lines are
 // 18 pixels high at 16, so the design's boxes of 16 per line would cut off the bottom of every line.
-QLabel* PlaceLabel(QLabel* label, const char* name, int left, int top) {
+QLabel* placeLabel(QLabel* label, const char* name, int left, int top) {
   label->setObjectName(QString::fromUtf8(name));
   label->move(left, top);
   label->adjustSize();
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& text) {
+QPushButton* makeButton(QWidget* parent, const QString& text) {
   auto* button = new QPushButton(text, parent);
   // Outside a dialog a push button takes Enter only when it is an auto-default button.
   button->setAutoDefault(true);
   return button;
 }
 
-QFrame* MakePanel(QWidget* parent) {
+QFrame* makePanel(QWidget* parent) {
   auto* panel = new QFrame(parent);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
@@ -69,7 +69,7 @@ QFrame* MakePanel(QWidget* parent) {
 }
 
 // Of a group of radio buttons only the checked one is a tab stop; the others still take the focus by mouse.
-void KeepCheckedRadioTabStop(QRadioButton* button) {
+void keepCheckedRadioTabStop(QRadioButton* button) {
   const auto update = [button](bool checked) { button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); };
   update(button->isChecked());
   QObject::connect(button, &QRadioButton::toggled, button, update);
@@ -89,34 +89,34 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   background.setColor(QPalette::Window, QColor(0xB9, 0xD1, 0xEA));
   setPalette(background);
   setAutoFillBackground(true);
-  setFont(ui::WindowFont());
+  setFont(ui::windowFont());
 
   qry1.addSql(connection::DatabaseListQuery);
 
-  lbl5 = MakeLabel(this, InstructionText);
-  lbl5->setFont(ui::WindowFont());
-  PlaceLabel(lbl5, "lbl5", 159, 31);
-  Label3 = PlaceLabel(MakeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3", 159, 209);
-  btn1 = Place(MakeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
-  连接数据库 = Place(MakeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
-  chklst1 = Place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
+  lbl5 = makeLabel(this, InstructionText);
+  lbl5->setFont(ui::windowFont());
+  placeLabel(lbl5, "lbl5", 159, 31);
+  Label3 = placeLabel(makeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3", 159, 209);
+  btn1 = place(makeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
+  连接数据库 = place(makeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
+  chklst1 = place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
   chklst1->setSelectionMode(QAbstractItemView::SingleSelection);
   chklst1->setUniformItemSizes(true);
-  删除数据库日志 = Place(MakeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
-  删除数据库日志->setFont(ui::WindowFont());
-  pnl1 = Place(MakePanel(this), "pnl1", 0, 286, 153, 139);
-  lbl1 = PlaceLabel(MakeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112);
-  rb1 = Place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
+  删除数据库日志 = place(makeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
+  删除数据库日志->setFont(ui::windowFont());
+  pnl1 = place(makePanel(this), "pnl1", 0, 286, 153, 139);
+  lbl1 = placeLabel(makeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112);
+  rb1 = place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
   rb1->setChecked(true);
-  rb2 = Place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
-  edt1 = Place(new ui::ClickLineEdit(QStringLiteral("D:\\SQLBAK"), pnl1), "edt1", 54, 109, 91, 24);
+  rb2 = place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
+  edt1 = place(new ui::ClickLineEdit(QStringLiteral("D:\\SQLBAK"), pnl1), "edt1", 54, 109, 91, 24);
   edt1->setMaxLength(std::numeric_limits<int>::max());
-  rb3 = Place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
-  Button1 = Place(MakeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
-  Panel1 = Place(MakePanel(this), "Panel1", 159, 247, 476, 175);
+  rb3 = place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
+  Button1 = place(makeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
+  Panel1 = place(makePanel(this), "Panel1", 159, 247, 476, 175);
   makeVendorPanel();
 
-  for (QRadioButton* button : {rb1, rb2, rb3}) KeepCheckedRadioTabStop(button);
+  for (QRadioButton* button : {rb1, rb2, rb3}) keepCheckedRadioTabStop(button);
   QWidget::setTabOrder(btn1, 连接数据库);
   QWidget::setTabOrder(连接数据库, chklst1);
   QWidget::setTabOrder(chklst1, 删除数据库日志);
@@ -127,12 +127,12 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   QWidget::setTabOrder(rb3, Button1);
 
   platform::ErrorBox& errors = services_.errorBox;
-  ui::ConnectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
-  ui::ConnectHandler(连接数据库, &QPushButton::clicked, this, &TMSSQL::连接数据库Click, errors);
-  ui::ConnectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
-  ui::ConnectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
-  ui::ConnectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
-  ui::ConnectHandler(Label2, &ui::ClickLabel::clicked, this, &TMSSQL::Label2Click, errors);
+  ui::connectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
+  ui::connectHandler(连接数据库, &QPushButton::clicked, this, &TMSSQL::连接数据库Click, errors);
+  ui::connectHandler(删除数据库日志, &QPushButton::clicked, this, &TMSSQL::删除数据库日志Click, errors);
+  ui::connectHandler(Button1, &QPushButton::clicked, this, &TMSSQL::Button1Click, errors);
+  ui::connectHandler(edt1, &ui::ClickLineEdit::clicked, this, &TMSSQL::edt1Click, errors);
+  ui::connectHandler(Label2, &ui::ClickLabel::clicked, this, &TMSSQL::Label2Click, errors);
 
   btn1->setFocus();
 }
@@ -148,18 +148,18 @@ void TMSSQL::连接数据库Click(QObject*) {
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {
-  const QString done = ui::WhileBusy([this] { return maintenance::cleanLogs(qry1, ui::CheckListItems(*chklst1)); });
+  const QString done = ui::whileBusy([this] { return maintenance::cleanLogs(qry1, ui::checkListItems(*chklst1)); });
   services_.messageBox.showMessage(done);
 }
 
 void TMSSQL::Button1Click(QObject*) {
-  const QList<maintenance::CheckListItem> items = ui::CheckListItems(*chklst1);
+  const QList<maintenance::CheckListItem> items = ui::checkListItems(*chklst1);
   const QString folder = edt1->text();
   // The buttons are tested in the order rb1, rb2, rb3; the group keeps exactly one of them checked.
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  const QString done = ui::WhileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
+  const QString done = ui::whileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
   services_.messageBox.showMessage(done);
 }
 
@@ -170,4 +170,4 @@ void TMSSQL::edt1Click(QObject*) {
 }
 
 // Whether a browser could be started is the desktop's business; the tool reports nothing.
-void TMSSQL::Label2Click(QObject*) { services_.webBrowser.openUrl(ui::VendorWebsite()); }
+void TMSSQL::Label2Click(QObject*) { services_.webBrowser.openUrl(ui::vendorWebsite()); }

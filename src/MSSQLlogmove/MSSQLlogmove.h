@@ -19,7 +19,7 @@ class ClickLineEdit;
 class Picture;
 }
 
-// Handlers are plain member functions connected through ui::ConnectHandler: moc does not accept the Chinese
+// Handlers are plain member functions connected through ui::connectHandler: moc does not accept the Chinese
 // names under slots:, and the connection is where an exception leaving a handler is caught.
 class TMSSQL : public QWidget {
   Q_OBJECT

@@ -9,7 +9,7 @@ namespace ui {
 
 // What work returns, worked out under the busy cursor.
 template <typename Work>
-auto WhileBusy(Work work) {
+auto whileBusy(Work work) {
   const platform::BusyCursor busy;
   return work();
 }

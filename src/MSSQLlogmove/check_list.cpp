@@ -15,7 +15,7 @@ void CheckListNames::append(const QString& name) {
   list_.addItem(item);
 }
 
-QList<maintenance::CheckListItem> CheckListItems(const QListWidget& list) {
+QList<maintenance::CheckListItem> checkListItems(const QListWidget& list) {
   QList<maintenance::CheckListItem> items;
   items.reserve(list.count());
   for (int i = 0; i < list.count(); ++i) {

@@ -22,6 +22,6 @@ class CheckListNames : public connection::DatabaseNames {
 };
 
 // The items in list order, each its text and whether it is checked.
-QList<maintenance::CheckListItem> CheckListItems(const QListWidget& list);
+QList<maintenance::CheckListItem> checkListItems(const QListWidget& list);
 
 }  // namespace ui

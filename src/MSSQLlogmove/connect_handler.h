@@ -10,13 +10,13 @@
 namespace ui {
 
 template <typename Sender, typename Signal, typename Receiver>
-void ConnectHandler(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*),
+void connectHandler(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*),
                     platform::ErrorBox& errorBox) {
   QObject::connect(sender, signal, receiver, [sender, receiver, handler, &errorBox] {
     try {
       (receiver->*handler)(sender);
     } catch (...) {
-      ShowError(errorBox, std::current_exception());
+      ui::showError(errorBox, std::current_exception());
     }
   });
 }

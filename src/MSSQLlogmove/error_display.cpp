@@ -6,14 +6,14 @@
 
 namespace ui {
 
-QString ErrorDisplayText(const QString& message) {
+QString errorDisplayText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;
 }
 
 namespace {
 
-std::exception_ptr Innermost(std::exception_ptr error) {
+std::exception_ptr innermost(std::exception_ptr error) {
   for (;;) {
     try {
       std::rethrow_exception(error);
@@ -28,24 +28,24 @@ std::exception_ptr Innermost(std::exception_ptr error) {
 
 }  // namespace
 
-std::optional<QString> ErrorDisplayMessage(std::exception_ptr error) {
+std::optional<QString> errorDisplayMessage(std::exception_ptr error) {
   try {
-    std::rethrow_exception(Innermost(error));
+    std::rethrow_exception(innermost(error));
   } catch (const dataaccess::SilentAbort&) {
     return std::nullopt;
   } catch (const dataaccess::Error& e) {
-    return ErrorDisplayText(e.message());
+    return errorDisplayText(e.message());
   } catch (const connection::FileError& e) {
-    return ErrorDisplayText(e.message());
+    return errorDisplayText(e.message());
   } catch (const std::exception& e) {
-    return ErrorDisplayText(QString::fromUtf8(e.what()));
+    return errorDisplayText(QString::fromUtf8(e.what()));
   } catch (...) {
-    return ErrorDisplayText(QStringLiteral("未知错误"));
+    return errorDisplayText(QStringLiteral("未知错误"));
   }
 }
 
-void ShowError(platform::ErrorBox& box, std::exception_ptr error) {
-  if (const auto text = ErrorDisplayMessage(error)) box.showError(*text);
+void showError(platform::ErrorBox& box, std::exception_ptr error) {
+  if (const auto text = errorDisplayMessage(error)) box.showError(*text);
 }
 
 }  // namespace ui

@@ -15,8 +15,8 @@
 
 namespace {
 
-QFont PanelFont(int pixelSize) {
-  QFont font = ui::WindowFont();
+QFont panelFont(int pixelSize) {
+  QFont font = ui::windowFont();
   font.setPixelSize(pixelSize);
   return font;
 }
@@ -24,7 +24,7 @@ QFont PanelFont(int pixelSize) {
 // A label sizes itself to its text at its place, so that a face taller than the one the panel was designed with
 // still shows every line whole.
 template <typename Label>
-Label* PlaceLabel(Label* label, const char* name, int left, int top, const QFont& font) {
+Label* placeLabel(Label* label, const char* name, int left, int top, const QFont& font) {
   label->setObjectName(QString::fromUtf8(name));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setFont(font);
@@ -33,7 +33,7 @@ Label* PlaceLabel(Label* label, const char* name, int left, int top, const QFont
   return label;
 }
 
-void SetTextColour(QLabel* label, const QColor& colour) {
+void setTextColour(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
@@ -67,7 +67,7 @@ class StackedCharacters : public QLabel {
   QStringList lines() const { return text().split(QStringLiteral("\r\n")); }
 };
 
-ui::Picture* PlacePicture(ui::Picture* picture, const char* name, int left, int top, int width, int height) {
+ui::Picture* placePicture(ui::Picture* picture, const char* name, int left, int top, int width, int height) {
   picture->setObjectName(QString::fromUtf8(name));
   picture->setGeometry(left, top, width, height);
   return picture;
@@ -77,23 +77,23 @@ ui::Picture* PlacePicture(ui::Picture* picture, const char* name, int left, int 
 
 namespace ui {
 
-QUrl VendorWebsite() { return QUrl(QStringLiteral(QUORVEL_VENDOR_WEBSITE)); }
+QUrl vendorWebsite() { return QUrl(QStringLiteral(QUORVEL_VENDOR_WEBSITE)); }
 
 }  // namespace ui
 
 void TMSSQL::makeVendorPanel() {
   using ui::Picture;
-  img1 = PlacePicture(new Picture(QImage(QStringLiteral(":/vendor_logo.png")), Picture::Fit::OwnSize, Panel1),
+  img1 = placePicture(new Picture(QImage(QStringLiteral(":/vendor_logo.png")), Picture::Fit::OwnSize, Panel1),
                       "img1", 212, 64, 289, 113);
-  QFont linkFont = PanelFont(19);
+  QFont linkFont = panelFont(19);
   linkFont.setUnderline(true);
-  Label2 = PlaceLabel(new ui::ClickLabel(QStringLiteral("了解更多……"), Panel1), "Label2", 346, 9, linkFont);
-  SetTextColour(Label2, QColor(0x00, 0x00, 0xFF));
-  Label1 = PlaceLabel(new QLabel(QStringLiteral("Marveth\r\n专注数据库管理与维护工具。"), Panel1), "Label1", 10, 8,
-                      PanelFont(19));
-  img2 = PlacePicture(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, Panel1),
+  Label2 = placeLabel(new ui::ClickLabel(QStringLiteral("了解更多……"), Panel1), "Label2", 346, 9, linkFont);
+  setTextColour(Label2, QColor(0x00, 0x00, 0xFF));
+  Label1 = placeLabel(new QLabel(QStringLiteral("Marveth\r\n专注数据库管理与维护工具。"), Panel1), "Label1", 10, 8,
+                      panelFont(19));
+  img2 = placePicture(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, Panel1),
                       "img2", 0, 52, 121, 127);
-  lbl2 = PlaceLabel(new StackedCharacters(QStringLiteral("微\r\n信\r\n服\r\n务\r\n号"), Panel1), "lbl2", 121, 63,
-                    PanelFont(20));
-  SetTextColour(lbl2, QColor(0x80, 0x80, 0x80));
+  lbl2 = placeLabel(new StackedCharacters(QStringLiteral("微\r\n信\r\n服\r\n务\r\n号"), Panel1), "lbl2", 121, 63,
+                    panelFont(20));
+  setTextColour(lbl2, QColor(0x80, 0x80, 0x80));
 }

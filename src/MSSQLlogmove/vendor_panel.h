@@ -5,6 +5,6 @@
 namespace ui {
 
 // The vendor's website, which the link of the vendor panel opens; chosen when the tool is built.
-QUrl VendorWebsite();
+QUrl vendorWebsite();
 
 }  // namespace ui

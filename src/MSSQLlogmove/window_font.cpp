@@ -2,7 +2,7 @@
 
 namespace ui {
 
-QFont WindowFont() {
+QFont windowFont() {
   [[maybe_unused]] static const bool substituted = [] {
     const QString kai = QStringLiteral("AR PL UKai CN");
     QFont::insertSubstitution(QStringLiteral("楷体"), kai);

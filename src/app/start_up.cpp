@@ -9,7 +9,7 @@ bool startUp(const std::function<void()>& steps, platform::ErrorBox& fatalBox) {
     steps();
     return true;
   } catch (...) {
-    ui::ShowError(fatalBox, std::current_exception());
+    ui::showError(fatalBox, std::current_exception());
     return false;
   }
 }

@@ -112,7 +112,7 @@ TEST_F(CheckListTest, ItemsAreAddedUncheckedAndTwoState) {
     EXPECT_TRUE(item(row)->flags() & Qt::ItemIsUserCheckable);
     EXPECT_FALSE(item(row)->flags() & (Qt::ItemIsUserTristate | Qt::ItemIsAutoTristate));
   }
-  EXPECT_EQ(ui::CheckListItems(*window->chklst1).size(), 2);
+  EXPECT_EQ(ui::checkListItems(*window->chklst1).size(), 2);
 }
 
 TEST_F(CheckListTest, PressOnTheBoxTogglesButOnTheTextOnlySelects) {
@@ -140,7 +140,7 @@ TEST_F(CheckListTest, SpaceTogglesTheSelectedItem) {
 
 TEST_F(CheckListTest, ReadsBackTextsAndMarksInListOrder) {
   item(1)->setCheckState(Qt::Checked);
-  const auto items = ui::CheckListItems(*window->chklst1);
+  const auto items = ui::checkListItems(*window->chklst1);
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0].text, QStringLiteral("alpha"));
   EXPECT_FALSE(items[0].checked);

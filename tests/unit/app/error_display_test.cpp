@@ -21,7 +21,7 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << '"' << c.message 
 class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {
-  EXPECT_EQ(ui::ErrorDisplayText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
+  EXPECT_EQ(ui::errorDisplayText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
@@ -36,16 +36,16 @@ INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
 
 std::exception_ptr Thrown(auto error) { return std::make_exception_ptr(error); }
 
-TEST(ErrorDisplayMessage, TakesEachKindOfError) {
-  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
+TEST(errorDisplayMessage, TakesEachKindOfError) {
+  EXPECT_EQ(ui::errorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
             QStringLiteral("Missing Connection or ConnectionString."));
-  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(connection::FileError(QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够")))),
+  EXPECT_EQ(ui::errorDisplayMessage(Thrown(connection::FileError(QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够")))),
             QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够."));
-  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
-  EXPECT_EQ(ui::ErrorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
+  EXPECT_EQ(ui::errorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
+  EXPECT_EQ(ui::errorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
 }
 
-TEST(ErrorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
+TEST(errorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
   std::exception_ptr error;
   try {
     try {
@@ -56,14 +56,14 @@ TEST(ErrorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
   } catch (...) {
     error = std::current_exception();
   }
-  EXPECT_EQ(ui::ErrorDisplayMessage(error), QStringLiteral("inner."));
+  EXPECT_EQ(ui::errorDisplayMessage(error), QStringLiteral("inner."));
 }
 
-TEST(ShowError, SilentAbortShowsNothing) {
+TEST(showError, SilentAbortShowsNothing) {
   RecordingErrorBox box;
-  ui::ShowError(box, Thrown(dataaccess::SilentAbort()));
+  ui::showError(box, Thrown(dataaccess::SilentAbort()));
   EXPECT_TRUE(box.shown.isEmpty());
-  ui::ShowError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
+  ui::showError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
   EXPECT_EQ(box.shown, QStringList{QStringLiteral("x.")});
 }
 
