@@ -4,9 +4,10 @@
 #include "MSSQLlogmove/check_list.h"
 #include "MSSQLlogmove/click_label.h"
 #include "MSSQLlogmove/click_line_edit.h"
+#include "MSSQLlogmove/connect_handler.h"
+#include "MSSQLlogmove/placement.h"
 #include "MSSQLlogmove/vendor_panel.h"
 #include "MSSQLlogmove/window_font.h"
-#include "MSSQLlogmove/connect_handler.h"
 #include "connection/data_link_file.h"
 #include "connection/database_list.h"
 #include "maintenance/backup.h"
@@ -22,6 +23,10 @@
 
 namespace {
 
+using ui::place;
+using ui::placeLabel;
+using ui::setPanelFrame;
+
 const QString InstructionText = QStringLiteral(
     "‘选择数据库’报错时，关掉程序，使用管理员权限运行即可。\r\n"
     "\r\n"
@@ -32,40 +37,11 @@ const QString InstructionText = QStringLiteral(
     "4.以上步骤操作完即可。\r\n"
     "\r\n");
 
-template <typename Control>
-Control* place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromUtf8(name));
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
-// A label takes its design place and the size of its text in the font it resolves to: AR PL UKai's lines are
-// 18 pixels high at 16, so the design's boxes of 16 per line would cut off the bottom of every line.
-QLabel* placeLabel(QLabel* label, const char* name, int left, int top) {
-  label->setObjectName(QString::fromUtf8(name));
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
-
 QPushButton* makeButton(QWidget* parent, const QString& text) {
   auto* button = new QPushButton(text, parent);
   // Outside a dialog a push button takes Enter only when it is an auto-default button.
   button->setAutoDefault(true);
   return button;
-}
-
-QFrame* makePanel(QWidget* parent) {
-  auto* panel = new QFrame(parent);
-  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setLineWidth(1);
-  return panel;
 }
 
 // Of a group of radio buttons only the checked one is a tab stop; the others still take the focus by mouse.
@@ -93,10 +69,10 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
 
   qry1.addSql(connection::DatabaseListQuery);
 
-  lbl5 = makeLabel(this, InstructionText);
+  lbl5 = new QLabel(InstructionText, this);
   lbl5->setFont(ui::windowFont());
   placeLabel(lbl5, "lbl5", 159, 31);
-  Label3 = placeLabel(makeLabel(this, QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！")), "Label3", 159, 209);
+  Label3 = placeLabel(new QLabel(QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！"), this), "Label3", 159, 209);
   btn1 = place(makeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
   连接数据库 = place(makeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
   chklst1 = place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
@@ -104,8 +80,9 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   chklst1->setUniformItemSizes(true);
   删除数据库日志 = place(makeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
   删除数据库日志->setFont(ui::windowFont());
-  pnl1 = place(makePanel(this), "pnl1", 0, 286, 153, 139);
-  lbl1 = placeLabel(makeLabel(pnl1, QStringLiteral("路径:")), "lbl1", 5, 112);
+  pnl1 = place(new QFrame(this), "pnl1", 0, 286, 153, 139);
+  setPanelFrame(*pnl1);
+  lbl1 = placeLabel(new QLabel(QStringLiteral("路径:"), pnl1), "lbl1", 5, 112);
   rb1 = place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
   rb1->setChecked(true);
   rb2 = place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
@@ -113,8 +90,13 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   edt1->setMaxLength(std::numeric_limits<int>::max());
   rb3 = place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
   Button1 = place(makeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
-  Panel1 = place(makePanel(this), "Panel1", 159, 247, 476, 175);
-  makeVendorPanel();
+  auto* vendorPanel = place(new ui::VendorPanel(this), "Panel1", 159, 247, 476, 175);
+  Panel1 = vendorPanel;
+  img1 = vendorPanel->logo();
+  Label2 = vendorPanel->link();
+  Label1 = vendorPanel->vendorName();
+  img2 = vendorPanel->qrCode();
+  lbl2 = vendorPanel->qrCaption();
 
   for (QRadioButton* button : {rb1, rb2, rb3}) keepCheckedRadioTabStop(button);
   QWidget::setTabOrder(btn1, 连接数据库);

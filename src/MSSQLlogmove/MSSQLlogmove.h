@@ -57,9 +57,6 @@ class TMSSQL : public QWidget {
   void Label2Click(QObject* Sender);
 
  private:
-  // Creates the children of Panel1.
-  void makeVendorPanel();
-
   platform::Services services_;
   QString dataLinkFile_;
 };
