@@ -28,11 +28,11 @@ LoadedLink LinkFile::load() const {
     return {defaultProperties(), messages::unreadableFile(path_, file.errorString())};
   }
   switch (content.kind) {
-    case dataaccess::UdlContent::Kind::empty:
+    case dataaccess::UdlContent::Kind::Empty:
       return {defaultProperties(), std::nullopt};
-    case dataaccess::UdlContent::Kind::notDataLink:
+    case dataaccess::UdlContent::Kind::NotDataLink:
       return {defaultProperties(), messages::unparsableFile(path_)};
-    case dataaccess::UdlContent::Kind::initString:
+    case dataaccess::UdlContent::Kind::InitString:
       break;
   }
   auto properties = dataaccess::parseInitString(content.initString);

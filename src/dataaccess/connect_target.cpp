@@ -18,11 +18,11 @@ InitProperties readDataLinkFile(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) throw Error(messages::unreadableDataLinkFile(path, file.errorString()));
   const UdlContent content = readUdl(file.readAll());
   switch (content.kind) {
-    case UdlContent::Kind::empty:
+    case UdlContent::Kind::Empty:
       throw Error(messages::emptyDataLinkFile(path));
-    case UdlContent::Kind::notDataLink:
+    case UdlContent::Kind::NotDataLink:
       throw Error(messages::notDataLinkFile(path));
-    case UdlContent::Kind::initString:
+    case UdlContent::Kind::InitString:
       break;
   }
   auto properties = parseInitString(content.initString);
@@ -65,11 +65,11 @@ OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QS
   if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
   const auto& failure = std::get<TranslationFailure>(translated);
   switch (failure.kind) {
-    case TranslationFailure::Kind::unsupportedProvider:
+    case TranslationFailure::Kind::UnsupportedProvider:
       throw Error(messages::unsupportedProvider(failure.detail, source));
-    case TranslationFailure::Kind::noSqlServerDriver:
+    case TranslationFailure::Kind::NoSqlServerDriver:
       throw Error(messages::noSqlServerDriver());
-    case TranslationFailure::Kind::unrepresentable:
+    case TranslationFailure::Kind::Unrepresentable:
       break;
   }
   throw Error(messages::unrepresentableValue(failure.detail));

@@ -62,7 +62,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
     } else if (auto braced = braceForFreeTds(value)) {
       written = *braced;
     } else {
-      return TranslationFailure{TranslationFailure::Kind::unrepresentable, QString::fromLatin1(key)};
+      return TranslationFailure{TranslationFailure::Kind::Unrepresentable, QString::fromLatin1(key)};
     }
     text += QLatin1String(key) + u'=' + written + u';';
   }
@@ -178,9 +178,9 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(const Init
   const QString provider = property(properties, "provider");
   // Without a provider OLE DB takes MSDASQL, the bridge to ODBC.
   if (provider.isEmpty() || providerBase(provider) == u"msdasql") return translateOdbcProvider(properties);
-  if (!isSqlServerProvider(provider)) return TranslationFailure{TranslationFailure::Kind::unsupportedProvider, provider};
+  if (!isSqlServerProvider(provider)) return TranslationFailure{TranslationFailure::Kind::UnsupportedProvider, provider};
   const QString driver = chooseSqlServerDriver(registeredDrivers);
-  if (driver.isEmpty()) return TranslationFailure{TranslationFailure::Kind::noSqlServerDriver, {}};
+  if (driver.isEmpty()) return TranslationFailure{TranslationFailure::Kind::NoSqlServerDriver, {}};
   return translateSqlServer(properties, driver);
 }
 

@@ -19,9 +19,9 @@ struct OdbcConnectTarget {
 
 struct TranslationFailure {
   enum class Kind {
-    unsupportedProvider,  // detail: the provider's name
-    noSqlServerDriver,    // no ODBC driver for SQL Server registered
-    unrepresentable,      // detail: the property whose value the driver cannot be given
+    UnsupportedProvider,  // detail: the provider's name
+    NoSqlServerDriver,    // no ODBC driver for SQL Server registered
+    Unrepresentable,      // detail: the property whose value the driver cannot be given
   };
   Kind kind;
   QString detail;

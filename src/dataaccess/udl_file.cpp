@@ -29,23 +29,23 @@ std::optional<QString> decode(const QByteArray& bytes) {
 
 UdlContent readUdl(const QByteArray& bytes) {
   using Kind = UdlContent::Kind;
-  if (bytes.isEmpty()) return {Kind::empty, {}};
+  if (bytes.isEmpty()) return {Kind::Empty, {}};
   const auto text = decode(bytes);
-  if (!text) return {Kind::notDataLink, {}};
+  if (!text) return {Kind::NotDataLink, {}};
 
   QStringList lines = text->split(u'\n');
   qsizetype index = 0;
   while (index < lines.size() && lines[index].trimmed().isEmpty()) ++index;
-  if (index == lines.size()) return {Kind::empty, {}};
-  if (lines[index].trimmed().compare(u"[oledb]", Qt::CaseInsensitive) != 0) return {Kind::notDataLink, {}};
+  if (index == lines.size()) return {Kind::Empty, {}};
+  if (lines[index].trimmed().compare(u"[oledb]", Qt::CaseInsensitive) != 0) return {Kind::NotDataLink, {}};
 
   QStringList properties;
   for (++index; index < lines.size(); ++index) {
     const QString line = lines[index].trimmed();
     if (!line.isEmpty() && !line.startsWith(u';')) properties << line;
   }
-  if (properties.isEmpty()) return {Kind::empty, {}};
-  return {Kind::initString, properties.join(u';')};
+  if (properties.isEmpty()) return {Kind::Empty, {}};
+  return {Kind::InitString, properties.join(u';')};
 }
 
 QByteArray writeUdl(const QString& initString) {

@@ -11,11 +11,11 @@ namespace dataaccess {
 
 struct UdlContent {
   enum class Kind {
-    initString,   // the file holds a data link; initString is its text
-    empty,        // no bytes, or nothing after the header: created but never saved from the editor
-    notDataLink,  // something else
+    InitString,   // the file holds a data link; initString is its text
+    Empty,        // no bytes, or nothing after the header: created but never saved from the editor
+    NotDataLink,  // something else
   };
-  Kind kind = Kind::notDataLink;
+  Kind kind = Kind::NotDataLink;
   QString initString;
   bool operator==(const UdlContent&) const = default;
 };

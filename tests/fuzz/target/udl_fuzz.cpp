@@ -33,8 +33,8 @@ void roundTrip(const dataaccess::UdlContent& content) {
   const QString written = dataaccess::composeInitString(*properties);
   const dataaccess::UdlContent reread = dataaccess::readUdl(dataaccess::writeUdl(written));
   // A string of nothing but separators has no properties, and its file is an empty data link.
-  const bool same = properties->empty() ? reread.kind == dataaccess::UdlContent::Kind::empty
-                                        : reread.kind == dataaccess::UdlContent::Kind::initString &&
+  const bool same = properties->empty() ? reread.kind == dataaccess::UdlContent::Kind::Empty
+                                        : reread.kind == dataaccess::UdlContent::Kind::InitString &&
                                               dataaccess::parseInitString(reread.initString) == properties;
   if (!same) fail("the file written for the properties does not read back", written);
 }
@@ -44,7 +44,7 @@ void roundTrip(const dataaccess::UdlContent& content) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   const dataaccess::UdlContent content = dataaccess::readUdl(bytes);
-  if (content.kind == dataaccess::UdlContent::Kind::initString) {
+  if (content.kind == dataaccess::UdlContent::Kind::InitString) {
     roundTrip(content);
     exercise(content.initString);
   }

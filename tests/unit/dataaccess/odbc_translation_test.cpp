@@ -107,14 +107,14 @@ TEST(TranslationFailures, NameWhatCannotBeServed) {
   const auto failure = [](const char* init, const QStringList& drivers) {
     const auto result = translateDataLink(properties(init), drivers);
     return std::holds_alternative<TranslationFailure>(result) ? std::get<TranslationFailure>(result)
-                                                              : TranslationFailure{Kind::noSqlServerDriver, q("ok?")};
+                                                              : TranslationFailure{Kind::NoSqlServerDriver, q("ok?")};
   };
   EXPECT_EQ(failure("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", freeTds),
-            (TranslationFailure{Kind::unsupportedProvider, q("Microsoft.Jet.OLEDB.4.0")}));
+            (TranslationFailure{Kind::UnsupportedProvider, q("Microsoft.Jet.OLEDB.4.0")}));
   EXPECT_EQ(failure("Provider=SQLOLEDB.1;Data Source=s", QStringList{q("PostgreSQL Unicode")}),
-            (TranslationFailure{Kind::noSqlServerDriver, {}}));
+            (TranslationFailure{Kind::NoSqlServerDriver, {}}));
   EXPECT_EQ(failure("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", freeTds),
-            (TranslationFailure{Kind::unrepresentable, q("PWD")}));
+            (TranslationFailure{Kind::Unrepresentable, q("PWD")}));
 }
 
 TEST(Providers, SqlServerFamilyWithAnyVersionAndCase) {

@@ -39,7 +39,7 @@ TEST(UdlWrite, WritesTheBytesOfTheWindowsEditor) {
 
 TEST(UdlWrite, RoundTripsUnicodeText) {
   const QString init = QString::fromUtf8("Provider=SQLOLEDB.1;Initial Catalog=\"库 ]'\";Data Source=𝔘,1433");
-  EXPECT_EQ(readUdl(dataaccess::writeUdl(init)), (UdlContent{Kind::initString, init}));
+  EXPECT_EQ(readUdl(dataaccess::writeUdl(init)), (UdlContent{Kind::InitString, init}));
 }
 
 struct ReadCase {
@@ -54,7 +54,7 @@ class UdlRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }
 
-const UdlContent link{Kind::initString, QString::fromUtf8(init)};
+const UdlContent link{Kind::InitString, QString::fromUtf8(init)};
 const QByteArray utf8 =
     QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + init + "\r\n";
 
@@ -69,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + init + "\n", link},
         ReadCase{"propertiesOnSeveralLines",
                  "[oledb]\n; comment\nProvider=SQLOLEDB.1\n\n; another\nData Source=srv\n",
-                 {Kind::initString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")}},
-        ReadCase{"zeroBytes", QByteArray(), {Kind::empty, {}}},
-        ReadCase{"onlyTheMark", QByteArray("\xFF\xFE"), {Kind::empty, {}}},
+                 {Kind::InitString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")}},
+        ReadCase{"zeroBytes", QByteArray(), {Kind::Empty, {}}},
+        ReadCase{"onlyTheMark", QByteArray("\xFF\xFE"), {Kind::Empty, {}}},
         ReadCase{"onlyTheHeader", utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"),
-                 {Kind::empty, {}}},
-        ReadCase{"oddLength", windowsFile() + QByteArray(1, 'x'), {Kind::notDataLink, {}}},
-        ReadCase{"noHeader", QByteArray(init), {Kind::notDataLink, {}}},
-        ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::notDataLink, {}}},
-        ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::notDataLink, {}}}),
+                 {Kind::Empty, {}}},
+        ReadCase{"oddLength", windowsFile() + QByteArray(1, 'x'), {Kind::NotDataLink, {}}},
+        ReadCase{"noHeader", QByteArray(init), {Kind::NotDataLink, {}}},
+        ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::NotDataLink, {}}},
+        ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::NotDataLink, {}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
