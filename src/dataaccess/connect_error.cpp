@@ -58,8 +58,8 @@ const DiagRecord* detailRecord(const std::vector<DiagRecord>& records) {
 
 // FreeTDS's numbers for a server that took the connection and then closed it before the login was answered:
 // 20017 "Unexpected EOF from the server", 20002 "Adaptive Server connection failed".
-constexpr SQLINTEGER freeTdsUnexpectedEof = 20017;
-constexpr SQLINTEGER freeTdsConnectionFailed = 20002;
+constexpr SQLINTEGER FreeTdsUnexpectedEof = 20017;
+constexpr SQLINTEGER FreeTdsConnectionFailed = 20002;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   const auto raise = [&](const QString& message) { return Error(message, detail->state, detail->native); };
 
   if (timedOut != records.end()) return raise(messages::loginTimedOut(server, loginTimeoutSeconds, detailText));
-  if (hasNative(records, freeTdsUnexpectedEof) || hasNative(records, freeTdsConnectionFailed))
+  if (hasNative(records, FreeTdsUnexpectedEof) || hasNative(records, FreeTdsConnectionFailed))
     return raise(messages::closedDuringLogin(server, detailText));
   // 08001: the client could not make the connection; 08S01: the link failed while it tried.
   if (hasState(records, u"08001") || hasState(records, u"08S01"))

@@ -10,7 +10,7 @@
 namespace dataaccess {
 namespace {
 
-const QString fileNameKey = QStringLiteral("file name");
+const QString FileNameKey = QStringLiteral("file name");
 
 InitProperties readDataLinkFile(const QString& path) {
   QFile file(path);
@@ -35,7 +35,7 @@ InitProperties readDataLinkFile(const QString& path) {
 OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
                                        const PasswordPrompt& prompt) {
   const auto own = parseInitString(connectionString);
-  const bool oleDb = own && (findProperty(*own, fileNameKey) || findProperty(*own, QStringLiteral("provider")));
+  const bool oleDb = own && (findProperty(*own, FileNameKey) || findProperty(*own, QStringLiteral("provider")));
   if (!oleDb) {
     QString odbc = connectionString.trimmed();
     if (!odbc.endsWith(u';')) odbc += u';';
@@ -44,13 +44,13 @@ OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QS
 
   InitProperties properties;
   QString source;
-  if (const auto path = findProperty(*own, fileNameKey)) {
+  if (const auto path = findProperty(*own, FileNameKey)) {
     source = *path;
     properties = readDataLinkFile(source);
   }
   // Properties written beside the file name complete or override those of the file.
   for (const auto& property : *own) {
-    if (property.key.compare(fileNameKey, Qt::CaseInsensitive) != 0) properties.push_back(property);
+    if (property.key.compare(FileNameKey, Qt::CaseInsensitive) != 0) properties.push_back(property);
   }
 
   if (needsPasswordPrompt(properties)) {
