@@ -9,9 +9,9 @@
 namespace cli {
 namespace {
 
-constexpr int dbccCompleted = 2528;
-constexpr int backupSucceeded = 3014;
-constexpr int backupTerminated = 3013;
+constexpr int DbccCompleted = 2528;
+constexpr int BackupSucceededNumber = 3014;
+constexpr int BackupTerminated = 3013;
 
 // The longest of names (case-folded, as the server compares them) that text names as a database. A name may
 // hold quotes itself, so every closing quote after an opening one is tried.
@@ -45,7 +45,7 @@ DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
                              const std::vector<dataaccess::ServerMessage>& messages) {
   QSet<QString> folded;
   for (const QString& name : names) folded.insert(name.toCaseFolded());
-  const int finishedSign = batch == Batch::Backup ? backupSucceeded : dbccCompleted;
+  const int finishedSign = batch == Batch::Backup ? BackupSucceededNumber : DbccCompleted;
 
   DatabaseTally tally;
   Run run;
@@ -63,7 +63,7 @@ DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
     if (named) run.name = *named;
     if (message.error && message.number != 0) run.refused = true;
     if (!message.error && message.number == finishedSign) run.finished = true;
-    if (batch == Batch::Backup && (message.number == backupSucceeded || message.number == backupTerminated)) count();
+    if (batch == Batch::Backup && (message.number == BackupSucceededNumber || message.number == BackupTerminated)) count();
   }
   count();
   tally.neither = std::max(0, int(folded.size()) - tally.done - tally.refused);
