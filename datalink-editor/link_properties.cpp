@@ -5,13 +5,13 @@
 namespace datalinkeditor {
 namespace {
 
-const QString providerKey = QStringLiteral("Provider");
-const QString serverKey = QStringLiteral("Data Source");
-const QString integratedKey = QStringLiteral("Integrated Security");
-const QString userKey = QStringLiteral("User ID");
-const QString passwordKey = QStringLiteral("Password");
-const QString persistKey = QStringLiteral("Persist Security Info");
-const QString databaseKey = QStringLiteral("Initial Catalog");
+const QString ProviderKey = QStringLiteral("Provider");
+const QString ServerKey = QStringLiteral("Data Source");
+const QString IntegratedKey = QStringLiteral("Integrated Security");
+const QString UserKey = QStringLiteral("User ID");
+const QString PasswordKey = QStringLiteral("Password");
+const QString PersistKey = QStringLiteral("Persist Security Info");
+const QString DatabaseKey = QStringLiteral("Initial Catalog");
 
 bool sameKey(const dataaccess::InitProperty& property, const QString& key) {
   return property.key.trimmed().compare(key, Qt::CaseInsensitive) == 0;
@@ -65,50 +65,50 @@ void LinkProperties::removeKey(const QString& key) {
   std::erase_if(all_, [&](const auto& p) { return sameKey(p, key); });
 }
 
-QString LinkProperties::provider() const { return get(providerKey).value_or(QString()); }
-void LinkProperties::setProvider(const QString& provider) { set(providerKey, provider); }
+QString LinkProperties::provider() const { return get(ProviderKey).value_or(QString()); }
+void LinkProperties::setProvider(const QString& provider) { set(ProviderKey, provider); }
 
-QString LinkProperties::server() const { return get(serverKey).value_or(QString()); }
-void LinkProperties::setServer(const QString& server) { setOrRemove(serverKey, server); }
+QString LinkProperties::server() const { return get(ServerKey).value_or(QString()); }
+void LinkProperties::setServer(const QString& server) { setOrRemove(ServerKey, server); }
 
-bool LinkProperties::integratedSecurity() const { return isOn(get(integratedKey).value_or(QString())); }
+bool LinkProperties::integratedSecurity() const { return isOn(get(IntegratedKey).value_or(QString())); }
 
 void LinkProperties::setIntegratedSecurity(bool on) {
   if (on) {
-    set(integratedKey, QStringLiteral("SSPI"));
-    removeKey(passwordKey);
+    set(IntegratedKey, QStringLiteral("SSPI"));
+    removeKey(PasswordKey);
   } else {
-    removeKey(integratedKey);
+    removeKey(IntegratedKey);
   }
 }
 
-QString LinkProperties::user() const { return get(userKey).value_or(QString()); }
-void LinkProperties::setUser(const QString& user) { set(userKey, user); }
+QString LinkProperties::user() const { return get(UserKey).value_or(QString()); }
+void LinkProperties::setUser(const QString& user) { set(UserKey, user); }
 
-QString LinkProperties::password() const { return get(passwordKey).value_or(QString()); }
-void LinkProperties::setPassword(const QString& password) { setOrRemove(passwordKey, password); }
+QString LinkProperties::password() const { return get(PasswordKey).value_or(QString()); }
+void LinkProperties::setPassword(const QString& password) { setOrRemove(PasswordKey, password); }
 
 bool LinkProperties::blankPassword() const {
-  const auto password = get(passwordKey);
+  const auto password = get(PasswordKey);
   return password && password->isEmpty();
 }
 
 void LinkProperties::setBlankPassword(bool on) {
   if (on) {
-    set(passwordKey, QString());
+    set(PasswordKey, QString());
   } else {
-    removeKey(passwordKey);
+    removeKey(PasswordKey);
   }
 }
 
-bool LinkProperties::savePassword() const { return isOn(get(persistKey).value_or(QString())); }
+bool LinkProperties::savePassword() const { return isOn(get(PersistKey).value_or(QString())); }
 
 void LinkProperties::setSavePassword(bool on) {
-  set(persistKey, on ? QStringLiteral("True") : QStringLiteral("False"));
+  set(PersistKey, on ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-QString LinkProperties::database() const { return get(databaseKey).value_or(QString()); }
-void LinkProperties::setDatabase(const QString& database) { setOrRemove(databaseKey, database); }
+QString LinkProperties::database() const { return get(DatabaseKey).value_or(QString()); }
+void LinkProperties::setDatabase(const QString& database) { setOrRemove(DatabaseKey, database); }
 
 void LinkProperties::setKey(size_t row, const QString& key) { all_.at(row).key = key; }
 void LinkProperties::setValue(size_t row, const QString& value) { all_.at(row).value = value; }
@@ -122,10 +122,10 @@ QString LinkProperties::databaseListConnectionString() const { return connection
 QString LinkProperties::connectionString(bool withDatabase) const {
   dataaccess::InitProperties properties;
   std::copy_if(all_.begin(), all_.end(), std::back_inserter(properties), [&](const auto& p) {
-    return !p.key.trimmed().isEmpty() && (withDatabase || !sameKey(p, databaseKey));
+    return !p.key.trimmed().isEmpty() && (withDatabase || !sameKey(p, DatabaseKey));
   });
   // Without a password the data-access layer would ask for one; the pages' empty field is the answer.
-  if (!integratedSecurity() && !user().isEmpty() && !get(passwordKey)) properties.push_back({passwordKey, QString()});
+  if (!integratedSecurity() && !user().isEmpty() && !get(PasswordKey)) properties.push_back({PasswordKey, QString()});
   return dataaccess::composeInitString(properties);
 }
 

@@ -10,15 +10,15 @@
 namespace datalinkeditor {
 namespace {
 
-const QStringList windowsOrder{
+const QStringList WindowsOrder{
     QStringLiteral("provider"),      QStringLiteral("password"),        QStringLiteral("integrated security"),
     QStringLiteral("persist security info"), QStringLiteral("user id"), QStringLiteral("initial catalog"),
     QStringLiteral("data source"),
 };
 
 qsizetype rank(const dataaccess::InitProperty& property) {
-  const qsizetype index = windowsOrder.indexOf(property.key.trimmed().toLower());
-  return index < 0 ? windowsOrder.size() : index;
+  const qsizetype index = WindowsOrder.indexOf(property.key.trimmed().toLower());
+  return index < 0 ? WindowsOrder.size() : index;
 }
 
 bool isPassword(const dataaccess::InitProperty& property) { return rank(property) == 1; }
