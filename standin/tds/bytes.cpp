@@ -1,4 +1,4 @@
-#include "bytes.h"
+#include "tds/bytes.h"
 
 namespace standin::tds {
 

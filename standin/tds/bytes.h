@@ -2,7 +2,7 @@
 // Little helpers for composing and reading the byte layouts of TDS: fixed-width integers in either byte order,
 // UTF-16LE text, and a bounded reader that refuses to run past its input.
 
-#include "protocol.h"
+#include "tds/protocol.h"
 
 #include <cstdint>
 #include <span>

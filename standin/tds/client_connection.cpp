@@ -1,10 +1,10 @@
-#include "client_connection.h"
+#include "tds/client_connection.h"
 
-#include "login7.h"
-#include "packet.h"
-#include "prelogin.h"
-#include "requests.h"
-#include "tds_reply.h"
+#include "tds/login7.h"
+#include "tds/packet.h"
+#include "tds/prelogin.h"
+#include "tds/requests.h"
+#include "tds/tds_reply.h"
 
 #include <poll.h>
 #include <sys/socket.h>

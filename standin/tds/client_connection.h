@@ -3,9 +3,8 @@
 // batches through an engine session, RPC and transaction requests, and attentions. Bad input ends this connection
 // and nothing else.
 
-#include "journal.h"
-
 #include "engine/engine.h"
+#include "tds/journal.h"
 
 namespace standin::tds {
 

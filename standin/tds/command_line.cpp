@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "tds/command_line.h"
 
-#include "protocol.h"
+#include "tds/protocol.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,8 +3,8 @@
 //   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
 //           [--packet-size N] [--login-fault close|silent] [--collation ci|cs]
 
-#include "client_connection.h"
 #include "engine/engine.h"
+#include "tds/client_connection.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "journal.h"
+#include "tds/journal.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "listener.h"
+#include "tds/listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

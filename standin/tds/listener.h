@@ -1,7 +1,7 @@
 #pragma once
 // The listening socket on 127.0.0.1 and the connection threads it starts.
 
-#include "client_connection.h"
+#include "tds/client_connection.h"
 
 #include <atomic>
 #include <cstdint>

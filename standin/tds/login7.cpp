@@ -1,4 +1,4 @@
-#include "login7.h"
+#include "tds/login7.h"
 
 namespace standin::tds {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // LOGIN7: the fields of a login request that this server uses, read with every offset checked.
 
-#include "bytes.h"
+#include "tds/bytes.h"
 
 #include <string>
 

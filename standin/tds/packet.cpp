@@ -1,4 +1,4 @@
-#include "packet.h"
+#include "tds/packet.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Packet framing: client messages gathered from packets as bytes arrive, and reply messages cut into packets of
 // the negotiated size.
 
-#include "bytes.h"
+#include "tds/bytes.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "prelogin.h"
+#include "tds/prelogin.h"
 
 namespace standin::tds {
 namespace {

@@ -2,7 +2,7 @@
 // PRELOGIN: the client's option table is checked for sound bounds (options this server does not know are
 // skipped), and the answer refuses encryption, which makes FreeTDS log in in the clear.
 
-#include "bytes.h"
+#include "tds/bytes.h"
 
 namespace standin::tds {
 

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "tds/protocol.h"
 
 namespace standin::tds {
 

@@ -1,4 +1,4 @@
-#include "requests.h"
+#include "tds/requests.h"
 
 #include <iterator>
 

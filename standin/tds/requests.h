@@ -1,7 +1,7 @@
 #pragma once
 // Reading the requests that follow the login: SQL batch text and the name of a called procedure.
 
-#include "bytes.h"
+#include "tds/bytes.h"
 
 #include <string>
 

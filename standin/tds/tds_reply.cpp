@@ -1,4 +1,4 @@
-#include "tds_reply.h"
+#include "tds/tds_reply.h"
 
 #include <stdexcept>
 

@@ -3,8 +3,8 @@
 // held back until the next token shows whether it is the last of the reply, so every DONE but the last carries
 // MORE.
 
-#include "packet.h"
-#include "tokens.h"
+#include "tds/packet.h"
+#include "tds/tokens.h"
 
 #include <functional>
 #include <optional>

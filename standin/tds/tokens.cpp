@@ -1,4 +1,4 @@
-#include "tokens.h"
+#include "tds/tokens.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The token writer: one small function per reply token, each appending that token's exact bytes. Widths that
 // changed between versions follow the version the login answer announced.
 
-#include "bytes.h"
 #include "engine/engine.h"
+#include "tds/bytes.h"
 
 #include <string_view>
 #include <vector>
