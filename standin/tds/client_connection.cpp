@@ -125,8 +125,8 @@ class Connection {
     if (!message) return false;
     if (message->type != packet::Login7) throw ProtocolError("a request before the login");
     context_.journal.record(number_, "login");
-    if (context_.loginFault == LoginFault::close) return false;
-    if (context_.loginFault == LoginFault::silent) {
+    if (context_.loginFault == LoginFault::Close) return false;
+    if (context_.loginFault == LoginFault::Silent) {
       while (read(NoLimit)) {
       }
       return false;

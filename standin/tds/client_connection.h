@@ -10,7 +10,7 @@ namespace standin::tds {
 
 // What the server does with a client's LOGIN7, for tests of clients facing a broken server: answer it, close the
 // connection at once, or never answer.
-enum class LoginFault { none, close, silent };
+enum class LoginFault { None, Close, Silent };
 
 struct ClientContext {
   Server& server;
@@ -19,7 +19,7 @@ struct ClientContext {
   // The packet size announced to every client; 0: the size the client asks for. FreeTDS never asks for less than
   // 4096, so small packets can only be had this way.
   size_t packetSize = 0;
-  LoginFault loginFault = LoginFault::none;
+  LoginFault loginFault = LoginFault::None;
 };
 
 // Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.

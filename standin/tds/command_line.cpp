@@ -73,8 +73,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--packet-size") {
       line.packetSize = parsePacketSize(value);
     } else if (option == "--login-fault") {
-      if (value == "close") line.loginFault = LoginFault::close;
-      else if (value == "silent") line.loginFault = LoginFault::silent;
+      if (value == "close") line.loginFault = LoginFault::Close;
+      else if (value == "silent") line.loginFault = LoginFault::Silent;
       else throw UsageError("--login-fault: close or silent, not " + value);
     } else if (option == "--collation") {
       if (value != "ci" && value != "cs") throw UsageError("--collation: ci or cs, not " + value);

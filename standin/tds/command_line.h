@@ -17,7 +17,7 @@ struct CommandLine {
   ServerOptions server;
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
-  LoginFault loginFault = LoginFault::none;
+  LoginFault loginFault = LoginFault::None;
   bool caseSensitive = false;  // the instance's collation
 };
 

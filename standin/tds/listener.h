@@ -15,7 +15,7 @@ class Listener {
  public:
   // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
   Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0,
-           LoginFault loginFault = LoginFault::none);
+           LoginFault loginFault = LoginFault::None);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;

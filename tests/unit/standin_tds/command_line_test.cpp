@@ -17,8 +17,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(line.server.clock, "2024-02-29 23:59:58");
   EXPECT_EQ(line.server.delays, (std::map<std::string, double>{{"backup", 2.5}, {"shrink", 0.0}}));
   EXPECT_EQ(line.packetSize, 512u);
-  EXPECT_EQ(line.loginFault, LoginFault::silent);
-  EXPECT_EQ(parseCommandLine({"--state", "d", "--login-fault", "close"}).loginFault, LoginFault::close);
+  EXPECT_EQ(line.loginFault, LoginFault::Silent);
+  EXPECT_EQ(parseCommandLine({"--state", "d", "--login-fault", "close"}).loginFault, LoginFault::Close);
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--collation", "cs"}).caseSensitive);
   EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
 
@@ -28,7 +28,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_FALSE(plain.server.clock);
   EXPECT_TRUE(plain.server.delays.empty());
   EXPECT_EQ(plain.packetSize, 0u);
-  EXPECT_EQ(plain.loginFault, LoginFault::none);
+  EXPECT_EQ(plain.loginFault, LoginFault::None);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
