@@ -3,22 +3,22 @@
 
 namespace standin {
 
-Message untrustedLoginMessage() { return message(messages::untrustedLogin); }
+Message untrustedLoginMessage() { return message(messages::UntrustedLogin); }
 
-Message loginFailedMessage(const std::string& login) { return message(messages::loginFailed, {login}); }
+Message loginFailedMessage(const std::string& login) { return message(messages::LoginFailed, {login}); }
 
 Message databaseChangedAtLoginMessage(const std::string& database) {
-  return message(messages::databaseChangedAtLogin, {database});
+  return message(messages::DatabaseChangedAtLogin, {database});
 }
 
 Message languageChangedMessage(const std::string& language) {
-  return message(messages::languageChanged, {language});
+  return message(messages::LanguageChanged, {language});
 }
 
 Message rpcNotSupportedMessage(const std::string& procedure) {
-  return message(messages::rpcNotSupported, {procedure});
+  return message(messages::RpcNotSupported, {procedure});
 }
 
-Message batchFailedMessage() { return message(messages::batchFailedInside); }
+Message batchFailedMessage() { return message(messages::BatchFailedInside); }
 
 }  // namespace standin

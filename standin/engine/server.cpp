@@ -49,7 +49,7 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   std::string wanted = database.empty() ? "master" : database;
   Database* db = instance_.catalog().find(wanted);
   bool allowed = db && l && !db->offline && mayConnect(*l, *db);
-  if (!allowed) throw LoginRefused{message(messages::loginDatabaseRefused, {wanted})};
+  if (!allowed) throw LoginRefused{message(messages::LoginDatabaseRefused, {wanted})};
   return std::make_unique<SessionImpl>(instance_, l->name, db->name, spid);
 }
 

@@ -49,251 +49,251 @@ Message message(const MessageKind& kind, std::initializer_list<MessageArg> args 
 namespace messages {
 
 // ---- syntax and names, found when a batch is parsed
-inline constexpr MessageKind syntaxError{102, 15, 1, "Incorrect syntax near '%ls'."};
-inline constexpr MessageKind syntaxErrorAtKeyword{156, 15, 1, "Incorrect syntax near the keyword '%ls'."};
-inline constexpr MessageKind unclosedQuotation{105, 15, 1, "Unclosed quotation mark after the character string '%ls'."};
-inline constexpr MessageKind unclosedComment{113, 15, 1, "Missing end comment mark '*/'."};
-inline constexpr MessageKind notSupported{40517, 16, 1,
+inline constexpr MessageKind SyntaxError{102, 15, 1, "Incorrect syntax near '%ls'."};
+inline constexpr MessageKind SyntaxErrorAtKeyword{156, 15, 1, "Incorrect syntax near the keyword '%ls'."};
+inline constexpr MessageKind UnclosedQuotation{105, 15, 1, "Unclosed quotation mark after the character string '%ls'."};
+inline constexpr MessageKind UnclosedComment{113, 15, 1, "Missing end comment mark '*/'."};
+inline constexpr MessageKind NotSupported{40517, 16, 1,
                                           "Keyword or statement option '%ls' is not supported by this server."};
-inline constexpr MessageKind undeclaredVariable{137, 15, 2, "Must declare the scalar variable \"%ls\"."};
-inline constexpr MessageKind variableDeclaredTwice{
+inline constexpr MessageKind UndeclaredVariable{137, 15, 2, "Must declare the scalar variable \"%ls\"."};
+inline constexpr MessageKind VariableDeclaredTwice{
     134, 16, 1,
     "The variable name '%ls' has already been declared. Variable names must be unique within a query batch or "
     "stored procedure."};
-inline constexpr MessageKind breakOutsideLoop{135, 15, 1,
+inline constexpr MessageKind BreakOutsideLoop{135, 15, 1,
                                               "Cannot use a BREAK statement outside the scope of a WHILE statement."};
-inline constexpr MessageKind continueOutsideLoop{
+inline constexpr MessageKind ContinueOutsideLoop{
     136, 15, 1, "Cannot use a CONTINUE statement outside the scope of a WHILE statement."};
-inline constexpr MessageKind nestedTooDeeply{
+inline constexpr MessageKind NestedTooDeeply{
     191, 15, 1,
     "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."};
-inline constexpr MessageKind unknownSetOption{195, 15, 1, "'%ls' is not a recognized SET option."};
-inline constexpr MessageKind unknownFunction{195, 15, 1, "'%ls' is not a recognized built-in function name."};
-inline constexpr MessageKind unknownType{2715, 16, 1, "Column, parameter, or variable #%d: Cannot find data type %ls."};
-inline constexpr MessageKind invalidLength{1001, 16, 1, "Line %d: Length or precision specification %d is invalid."};
-inline constexpr MessageKind numberOutOfRange{
+inline constexpr MessageKind UnknownSetOption{195, 15, 1, "'%ls' is not a recognized SET option."};
+inline constexpr MessageKind UnknownFunction{195, 15, 1, "'%ls' is not a recognized built-in function name."};
+inline constexpr MessageKind UnknownType{2715, 16, 1, "Column, parameter, or variable #%d: Cannot find data type %ls."};
+inline constexpr MessageKind InvalidLength{1001, 16, 1, "Line %d: Length or precision specification %d is invalid."};
+inline constexpr MessageKind NumberOutOfRange{
     1007, 15, 1, "The number '%ls' is out of the range for numeric representation (maximum precision 38)."};
-inline constexpr MessageKind typeTooLarge{
+inline constexpr MessageKind TypeTooLarge{
     131, 16, 1, "The size (%d) given to the type '%ls' exceeds the maximum allowed for any data type (%d)."};
-inline constexpr MessageKind fileNameClauseMissing{1028, 16, 1,
+inline constexpr MessageKind FileNameClauseMissing{1028, 16, 1,
                                                    "The NAME clause is required for this file specification."};
-inline constexpr MessageKind fileSizeTooLarge{
+inline constexpr MessageKind FileSizeTooLarge{
     1842, 16, 1,
     "The file size, max size cannot be greater than 2147483647 in units of a page size. The file growth cannot be "
     "greater than 2147483647 in units of both page size and percentage."};
-inline constexpr MessageKind identifierTooLong{103, 15, 4,
+inline constexpr MessageKind IdentifierTooLong{103, 15, 4,
                                                "The identifier that starts with '%ls' is too long. Maximum length is "
                                                "128."};
-inline constexpr MessageKind assignmentWithRetrieval{
+inline constexpr MessageKind AssignmentWithRetrieval{
     141, 15, 1,
     "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."};
 
 // ---- values and expressions
-inline constexpr MessageKind dateConversionFailed{
+inline constexpr MessageKind DateConversionFailed{
     241, 16, 1, "Conversion failed when converting date and/or time from character string."};
-inline constexpr MessageKind conversionFailed{
+inline constexpr MessageKind ConversionFailed{
     245, 16, 1, "Conversion failed when converting the %ls value '%ls' to data type %ls."};
-inline constexpr MessageKind conversionNotAllowed{529, 16, 1,
+inline constexpr MessageKind ConversionNotAllowed{529, 16, 1,
                                                   "Explicit conversion from data type datetime to %ls is not allowed."};
-inline constexpr MessageKind intOverflow{8115, 16, 1,
+inline constexpr MessageKind IntOverflow{8115, 16, 1,
                                          "Arithmetic overflow error converting expression to data type int."};
-inline constexpr MessageKind arithmeticOverflow = withState(intOverflow, 2);
-inline constexpr MessageKind typeOverflow{220, 16, 1, "Arithmetic overflow error for data type %ls, value = %ls."};
-inline constexpr MessageKind divideByZero{8134, 16, 1, "Divide by zero error encountered."};
-inline constexpr MessageKind invalidOperand{8117, 16, 1, "Operand data type %ls is invalid for %ls operator."};
-inline constexpr MessageKind notACondition{
+inline constexpr MessageKind ArithmeticOverflow = withState(IntOverflow, 2);
+inline constexpr MessageKind TypeOverflow{220, 16, 1, "Arithmetic overflow error for data type %ls, value = %ls."};
+inline constexpr MessageKind DivideByZero{8134, 16, 1, "Divide by zero error encountered."};
+inline constexpr MessageKind InvalidOperand{8117, 16, 1, "Operand data type %ls is invalid for %ls operator."};
+inline constexpr MessageKind NotACondition{
     4145, 15, 1, "An expression of non-boolean type specified in a context where a condition is expected."};
-inline constexpr MessageKind argumentCount{174, 15, 1, "The %ls function requires %d argument(s)."};
-inline constexpr MessageKind coalesceArguments{189, 15, 1, "The coalesce function requires 2 to 254 arguments."};
-inline constexpr MessageKind invalidLengthArgument{536, 16, 1, "Invalid length parameter passed to the %ls function."};
-inline constexpr MessageKind invalidSubstringLength{537, 16, 1,
+inline constexpr MessageKind ArgumentCount{174, 15, 1, "The %ls function requires %d argument(s)."};
+inline constexpr MessageKind CoalesceArguments{189, 15, 1, "The coalesce function requires 2 to 254 arguments."};
+inline constexpr MessageKind InvalidLengthArgument{536, 16, 1, "Invalid length parameter passed to the %ls function."};
+inline constexpr MessageKind InvalidSubstringLength{537, 16, 1,
                                                     "Invalid length parameter passed to the substring function."};
-inline constexpr MessageKind waitforTimeSyntax{148, 15, 1,
+inline constexpr MessageKind WaitforTimeSyntax{148, 15, 1,
                                                "Incorrect time syntax in time string '%ls' used with WAITFOR."};
-inline constexpr MessageKind raiserrorSeverityNeedsLog{
+inline constexpr MessageKind RaiserrorSeverityNeedsLog{
     2754, 16, 1,
     "Error severity levels greater than 18 can only be specified by members of the sysadmin role, using the WITH "
     "LOG option."};
-inline constexpr MessageKind raiserrorNumberUnknown{
+inline constexpr MessageKind RaiserrorNumberUnknown{
     18054, 16, 1,
     "Error %d, severity %d, state %d was raised, but no message with that error number was found in sys.messages. "
     "If error is larger than 50000, make sure the user-defined message is added using sp_addmessage."};
 
 // ---- queries
-inline constexpr MessageKind invalidObject{208, 16, 1, "Invalid object name '%ls'."};
-inline constexpr MessageKind invalidColumn{207, 16, 1, "Invalid column name '%ls'."};
-inline constexpr MessageKind unboundIdentifier{4104, 16, 1, "The multi-part identifier \"%ls\" could not be bound."};
-inline constexpr MessageKind notInAggregate{
+inline constexpr MessageKind InvalidObject{208, 16, 1, "Invalid object name '%ls'."};
+inline constexpr MessageKind InvalidColumn{207, 16, 1, "Invalid column name '%ls'."};
+inline constexpr MessageKind UnboundIdentifier{4104, 16, 1, "The multi-part identifier \"%ls\" could not be bound."};
+inline constexpr MessageKind NotInAggregate{
     8120, 16, 1,
     "Column '%ls' is invalid in the select list because it is not contained in either an aggregate function or the "
     "GROUP BY clause."};
-inline constexpr MessageKind starInAggregate{8120, 16, 1, "Column '*' is invalid in the select list."};
-inline constexpr MessageKind aggregateInWhere{
+inline constexpr MessageKind StarInAggregate{8120, 16, 1, "Column '*' is invalid in the select list."};
+inline constexpr MessageKind AggregateInWhere{
     147, 15, 1,
     "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a "
     "select list, and the column being aggregated is an outer reference."};
-inline constexpr MessageKind subqueryColumns{
+inline constexpr MessageKind SubqueryColumns{
     116, 16, 1,
     "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."};
-inline constexpr MessageKind subqueryRows{
+inline constexpr MessageKind SubqueryRows{
     512, 16, 1,
     "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or "
     "when the subquery is used as an expression."};
-inline constexpr MessageKind noTable{263, 16, 1, "Must specify table to select from."};
-inline constexpr MessageKind orderPosition{
+inline constexpr MessageKind NoTable{263, 16, 1, "Must specify table to select from."};
+inline constexpr MessageKind OrderPosition{
     108, 16, 1, "The ORDER BY position number %d is out of range of the number of items in the select list."};
-inline constexpr MessageKind topNotInteger{1060, 16, 1, "The number of rows in the TOP clause must be an integer."};
+inline constexpr MessageKind TopNotInteger{1060, 16, 1, "The number of rows in the TOP clause must be an integer."};
 
 // ---- cursors
-inline constexpr MessageKind cursorExists{16915, 16, 1, "A cursor with the name '%ls' already exists."};
-inline constexpr MessageKind cursorMissing{16916, 16, 1, "A cursor with the name '%ls' does not exist."};
-inline constexpr MessageKind cursorAlreadyOpen{16905, 16, 1, "The cursor is already open."};
-inline constexpr MessageKind cursorNotOpen{16917, 16, 1, "Cursor is not open."};
-inline constexpr MessageKind cursorNotOpenToClose = withState(cursorNotOpen, 2);
-inline constexpr MessageKind fetchForwardOnly{16911, 16, 1,
+inline constexpr MessageKind CursorExists{16915, 16, 1, "A cursor with the name '%ls' already exists."};
+inline constexpr MessageKind CursorMissing{16916, 16, 1, "A cursor with the name '%ls' does not exist."};
+inline constexpr MessageKind CursorAlreadyOpen{16905, 16, 1, "The cursor is already open."};
+inline constexpr MessageKind CursorNotOpen{16917, 16, 1, "Cursor is not open."};
+inline constexpr MessageKind CursorNotOpenToClose = withState(CursorNotOpen, 2);
+inline constexpr MessageKind FetchForwardOnly{16911, 16, 1,
                                               "fetch: The fetch type %ls cannot be used with forward only cursors."};
-inline constexpr MessageKind fetchIntoCount{
+inline constexpr MessageKind FetchIntoCount{
     16924, 16, 1,
     "Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."};
 
 // ---- procedures and dynamic SQL
-inline constexpr MessageKind procedureMissing{2812, 16, 62, "Could not find stored procedure '%ls'."};
-inline constexpr MessageKind parameterMissing{201, 16, 1,
+inline constexpr MessageKind ProcedureMissing{2812, 16, 62, "Could not find stored procedure '%ls'."};
+inline constexpr MessageKind ParameterMissing{201, 16, 1,
                                               "Procedure or function '%ls' expects parameter '%ls', which was not "
                                               "supplied."};
-inline constexpr MessageKind parameterType{214, 16, 1, "Procedure expects parameter '%ls' of type '%ls'."};
-inline constexpr MessageKind nestingLevelExceeded{
+inline constexpr MessageKind ParameterType{214, 16, 1, "Procedure expects parameter '%ls' of type '%ls'."};
+inline constexpr MessageKind NestingLevelExceeded{
     217, 16, 1, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit %d)."};
-inline constexpr MessageKind tooManyArguments{8144, 16, 1,
+inline constexpr MessageKind TooManyArguments{8144, 16, 1,
                                               "Procedure or function %ls has too many arguments specified."};
-inline constexpr MessageKind notAParameter{8145, 16, 1, "%ls is not a parameter for procedure %ls."};
-inline constexpr MessageKind parameterNotOutput{
+inline constexpr MessageKind NotAParameter{8145, 16, 1, "%ls is not a parameter for procedure %ls."};
+inline constexpr MessageKind ParameterNotOutput{
     8162, 16, 1,
     "The formal parameter \"%ls\" was not declared as an OUTPUT parameter, but the actual parameter passed in "
     "requested output."};
-inline constexpr MessageKind outputConstant{179, 16, 1,
+inline constexpr MessageKind OutputConstant{179, 16, 1,
                                             "Cannot use the OUTPUT option when passing a constant to a stored "
                                             "procedure."};
-inline constexpr MessageKind parameterNotSupplied{
+inline constexpr MessageKind ParameterNotSupplied{
     8178, 16, 1, "The parameterized query '(%ls)%ls' expects the parameter '%ls', which was not supplied."};
 
 // ---- databases
-inline constexpr MessageKind databaseMissing{911, 16, 1,
+inline constexpr MessageKind DatabaseMissing{911, 16, 1,
                                              "Database '%ls' does not exist. Make sure that the name is entered "
                                              "correctly."};
-inline constexpr MessageKind databaseOffline{942, 14, 4, "Database '%ls' cannot be opened because it is offline."};
-inline constexpr MessageKind databaseNoAccess{
+inline constexpr MessageKind DatabaseOffline{942, 14, 4, "Database '%ls' cannot be opened because it is offline."};
+inline constexpr MessageKind DatabaseNoAccess{
     916, 14, 1,
     "The server principal \"%ls\" is not able to access the database \"%ls\" under the current security context."};
-inline constexpr MessageKind databaseChanged{5701, 0, 1, "Changed database context to '%ls'."};
-inline constexpr MessageKind databaseChangedAtLogin = withState(databaseChanged, 2);
+inline constexpr MessageKind DatabaseChanged{5701, 0, 1, "Changed database context to '%ls'."};
+inline constexpr MessageKind DatabaseChangedAtLogin = withState(DatabaseChanged, 2);
 
 // ---- the login and the requests of the protocol
-inline constexpr MessageKind languageChanged{5703, 0, 1, "Changed language setting to %ls."};
-inline constexpr MessageKind untrustedLogin{
+inline constexpr MessageKind LanguageChanged{5703, 0, 1, "Changed language setting to %ls."};
+inline constexpr MessageKind UntrustedLogin{
     18452, 14, 1,
     "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication."};
-inline constexpr MessageKind loginFailed{18456, 14, 1, "Login failed for user '%ls'."};
-inline constexpr MessageKind loginDatabaseRefused{4060, 11, 1,
+inline constexpr MessageKind LoginFailed{18456, 14, 1, "Login failed for user '%ls'."};
+inline constexpr MessageKind LoginDatabaseRefused{4060, 11, 1,
                                                   "Cannot open database \"%ls\" requested by the login. The login "
                                                   "failed."};
-inline constexpr MessageKind rpcNotSupported{
+inline constexpr MessageKind RpcNotSupported{
     40517, 16, 1, "Remote procedure calls (%ls) are not supported by this server; send the statement as a SQL batch."};
 // A fault of the stand-in itself: its cause goes to the server's standard error, never to the client.
-inline constexpr MessageKind batchFailedInside{50000, 16, 1, "The batch failed inside the server."};
-inline constexpr MessageKind alterDenied{
+inline constexpr MessageKind BatchFailedInside{50000, 16, 1, "The batch failed inside the server."};
+inline constexpr MessageKind AlterDenied{
     5011, 14, 9,
     "User does not have permission to alter database '%ls', the database does not exist, or the database is not in "
     "a state that allows access checks."};
-inline constexpr MessageKind alterDeniedMissing = withState(alterDenied, 5);
-inline constexpr MessageKind alterDeniedOffline = withState(alterDenied, 7);
-inline constexpr MessageKind alterFailed{5069, 16, 1, "ALTER DATABASE statement failed."};
-inline constexpr MessageKind optionNotSettable{5058, 16, 1, "Option '%ls' cannot be set in database '%ls'."};
-inline constexpr MessageKind notWritable{
+inline constexpr MessageKind AlterDeniedMissing = withState(AlterDenied, 5);
+inline constexpr MessageKind AlterDeniedOffline = withState(AlterDenied, 7);
+inline constexpr MessageKind AlterFailed{5069, 16, 1, "ALTER DATABASE statement failed."};
+inline constexpr MessageKind OptionNotSettable{5058, 16, 1, "Option '%ls' cannot be set in database '%ls'."};
+inline constexpr MessageKind NotWritable{
     5004, 16, 1,
     "To use ALTER DATABASE, the database must be in a writable state in which a checkpoint can be executed."};
-inline constexpr MessageKind databaseInUseByOthers{
+inline constexpr MessageKind DatabaseInUseByOthers{
     5070, 16, 2, "Database state cannot be changed while other users are using the database '%ls'"};
-inline constexpr MessageKind fileNameInUse{1828, 16, 3,
+inline constexpr MessageKind FileNameInUse{1828, 16, 3,
                                            "The logical file name \"%ls\" is already in use. Choose a different name."};
-inline constexpr MessageKind permissionDenied{262, 14, 1, "%ls permission denied in database '%ls'."};
-inline constexpr MessageKind databaseExists{1801, 16, 3,
+inline constexpr MessageKind PermissionDenied{262, 14, 1, "%ls permission denied in database '%ls'."};
+inline constexpr MessageKind DatabaseExists{1801, 16, 3,
                                             "Database '%ls' already exists. Choose a different database name."};
-inline constexpr MessageKind dropMissing{
+inline constexpr MessageKind DropMissing{
     3701, 11, 1, "Cannot drop the database '%ls', because it does not exist or you do not have permission."};
-inline constexpr MessageKind dropDenied = withSeverity(dropMissing, 14);
-inline constexpr MessageKind dropSystemDatabase{3708, 16, 1,
+inline constexpr MessageKind DropDenied = withSeverity(DropMissing, 14);
+inline constexpr MessageKind DropSystemDatabase{3708, 16, 1,
                                                 "Cannot drop the database '%ls' because it is a system database."};
-inline constexpr MessageKind databaseInUse{3702, 16, 4, "Cannot drop database \"%ls\" because it is currently in use."};
-inline constexpr MessageKind stateNotSaved{3624, 20, 1, "The server could not save its state: %ls"};
+inline constexpr MessageKind DatabaseInUse{3702, 16, 4, "Cannot drop database \"%ls\" because it is currently in use."};
+inline constexpr MessageKind StateNotSaved{3624, 20, 1, "The server could not save its state: %ls"};
 
 // ---- principals and rights
-inline constexpr MessageKind actionDenied{15247, 16, 1, "User does not have permission to perform this action."};
-inline constexpr MessageKind principalExists{15025, 16, 2, "The server principal '%ls' already exists."};
-inline constexpr MessageKind principalMissing{
+inline constexpr MessageKind ActionDenied{15247, 16, 1, "User does not have permission to perform this action."};
+inline constexpr MessageKind PrincipalExists{15025, 16, 2, "The server principal '%ls' already exists."};
+inline constexpr MessageKind PrincipalMissing{
     15151, 16, 1, "Cannot %ls the %ls '%ls', because it does not exist or you do not have permission."};
-inline constexpr MessageKind userExists{15023, 16, 1,
+inline constexpr MessageKind UserExists{15023, 16, 1,
                                         "User, group, or role '%ls' already exists in the current database."};
-inline constexpr MessageKind loginMissing{15007, 16, 1, "'%ls' is not a valid login or you do not have permission."};
-inline constexpr MessageKind loginHasUser{15063, 16, 1,
+inline constexpr MessageKind LoginMissing{15007, 16, 1, "'%ls' is not a valid login or you do not have permission."};
+inline constexpr MessageKind LoginHasUser{15063, 16, 1,
                                           "The login already has an account under a different user name."};
-inline constexpr MessageKind selectDenied{
+inline constexpr MessageKind SelectDenied{
     229, 14, 5, "The SELECT permission was denied on the object '%ls', database '%ls', schema '%ls'."};
 
 // ---- DBCC
-inline constexpr MessageKind dbccCompleted{
+inline constexpr MessageKind DbccCompleted{
     2528, 10, 1, "DBCC execution completed. If DBCC printed error messages, contact your system administrator."};
-inline constexpr MessageKind dbccDenied{2571, 14, 3, "User '%ls' does not have permission to run DBCC %ls."};
-inline constexpr MessageKind dbccParameterCount{2583, 16, 3,
+inline constexpr MessageKind DbccDenied{2571, 14, 3, "User '%ls' does not have permission to run DBCC %ls."};
+inline constexpr MessageKind DbccParameterCount{2583, 16, 3,
                                                 "An incorrect number of parameters was given to the DBCC statement."};
-inline constexpr MessageKind dbccDatabaseMissing{
+inline constexpr MessageKind DbccDatabaseMissing{
     2520, 16, 1,
     "Could not find database '%ls'. The database either does not exist, or was dropped before a statement tried to "
     "use it. Verify if the database exists by querying the sys.databases catalog view."};
-inline constexpr MessageKind fileMissing{
+inline constexpr MessageKind FileMissing{
     8985, 16, 1,
     "Could not locate file '%ls' for database '%ls' in sys.database_files. The file either does not exist, or was "
     "dropped."};
-inline constexpr MessageKind databaseReadOnly{3906, 16, 1,
+inline constexpr MessageKind DatabaseReadOnly{3906, 16, 1,
                                               "Failed to update database \"%ls\" because the database is read-only."};
 
 // ---- BACKUP
-inline constexpr MessageKind backupTerminated{3013, 16, 1, "%ls is terminating abnormally."};
-inline constexpr MessageKind backupOptionsNotSupported{
+inline constexpr MessageKind BackupTerminated{3013, 16, 1, "%ls is terminating abnormally."};
+inline constexpr MessageKind BackupOptionsNotSupported{
     3032, 16, 2,
     "One or more of the options (%ls) are not supported for this statement. Review the documentation for supported "
     "options."};
-inline constexpr MessageKind backupOfTempdb{3147, 16, 3,
+inline constexpr MessageKind BackupOfTempdb{3147, 16, 3,
                                             "Backup and restore operations are not allowed on database tempdb."};
-inline constexpr MessageKind masterLogBackup{4212, 16, 1,
+inline constexpr MessageKind MasterLogBackup{4212, 16, 1,
                                              "Cannot back up the log of the master database. Use BACKUP DATABASE "
                                              "instead."};
-inline constexpr MessageKind logBackupInSimple{
+inline constexpr MessageKind LogBackupInSimple{
     4208, 16, 1,
     "The statement %ls is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or change the recovery "
     "model using ALTER DATABASE."};
-inline constexpr MessageKind noDatabaseBackup{
+inline constexpr MessageKind NoDatabaseBackup{
     4214, 16, 1, "BACKUP LOG cannot be performed because there is no current database backup."};
-inline constexpr MessageKind masterDifferential{
+inline constexpr MessageKind MasterDifferential{
     3024, 16, 0,
     "You can only perform a full backup of the master database. Use BACKUP DATABASE to back up the entire master "
     "database."};
-inline constexpr MessageKind noDifferentialBase{
+inline constexpr MessageKind NoDifferentialBase{
     3035, 16, 1,
     "Cannot perform a differential backup for database \"%ls\", because a current database backup does not exist. "
     "Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL option."};
-inline constexpr MessageKind emptyDeviceName{
+inline constexpr MessageKind EmptyDeviceName{
     3044, 16, 2, "Invalid zero-length device name. Reissue the BACKUP statement with a valid device name."};
-inline constexpr MessageKind deviceNameTooLong{
+inline constexpr MessageKind DeviceNameTooLong{
     3057, 16, 1,
     "The length of device name provided exceeds supported limit (maximum length is:%d). Reissue the BACKUP "
     "statement with a valid device name."};
-inline constexpr MessageKind deviceNotOpened{3201, 16, 1,
+inline constexpr MessageKind DeviceNotOpened{3201, 16, 1,
                                              "Cannot open backup device '%ls'. Operating system error %ls."};
-inline constexpr MessageKind percentProcessed{3211, 10, 1, "%d percent processed."};
-inline constexpr MessageKind pagesProcessed{4035, 10, 1,
+inline constexpr MessageKind PercentProcessed{3211, 10, 1, "%d percent processed."};
+inline constexpr MessageKind PagesProcessed{4035, 10, 1,
                                             "Processed %d pages for database '%ls', file '%ls' on file %d."};
-inline constexpr MessageKind backupSucceeded{3014, 10, 1,
+inline constexpr MessageKind BackupSucceeded{3014, 10, 1,
                                              "%ls successfully processed %d pages in %ls seconds (%ls MB/sec)."};
 
 }  // namespace messages

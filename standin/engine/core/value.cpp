@@ -121,8 +121,8 @@ void checkRange(int64_t v, const TypeSpec& target) {
   }
   if (v < lo || v > hi) {
     if (target.type == SqlType::Int)
-      throw ConversionError{message(messages::intOverflow)};
-    throw ConversionError{message(messages::typeOverflow, {typeName(target), v})};
+      throw ConversionError{message(messages::IntOverflow)};
+    throw ConversionError{message(messages::TypeOverflow, {typeName(target), v})};
   }
 }
 
@@ -238,7 +238,7 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
     if (auto* dt = std::get_if<DateTime>(&d.value)) return {*dt, target};
     if (auto* str = std::get_if<std::string>(&d.value)) {
       auto parsed = parseDateTime(*str);
-      if (!parsed) throw ConversionError{message(messages::dateConversionFailed)};
+      if (!parsed) throw ConversionError{message(messages::DateConversionFailed)};
       return {DateTime{*parsed}, target};
     }
     // Integers count days from 1900-01-01.
@@ -255,10 +255,10 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
       else if (text::equal(*str, "false")) parsed = 0;
     }
     if (!parsed)
-      throw ConversionError{message(messages::conversionFailed, {sqlTypeLabel(d.type), *str, typeName(target)})};
+      throw ConversionError{message(messages::ConversionFailed, {sqlTypeLabel(d.type), *str, typeName(target)})};
     v = *parsed;
   } else {
-    throw ConversionError{message(messages::conversionNotAllowed, {typeName(target)})};
+    throw ConversionError{message(messages::ConversionNotAllowed, {typeName(target)})};
   }
   if (target.type == SqlType::Bit) v = v != 0;
   checkRange(v, target);

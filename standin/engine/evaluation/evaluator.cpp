@@ -33,7 +33,7 @@ Datum Evaluator::value(const Expr& e, const RowContext* row) {
     case ExprKind::Literal: return e.literal;
     case ExprKind::Variable: {
       auto it = context_.variables.find(text::lower(e.name));
-      if (it == context_.variables.end()) raise(message(messages::undeclaredVariable, {e.name}), Reach::Scope);
+      if (it == context_.variables.end()) raise(message(messages::UndeclaredVariable, {e.name}), Reach::Scope);
       return it->second.value;
     }
     case ExprKind::Global: return global(e.global);
@@ -66,7 +66,7 @@ Datum Evaluator::value(const Expr& e, const RowContext* row) {
       for (const auto& arg : e.args) args.push_back(value(*arg, row));
       return callFunction(e, args, context_);
     }
-    default: raise(message(messages::syntaxError, {e.name}), Reach::Scope);
+    default: raise(message(messages::SyntaxError, {e.name}), Reach::Scope);
   }
 }
 
@@ -118,12 +118,12 @@ std::optional<bool> Evaluator::test(const Expr& e, const RowContext* row) {
     }
     case ExprKind::In: return in(e, row);
     case ExprKind::Exists: return !query(*e.select, row).rows.empty();
-    default: raise(message(messages::notACondition), Reach::Scope);
+    default: raise(message(messages::NotACondition), Reach::Scope);
   }
 }
 
 RowSet Evaluator::query(const SelectStmt& s, const RowContext* outer) {
-  if (s.assigns()) raise(message(messages::assignmentWithRetrieval), Reach::Scope);
+  if (s.assigns()) raise(message(messages::AssignmentWithRetrieval), Reach::Scope);
   RowSet out;
   out.rows = SelectQuery(*this, s, outer).rows(out.columns, false);
   return out;
@@ -165,7 +165,7 @@ Datum Evaluator::column(const Expr& e, const RowContext* row) {
     for (size_t i = 0; i < r->set->columns.size(); i++) {
       if (!text::equal(r->set->columns[i].name, e.name)) continue;
       if (r->group && r == row)
-        raise(message(messages::notInAggregate, {r->object + "." + r->set->columns[i].name}), Reach::Scope);
+        raise(message(messages::NotInAggregate, {r->object + "." + r->set->columns[i].name}), Reach::Scope);
       if (!r->row) return nullOf(r->set->columns[i].type);
       return (*r->row)[i];
     }
@@ -173,9 +173,9 @@ Datum Evaluator::column(const Expr& e, const RowContext* row) {
   if (!e.qualifier.empty()) {
     std::string full;
     for (const auto& q : e.qualifier) full += q + ".";
-    raise(message(messages::unboundIdentifier, {full + e.name}), Reach::Scope);
+    raise(message(messages::UnboundIdentifier, {full + e.name}), Reach::Scope);
   }
-  raise(message(messages::invalidColumn, {e.name}), Reach::Scope);
+  raise(message(messages::InvalidColumn, {e.name}), Reach::Scope);
 }
 
 Datum Evaluator::arithmetic(const Expr& e, const RowContext* row) {
@@ -200,7 +200,7 @@ Datum Evaluator::arithmetic(const Expr& e, const RowContext* row) {
       int64_t r = e.name == "+" ? base + (other - epoch1900) : base - (other - epoch1900);
       return {DateTime{r}, t};
     }
-    raise(message(messages::invalidOperand, {typeName(t), operatorName(e.name)}), Reach::Scope);
+    raise(message(messages::InvalidOperand, {typeName(t), operatorName(e.name)}), Reach::Scope);
   }
   if (t.type == SqlType::Bit || t.type == SqlType::TinyInt || t.type == SqlType::SmallInt) t = intType();
   if (a.isNull() || b.isNull()) return nullOf(t);
@@ -213,10 +213,10 @@ Datum Evaluator::arithmetic(const Expr& e, const RowContext* row) {
   else if (e.name == "|") r = x | y;
   else if (e.name == "^") r = x ^ y;
   else {
-    if (y == 0) raise(message(messages::divideByZero));
+    if (y == 0) raise(message(messages::DivideByZero));
     r = e.name == "/" ? x / y : x % y;
   }
-  if (t.type == SqlType::Int && (r > INT32_MAX || r < INT32_MIN)) raise(message(messages::arithmeticOverflow));
+  if (t.type == SqlType::Int && (r > INT32_MAX || r < INT32_MIN)) raise(message(messages::ArithmeticOverflow));
   return {r, t};
 }
 
@@ -251,17 +251,17 @@ Datum Evaluator::caseValue(const Expr& e, const RowContext* row) {
 
 Datum Evaluator::subqueryValue(const Expr& e, const RowContext* row) {
   RowSet r = query(*e.select, row);
-  if (r.columns.size() != 1) raise(message(messages::subqueryColumns), Reach::Scope);
-  if (r.rows.size() > 1) raise(message(messages::subqueryRows));
+  if (r.columns.size() != 1) raise(message(messages::SubqueryColumns), Reach::Scope);
+  if (r.rows.size() > 1) raise(message(messages::SubqueryRows));
   if (r.rows.empty()) return nullOf(r.columns[0].type);
   return r.rows[0][0];
 }
 
 Datum Evaluator::aggregate(const Expr& e, const RowContext* row) {
   const int codePage = context_.codePage;
-  if (!row || !row->group) raise(message(messages::aggregateInWhere), Reach::Scope);
+  if (!row || !row->group) raise(message(messages::AggregateInWhere), Reach::Scope);
   if (e.kind == ExprKind::CountStar) return intDatum(static_cast<int64_t>(row->group->size()));
-  if (e.args.size() != 1) raise(message(messages::argumentCount, {text::lower(e.name), 1}), Reach::Scope);
+  if (e.args.size() != 1) raise(message(messages::ArgumentCount, {text::lower(e.name), 1}), Reach::Scope);
   std::optional<Datum> best;
   int64_t count = 0, sum = 0;
   TypeSpec type = intType();
@@ -287,7 +287,7 @@ std::optional<bool> Evaluator::in(const Expr& e, const RowContext* row) {
   std::vector<Datum> candidates;
   if (e.select) {
     RowSet r = query(*e.select, row);
-    if (r.columns.size() != 1) raise(message(messages::subqueryColumns), Reach::Scope);
+    if (r.columns.size() != 1) raise(message(messages::SubqueryColumns), Reach::Scope);
     for (auto& rw : r.rows) candidates.push_back(rw[0]);
   } else {
     for (const auto& a : e.args) candidates.push_back(value(*a, row));

@@ -21,7 +21,7 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
   const std::string& f = e.name;
   const int codePage = context.codePage;
   auto want = [&](size_t lo, size_t hi) {
-    if (a.size() < lo || a.size() > hi) raise(message(messages::argumentCount, {text::lower(f), lo}), Reach::Scope);
+    if (a.size() < lo || a.size() > hi) raise(message(messages::ArgumentCount, {text::lower(f), lo}), Reach::Scope);
   };
   auto str = [&](size_t i, TypeSpec t = nvarcharType(0)) { return convert(a[i], t, codePage).str(); };
   auto num = [&](size_t i) { return convert(a[i], {SqlType::BigInt, 0, false}, codePage).integer(); };
@@ -86,7 +86,7 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       want(2, 2);
       if (anyNull()) return nullOf(stringResult(a[0].type));
       int64_t n = num(1);
-      if (n < 0) raise(message(messages::invalidLengthArgument, {text::lower(f)}));
+      if (n < 0) raise(message(messages::InvalidLengthArgument, {text::lower(f)}));
       std::string s = str(0);
       size_t len = text::length(s);
       size_t take = std::min<size_t>(static_cast<size_t>(n), len);
@@ -98,7 +98,7 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       want(3, 3);
       if (anyNull()) return nullOf(stringResult(a[0].type));
       int64_t start = num(1), count = num(2);
-      if (count < 0) raise(message(messages::invalidSubstringLength));
+      if (count < 0) raise(message(messages::InvalidSubstringLength));
       int64_t end = start + count;  // exclusive, 1-based
       if (start < 1) start = 1;
       std::string s = end > start ? text::substring(str(0), static_cast<size_t>(start - 1),
@@ -136,7 +136,7 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       if (e.args[0]->kind == ExprKind::Literal) return a[1];
       return convert(a[1], a[0].type, codePage);
     case Function::Coalesce: {
-      if (a.size() < 2) raise(message(messages::coalesceArguments), Reach::Scope);
+      if (a.size() < 2) raise(message(messages::CoalesceArguments), Reach::Scope);
       TypeSpec t = a[0].type;
       for (const auto& d : a) t = dominantType(t, d.type);
       for (const auto& d : a)
@@ -253,7 +253,7 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
     case Function::Sum:
       break;  // aggregates, computed over their group
   }
-  raise(message(messages::unknownFunction, {text::lower(f)}), Reach::Scope);
+  raise(message(messages::UnknownFunction, {text::lower(f)}), Reach::Scope);
 }
 
 }  // namespace standin

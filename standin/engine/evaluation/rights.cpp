@@ -65,12 +65,12 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
   const Database* db = instance_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : currentDatabase);
   if (!db) return;
   if (viewIsPerDatabase(kind)) {
-    if (db->offline) raise(message(messages::databaseOffline, {db->name}));
+    if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
     if (!mayAccess(*db))
-      raise(message(messages::databaseNoAccess, {login_, db->name}));
+      raise(message(messages::DatabaseNoAccess, {login_, db->name}));
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
-    raise(message(messages::selectDenied, {viewObjectName(kind), "msdb", "dbo"}));
+    raise(message(messages::SelectDenied, {viewObjectName(kind), "msdb", "dbo"}));
 }
 
 void Rights::checkReads(const Expr& e, const std::string& currentDatabase) const {
@@ -92,7 +92,7 @@ void Rights::checkReads(const SelectStmt& s, const std::string& currentDatabase)
 
 Datum Rights::hasPermsByName(const std::vector<Datum>& a, const std::string& currentDatabase, int codePage) const {
   auto unsupported = [&](const std::string& what) {
-    raise(message(messages::notSupported, {"HAS_PERMS_BY_NAME " + what}));
+    raise(message(messages::NotSupported, {"HAS_PERMS_BY_NAME " + what}));
   };
   if (a.size() > 3) unsupported("sub-securable");
   const Datum none = nullOf(intType());

@@ -45,7 +45,7 @@ std::vector<std::vector<Datum>> SelectQuery::rows(std::vector<ViewColumn>& colum
     c.group = &kept;
     Row values;
     for (const auto& item : s_.items) {
-      if (item.star) raise(message(messages::starInAggregate), Reach::Scope);
+      if (item.star) raise(message(messages::StarInAggregate), Reach::Scope);
       values.push_back(evaluator_.value(*item.expr, &c));
     }
     result.push_back(values);
@@ -73,13 +73,13 @@ void SelectQuery::readSource() {
   object_ = r.object;
   alias_ = r.alias;
   ViewKind kind;
-  if (!viewByName(r.schema, r.object, kind)) raise(message(messages::invalidObject, {qualifiedName(r)}), Reach::Scope);
+  if (!viewByName(r.schema, r.object, kind)) raise(message(messages::InvalidObject, {qualifiedName(r)}), Reach::Scope);
   Instance& instance = evaluator_.context().instance;
   auto guard = instance.lock();
   std::string dbName = r.hasDatabase && !r.database.empty() ? r.database : evaluator_.context().database;
   const Database* db = instance.catalog().find(dbName);
-  if (!db) raise(message(messages::databaseMissing, {dbName}), Reach::Scope);
-  if (viewIsMsdbOnly(kind) && db->id != 4) raise(message(messages::invalidObject, {qualifiedName(r)}), Reach::Scope);
+  if (!db) raise(message(messages::DatabaseMissing, {dbName}), Reach::Scope);
+  if (viewIsMsdbOnly(kind) && db->id != 4) raise(message(messages::InvalidObject, {qualifiedName(r)}), Reach::Scope);
   evaluator_.rights().checkRead(r, evaluator_.context().database);
   ViewInput input;
   input.current = db;
@@ -177,7 +177,7 @@ std::vector<ViewColumn> SelectQuery::outputColumns() const {
   std::vector<ViewColumn> columns;
   for (const auto& item : s_.items) {
     if (item.star) {
-      if (!s_.from) raise(message(messages::noTable), Reach::Scope);
+      if (!s_.from) raise(message(messages::NoTable), Reach::Scope);
       for (const auto& c : source_.columns) columns.push_back(c);
     } else {
       std::string name = item.alias;
@@ -211,7 +211,7 @@ SelectQuery::Row SelectQuery::orderKey(const Row& projected, const RowContext& c
     const Expr& oe = *o.expr;
     if (oe.kind == ExprKind::Literal && std::holds_alternative<int64_t>(oe.literal.value)) {
       int64_t n = oe.literal.integer();
-      if (n < 1 || n > static_cast<int64_t>(columnCount)) raise(message(messages::orderPosition, {n}), Reach::Scope);
+      if (n < 1 || n > static_cast<int64_t>(columnCount)) raise(message(messages::OrderPosition, {n}), Reach::Scope);
       key.push_back(projected[static_cast<size_t>(n - 1)]);
       continue;
     }
@@ -254,7 +254,7 @@ void SelectQuery::applyTop(std::vector<Row>& result) {
   if (!s_.top) return;
   Datum t = convert(evaluator_.value(*s_.top), {SqlType::BigInt, 0, false}, codePage_);
   int64_t n = t.isNull() ? 0 : t.integer();
-  if (n < 0) raise(message(messages::topNotInteger));
+  if (n < 0) raise(message(messages::TopNotInteger));
   if (static_cast<int64_t>(result.size()) > n) result.resize(static_cast<size_t>(n));
 }
 

@@ -34,20 +34,20 @@ Message successMessage(const std::string& what, int64_t pages, int64_t millis) {
   std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(millis / 1000),
                 static_cast<long long>(millis % 1000));
   std::snprintf(rate, sizeof rate, "%.3f", mb / (static_cast<double>(millis) / 1000.0));
-  return message(messages::backupSucceeded, {what, pages, seconds, rate});
+  return message(messages::BackupSucceeded, {what, pages, seconds, rate});
 }
 
 }  // namespace
 
 void backup(const BackupS& s, const StatementContext& c) {
   const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
-  auto refuse = [&](const Message& cause) { raise(cause, message(messages::backupTerminated, {statement})); };
+  auto refuse = [&](const Message& cause) { raise(cause, message(messages::BackupTerminated, {statement})); };
   bool differential = s.options.count("DIFFERENTIAL") > 0;
   bool copyOnly = s.options.count("COPY_ONLY") > 0;
   bool init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
-  if (s.log && differential) raise(message(messages::backupOptionsNotSupported, {"differential"}));
+  if (s.log && differential) raise(message(messages::BackupOptionsNotSupported, {"differential"}));
   if (s.disks.size() != 1)
-    refuse(message(messages::notSupported, {"striped backups"}));
+    refuse(message(messages::NotSupported, {"striped backups"}));
   const std::string name = c.text(*s.database, 128);
   const std::string device = c.text(*s.disks[0], 0);
   int stats = 0;
@@ -59,35 +59,35 @@ void backup(const BackupS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
   Database* db = catalog.find(name);
-  if (!db) refuse(message(messages::databaseMissing, {name}));
-  if (db->id == 2) refuse(message(messages::backupOfTempdb));
+  if (!db) refuse(message(messages::DatabaseMissing, {name}));
+  if (db->id == 2) refuse(message(messages::BackupOfTempdb));
   if (!c.rights().hasDatabaseRole(*db, "db_backupoperator"))
-    refuse(message(messages::permissionDenied, {statement, db->name}));
-  if (db->offline) refuse(message(messages::databaseOffline, {db->name}));
+    refuse(message(messages::PermissionDenied, {statement, db->name}));
+  if (db->offline) refuse(message(messages::DatabaseOffline, {db->name}));
   if (s.log) {
-    if (db->id == 1) refuse(message(messages::masterLogBackup));
+    if (db->id == 1) refuse(message(messages::MasterLogBackup));
     if (db->recovery == Recovery::Simple)
-      refuse(message(messages::logBackupInSimple, {"BACKUP LOG"}));
-    if (!db->logChain) refuse(message(messages::noDatabaseBackup));
+      refuse(message(messages::LogBackupInSimple, {"BACKUP LOG"}));
+    if (!db->logChain) refuse(message(messages::NoDatabaseBackup));
   } else if (differential) {
     if (db->id == 1)
-      refuse(message(messages::masterDifferential));
+      refuse(message(messages::MasterDifferential));
     if (!db->fullBase)
-      refuse(message(messages::noDifferentialBase, {db->name}));
+      refuse(message(messages::NoDifferentialBase, {db->name}));
   }
-  if (device.empty()) refuse(message(messages::emptyDeviceName));
+  if (device.empty()) refuse(message(messages::EmptyDeviceName));
   // The server measures the name before it asks the system for the file, so a name the system would take as well
   // is refused all the same.
   constexpr size_t longestDeviceName = 259;
   if (text::length(device) > longestDeviceName)
-    refuse(message(messages::deviceNameTooLong, {longestDeviceName}));
+    refuse(message(messages::DeviceNameTooLong, {longestDeviceName}));
 
   int position = 1;
   bool nul = text::equal(device, "NUL");
   if (!nul) {
     DiskPath target = checkWritable(c.instance.disksRoot(), device);
     if (target.error != DiskError::None)
-      refuse(message(messages::deviceNotOpened, {device, osErrorText(target.error)}));
+      refuse(message(messages::DeviceNotOpened, {device, osErrorText(target.error)}));
     if (!init) position = backupSetsIn(target.local) + 1;
     char kind = s.log ? 'L' : differential ? 'I' : 'D';
     nlohmann::json header{{"server", catalog.serverName},
@@ -101,7 +101,7 @@ void backup(const BackupS& s, const StatementContext& c) {
     std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
     out << backupMagic << header.dump() << "\n" << content.dump() << "\n";
     out.flush();
-    if (!out) refuse(message(messages::deviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
+    if (!out) refuse(message(messages::DeviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
   }
 
   // The pages each file contributes: a full backup reads the used data pages, a differential the changed ones
@@ -144,9 +144,9 @@ void backup(const BackupS& s, const StatementContext& c) {
   guard.unlock();
 
   if (stats > 0)
-    for (int p = stats; p <= 100; p += stats) c.send(message(messages::percentProcessed, {p}));
+    for (int p = stats; p <= 100; p += stats) c.send(message(messages::PercentProcessed, {p}));
   for (const auto& [fileName, pages] : processed)
-    c.send(message(messages::pagesProcessed, {pages, record.database, fileName, position}));
+    c.send(message(messages::PagesProcessed, {pages, record.database, fileName, position}));
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   std::string what = s.log ? "BACKUP LOG" : differential ? "BACKUP DATABASE WITH DIFFERENTIAL" : "BACKUP DATABASE";

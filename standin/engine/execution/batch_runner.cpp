@@ -95,7 +95,7 @@ void BatchRunner::runSimple(const Stmt& s, Frame& frame) {
   } catch (const ConversionError& error) {
     report(batchError(error.message), frame, done);
   } catch (const StateError& error) {
-    report(batchError(message(messages::stateNotSaved, {error.what()})), frame, done);
+    report(batchError(message(messages::StateNotSaved, {error.what()})), frame, done);
   }
 }
 
@@ -163,7 +163,7 @@ bool BatchRunner::useExists(const Stmt& s, Frame& frame) {
       }();
       if (exists) return true;
       frame.line = s.line;
-      StatementContext{instance_, session_, frame}.send(message(messages::databaseMissing, {use.database}));
+      StatementContext{instance_, session_, frame}.send(message(messages::DatabaseMissing, {use.database}));
       return false;
     }
     case StmtKind::Block: return usesExist(static_cast<const BlockS&>(s).body, frame);

@@ -14,7 +14,7 @@ Cursor& findCursor(const std::string& name, bool global, const StatementContext&
   if (!global)
     if (auto it = c.frame.scope.cursors.find(key); it != c.frame.scope.cursors.end()) return it->second;
   auto it = c.session.cursors.find(key);
-  if (it == c.session.cursors.end()) raise(message(messages::cursorMissing, {name}));
+  if (it == c.session.cursors.end()) raise(message(messages::CursorMissing, {name}));
   return it->second;
 }
 
@@ -23,7 +23,7 @@ Cursor& findCursor(const std::string& name, bool global, const StatementContext&
 void declareCursor(const DeclareCursorS& s, const StatementContext& c) {
   std::string key = text::lower(s.name);
   Cursors& cursors = s.local ? c.frame.scope.cursors : c.session.cursors;
-  if (cursors.count(key)) raise(message(messages::cursorExists, {s.name}));
+  if (cursors.count(key)) raise(message(messages::CursorExists, {s.name}));
   Cursor cursor;
   cursor.name = s.name;
   cursor.scroll = s.scroll;
@@ -37,14 +37,14 @@ void cursorStatement(const CursorS& s, const StatementContext& c) {
   c.session.values.rowCount = 0;
   switch (s.kind) {
     case StmtKind::Open:
-      if (cursor.open) raise(message(messages::cursorAlreadyOpen));
+      if (cursor.open) raise(message(messages::CursorAlreadyOpen));
       cursor.rows = c.evaluator().query(*cursor.select);
       cursor.open = true;
       cursor.position = -1;
       c.session.values.rowCount = static_cast<int64_t>(cursor.rows.rows.size());
       return;
     case StmtKind::Close:
-      if (!cursor.open) raise(message(messages::cursorNotOpenToClose));
+      if (!cursor.open) raise(message(messages::CursorNotOpenToClose));
       cursor.open = false;
       cursor.rows = {};
       return;
@@ -58,9 +58,9 @@ void cursorStatement(const CursorS& s, const StatementContext& c) {
 
 void fetch(const FetchS& s, const StatementContext& c) {
   Cursor& cursor = findCursor(s.cursor, s.global, c);
-  if (!cursor.open) raise(message(messages::cursorNotOpen));
-  if (!cursor.scroll && s.direction != "NEXT") raise(message(messages::fetchForwardOnly, {s.direction}));
-  if (!s.into.empty() && s.into.size() != cursor.rows.columns.size()) raise(message(messages::fetchIntoCount));
+  if (!cursor.open) raise(message(messages::CursorNotOpen));
+  if (!cursor.scroll && s.direction != "NEXT") raise(message(messages::FetchForwardOnly, {s.direction}));
+  if (!s.into.empty() && s.into.size() != cursor.rows.columns.size()) raise(message(messages::FetchIntoCount));
   int64_t n = static_cast<int64_t>(cursor.rows.rows.size());
   int64_t offset = 0;
   if (s.offset) {

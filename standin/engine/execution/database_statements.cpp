@@ -9,11 +9,11 @@
 namespace standin {
 
 void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
-  if (text::length(s.name) > 128) raise(message(messages::identifierTooLong, {text::substring(s.name, 0, 128)}));
+  if (text::length(s.name) > 128) raise(message(messages::IdentifierTooLong, {text::substring(s.name, 0, 128)}));
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
-  if (!c.rights().isSysadmin()) raise(message(messages::permissionDenied, {"CREATE DATABASE", "master"}));
-  if (catalog.find(s.name)) raise(message(messages::databaseExists, {s.name}));
+  if (!c.rights().isSysadmin()) raise(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
+  if (catalog.find(s.name)) raise(message(messages::DatabaseExists, {s.name}));
   Database db = makeDatabase(s.name, catalog.nextDatabaseId, c.instance.now());
   if (!s.dataFiles.empty() || !s.logFiles.empty()) {
     db.files.clear();
@@ -23,7 +23,7 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
     int id = 1;
     auto add = [&](const FileSpec& spec, FileType type) {
       for (const auto& f : db.files)
-        if (text::equal(f.name, spec.name)) raise(message(messages::fileNameInUse, {spec.name}));
+        if (text::equal(f.name, spec.name)) raise(message(messages::FileNameInUse, {spec.name}));
       int64_t size = spec.sizePages.value_or(1024);
       db.files.push_back({id, type, spec.name,
                           spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
@@ -46,18 +46,18 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
 
 void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
   const std::string name = s.database.empty() ? c.session.database : s.database;
-  auto refuse = [](const Message& cause) { raise(cause, message(messages::alterFailed)); };
+  auto refuse = [](const Message& cause) { raise(cause, message(messages::AlterFailed)); };
   c.delay("alter");
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(name);
-  if (!db) refuse(message(messages::alterDeniedMissing, {name}));
-  if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::alterDenied, {db->name}));
+  if (!db) refuse(message(messages::AlterDeniedMissing, {name}));
+  if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::AlterDenied, {db->name}));
   const Database before = *db;
   switch (s.action) {
     case AlterAction::Recovery:
-      if (db->id == 2) refuse(message(messages::optionNotSettable, {"RECOVERY", "tempdb"}));
-      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
-      if (db->readOnly) refuse(message(messages::notWritable));
+      if (db->id == 2) refuse(message(messages::OptionNotSettable, {"RECOVERY", "tempdb"}));
+      if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
+      if (db->readOnly) refuse(message(messages::NotWritable));
       if (s.recovery == Recovery::Simple) {
         db->logChain = false;  // the log backup chain breaks here
         truncateInactiveLog(*db);
@@ -65,22 +65,22 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
       db->recovery = s.recovery;
       break;
     case AlterAction::State:
-      if (db->isSystem()) refuse(message(messages::optionNotSettable, {s.state, db->name}));
+      if (db->isSystem()) refuse(message(messages::OptionNotSettable, {s.state, db->name}));
       if ((s.state == "OFFLINE" || s.state == "READ_ONLY") && s.termination.rfind("ROLLBACK", 0) != 0 &&
           c.instance.usersOf(db->name, &c.session) > 0)
-        refuse(message(messages::databaseInUseByOthers, {db->name}));
+        refuse(message(messages::DatabaseInUseByOthers, {db->name}));
       if (s.state == "OFFLINE") db->offline = true;
       else if (s.state == "ONLINE") db->offline = false;
-      else if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      else if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
       else db->readOnly = s.state == "READ_ONLY";
       break;
     case AlterAction::AddLogFile: {
-      if (db->offline) refuse(message(messages::alterDeniedOffline, {db->name}));
+      if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
       int nextId = 0;
       for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
       for (const auto& spec : s.files) {
         for (const auto& f : db->files)
-          if (text::equal(f.name, spec.name)) refuse(message(messages::fileNameInUse, {spec.name}));
+          if (text::equal(f.name, spec.name)) refuse(message(messages::FileNameInUse, {spec.name}));
         int64_t size = spec.sizePages.value_or(1024);
         db->files.push_back({++nextId, FileType::Log, spec.name,
                              spec.fileName.empty() ? defaultPhysicalName(spec.name, FileType::Log) : spec.fileName,
@@ -101,12 +101,12 @@ void dropDatabase(const DropDatabaseS& s, const StatementContext& c) {
     Database* db = catalog.find(name);
     if (!db) {
       if (s.ifExists) continue;
-      raise(message(messages::dropMissing, {name}));
+      raise(message(messages::DropMissing, {name}));
     }
-    if (!c.rights().isSysadmin()) raise(message(messages::dropDenied, {name}));
-    if (db->isSystem()) raise(message(messages::dropSystemDatabase, {db->name}));
+    if (!c.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
+    if (db->isSystem()) raise(message(messages::DropSystemDatabase, {db->name}));
     if (text::equal(c.session.database, db->name) || c.instance.usersOf(db->name, &c.session) > 0)
-      raise(message(messages::databaseInUse, {db->name}));
+      raise(message(messages::DatabaseInUse, {db->name}));
     c.instance.store().dropDatabase(*db);
     catalog.remove(*db);
   }

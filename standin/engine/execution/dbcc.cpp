@@ -11,13 +11,13 @@ namespace standin {
 namespace {
 
 void growLog(const DbccS& s, const StatementContext& c) {
-  if (s.args.size() != 2) raise(message(messages::dbccParameterCount));
+  if (s.args.size() != 2) raise(message(messages::DbccParameterCount));
   std::string name = c.text(*s.args[0], 128);
   Datum pages = convert(c.eval(*s.args[1]), {SqlType::BigInt, 0, false}, c.codePage());
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(name);
-  if (!db) raise(message(messages::dbccDatabaseMissing, {name}));
-  if (db->offline) raise(message(messages::databaseOffline, {db->name}));
+  if (!db) raise(message(messages::DbccDatabaseMissing, {name}));
+  if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
   int64_t n = pages.isNull() ? 0 : std::max<int64_t>(0, pages.integer());
   const Database before = *db;
   for (auto& f : db->files) {
@@ -33,7 +33,7 @@ void growLog(const DbccS& s, const StatementContext& c) {
 
 // SHRINKFILE (file [, target MB] [, TRUNCATEONLY | NOTRUNCATE]), the file by its logical name or its id.
 void shrink(const DbccS& s, const StatementContext& c) {
-  if (s.args.empty() || s.args.size() > 2) raise(message(messages::dbccParameterCount));
+  if (s.args.empty() || s.args.size() > 2) raise(message(messages::DbccParameterCount));
   Datum fileArg = c.eval(*s.args[0]);
   std::optional<int64_t> target;
   if (s.args.size() == 2) {
@@ -43,7 +43,7 @@ void shrink(const DbccS& s, const StatementContext& c) {
   c.delay("shrink");
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(c.session.database);
-  if (!db) raise(message(messages::databaseMissing, {c.session.database}));
+  if (!db) raise(message(messages::DatabaseMissing, {c.session.database}));
   DbFile* file = nullptr;
   for (auto& f : db->files) {
     bool byId = fileArg.type.isInteger() && !fileArg.isNull() && f.fileId == fileArg.integer();
@@ -52,9 +52,9 @@ void shrink(const DbccS& s, const StatementContext& c) {
   }
   if (!file) {
     std::string shown = fileArg.isNull() ? std::string() : convert(fileArg, nvarcharType(128), c.codePage()).str();
-    raise(message(messages::fileMissing, {shown, db->name}));
+    raise(message(messages::FileMissing, {shown, db->name}));
   }
-  if (db->readOnly) raise(message(messages::databaseReadOnly, {db->name}));
+  if (db->readOnly) raise(message(messages::DatabaseReadOnly, {db->name}));
   const Database before = *db;
   // TRUNCATEONLY ignores the target: only the free space at the end goes. NOTRUNCATE moves pages and frees nothing.
   if (s.option != "NOTRUNCATE") shrinkFile(*file, s.option == "TRUNCATEONLY" ? 0 : target.value_or(0) * 128);
@@ -78,7 +78,7 @@ std::optional<int64_t> dbcc(const DbccS& s, const StatementContext& c) {
     const Database* current = c.instance.catalog().find(c.session.database);
     return current && c.rights().hasDatabaseRole(*current, "db_owner");
   }();
-  if (!allowed) raise(message(messages::dbccDenied, {c.session.login, s.command}));
+  if (!allowed) raise(message(messages::DbccDenied, {c.session.login, s.command}));
   std::optional<int64_t> count;
   if (s.command == "STANDIN_GROWLOG") {
     growLog(s, c);
@@ -87,7 +87,7 @@ std::optional<int64_t> dbcc(const DbccS& s, const StatementContext& c) {
     c.session.values.rowCount = 1;
     count = 1;
   }
-  if (std::find(s.with.begin(), s.with.end(), "NO_INFOMSGS") == s.with.end()) c.send(message(messages::dbccCompleted));
+  if (std::find(s.with.begin(), s.with.end(), "NO_INFOMSGS") == s.with.end()) c.send(message(messages::DbccCompleted));
   return count;
 }
 

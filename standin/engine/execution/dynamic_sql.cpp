@@ -16,7 +16,7 @@ constexpr int maxNestLevel = 32;
 // afterwards. A failure of that batch is a failure of the statement that ran it, its messages sent already.
 void runDynamic(const std::string& text, Scope& scope, const std::vector<std::string>& parameters,
                 const StatementContext& c, ScopeRunner& runner) {
-  if (c.frame.depth == maxNestLevel) raise(message(messages::nestingLevelExceeded, {maxNestLevel}), Reach::Batch);
+  if (c.frame.depth == maxNestLevel) raise(message(messages::NestingLevelExceeded, {maxNestLevel}), Reach::Batch);
   Frame inner{c.frame.reply, scope, c.frame.depth + 1, 1};
   Batch batch;
   try {
@@ -62,17 +62,17 @@ void executesql(const ExecProcS& s, const StatementContext& c, ScopeRunner& runn
     }
   }
   if (!statement)
-    raise(message(messages::parameterMissing, {"sp_executesql", "@statement"}));
+    raise(message(messages::ParameterMissing, {"sp_executesql", "@statement"}));
   Datum stmtValue = c.eval(*statement->value);
   // sp_executesql takes Unicode text only; a varchar statement is refused rather than converted.
   if (stmtValue.type.type != SqlType::NVarChar)
-    raise(message(messages::parameterType, {"@statement", "ntext/nchar/nvarchar"}));
+    raise(message(messages::ParameterType, {"@statement", "ntext/nchar/nvarchar"}));
   std::vector<ParamDecl> decls;
   std::string paramsText;
   if (params) {
     Datum p = c.eval(*params->value);
     if (p.type.type != SqlType::NVarChar)
-      raise(message(messages::parameterType, {"@params", "ntext/nchar/nvarchar"}));
+      raise(message(messages::ParameterType, {"@params", "ntext/nchar/nvarchar"}));
     if (!p.isNull()) paramsText = p.str();
     try {
       decls = parseParameterList(paramsText);
@@ -94,23 +94,23 @@ void executesql(const ExecProcS& s, const StatementContext& c, ScopeRunner& runn
     if (a->parameter.empty()) {
       index = nextPositional++;
       if (index >= decls.size())
-        raise(message(messages::tooManyArguments, {"sp_executesql"}));
+        raise(message(messages::TooManyArguments, {"sp_executesql"}));
     } else {
       for (size_t i = 0; i < decls.size(); i++)
         if (text::equal(decls[i].name, a->parameter)) index = i;
-      if (index == decls.size()) raise(message(messages::notAParameter, {a->parameter, "sp_executesql"}));
+      if (index == decls.size()) raise(message(messages::NotAParameter, {a->parameter, "sp_executesql"}));
     }
     if (a->output && !decls[index].output)
-      raise(message(messages::parameterNotOutput, {decls[index].name}));
+      raise(message(messages::ParameterNotOutput, {decls[index].name}));
     if (a->output && a->value->kind != ExprKind::Variable)
-      raise(message(messages::outputConstant));
+      raise(message(messages::OutputConstant));
     bound[index] = a;
   }
   Scope scope;
   std::vector<std::string> names;
   for (size_t i = 0; i < decls.size(); i++) {
     if (!bound[i])
-      raise(message(messages::parameterNotSupplied,
+      raise(message(messages::ParameterNotSupplied,
                     {paramsText, text::substring(stmtValue.str(), 0, 100), decls[i].name}));
     Variable v{decls[i].name, decls[i].type, nullOf(decls[i].type)};
     assign(v, c.eval(*bound[i]->value), c.codePage());
@@ -142,7 +142,7 @@ void execString(const ExecStringS& s, const StatementContext& c, ScopeRunner& ru
 }
 
 void execProc(const ExecProcS& s, const StatementContext& c, ScopeRunner& runner) {
-  if (!text::equal(s.procedure, "sp_executesql")) raise(message(messages::procedureMissing, {s.procedure}));
+  if (!text::equal(s.procedure, "sp_executesql")) raise(message(messages::ProcedureMissing, {s.procedure}));
   executesql(s, c, runner);
 }
 

@@ -11,8 +11,8 @@ void createLogin(const CreateLoginS& s, const StatementContext& c) {
   Login login = makeLogin(s.name, s.password, false);
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
-  if (!c.rights().isSysadmin()) raise(message(messages::actionDenied));
-  if (catalog.findLogin(s.name)) raise(message(messages::principalExists, {s.name}));
+  if (!c.rights().isSysadmin()) raise(message(messages::ActionDenied));
+  if (catalog.findLogin(s.name)) raise(message(messages::PrincipalExists, {s.name}));
   catalog.logins.push_back(login);
   c.instance.store().putLogin(login);
   c.session.values.rowCount = 0;
@@ -21,9 +21,9 @@ void createLogin(const CreateLoginS& s, const StatementContext& c) {
 void alterServerRole(const AlterServerRoleS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   if (!text::equal(s.role, "sysadmin") || !c.rights().isSysadmin())
-    raise(message(messages::principalMissing, {"alter", "server role", s.role}));
+    raise(message(messages::PrincipalMissing, {"alter", "server role", s.role}));
   Login* l = c.instance.catalog().findLogin(s.member);
-  if (!l) raise(message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
+  if (!l) raise(message(messages::PrincipalMissing, {s.add ? "add" : "drop", "principal", s.member}));
   l->sysadmin = s.add;
   c.instance.store().putLogin(*l);
   c.session.values.rowCount = 0;
@@ -33,15 +33,15 @@ void createUser(const CreateUserS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
   Database* db = catalog.find(c.session.database);
-  if (!db || !c.rights().hasDatabaseRole(*db, "db_owner")) raise(message(messages::actionDenied));
+  if (!db || !c.rights().hasDatabaseRole(*db, "db_owner")) raise(message(messages::ActionDenied));
   bool builtIn = text::equal(s.name, "dbo") || text::equal(s.name, "guest") || text::equal(s.name, "sys") ||
                  text::equal(s.name, "INFORMATION_SCHEMA");
   if (builtIn || db->findUser(s.name) || isFixedDatabaseRole(s.name) || text::equal(s.name, "public"))
-    raise(message(messages::userExists, {s.name}));
+    raise(message(messages::UserExists, {s.name}));
   const std::string loginName = s.login.empty() ? s.name : s.login;
   Login* login = catalog.findLogin(loginName);
-  if (!login) raise(message(messages::loginMissing, {loginName}));
-  if (db->userOf(login->name)) raise(message(messages::loginHasUser));
+  if (!login) raise(message(messages::LoginMissing, {loginName}));
+  if (db->userOf(login->name)) raise(message(messages::LoginHasUser));
   db->users.push_back({s.name, login->name, {}});
   c.instance.store().putUser(*db, db->users.back());
   c.session.values.rowCount = 0;
@@ -51,9 +51,9 @@ void alterRole(const AlterRoleS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(c.session.database);
   if (!db || !isFixedDatabaseRole(s.role) || !c.rights().hasDatabaseRole(*db, "db_owner"))
-    raise(message(messages::principalMissing, {"alter", "role", s.role}));
+    raise(message(messages::PrincipalMissing, {"alter", "role", s.role}));
   DbUser* user = db->findUser(s.member);
-  if (!user) raise(message(messages::principalMissing, {s.add ? "add" : "drop", "principal", s.member}));
+  if (!user) raise(message(messages::PrincipalMissing, {s.add ? "add" : "drop", "principal", s.member}));
   const std::string role = text::lower(s.role);
   if (s.add) user->roles.insert(role);
   else user->roles.erase(role);

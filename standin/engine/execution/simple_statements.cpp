@@ -119,7 +119,7 @@ void raiserror(const RaiserrorS& s, const StatementContext& c) {
   int severity = severityValue.isNull() ? 16 : static_cast<int>(severityValue.integer());
   int state = stateValue.isNull() ? 1 : static_cast<int>(stateValue.integer());
   if (severity > 18 && std::find(s.with.begin(), s.with.end(), "LOG") == s.with.end())
-    raise(message(messages::raiserrorSeverityNeedsLog));
+    raise(message(messages::RaiserrorSeverityNeedsLog));
   severity = std::clamp(severity, 0, 25);
   if (state < 0 || state > 255) state = 1;
   std::vector<std::string> args;
@@ -132,7 +132,7 @@ void raiserror(const RaiserrorS& s, const StatementContext& c) {
     raised.text = formatRaiserror(messageValue.isNull() ? std::string() : messageValue.str(), args);
   } else {
     // A number names a message of sys.messages, and the user-defined ones are not there.
-    raised = message(messages::raiserrorNumberUnknown,
+    raised = message(messages::RaiserrorNumberUnknown,
                      {messageValue.isNull() ? 0 : messageValue.integer(), severity, state});
     raised.state = state;
   }
@@ -147,13 +147,13 @@ void use(const UseS& s, const StatementContext& c) {
   {
     auto guard = c.instance.lock();
     const Database* db = c.instance.catalog().find(s.database);
-    if (!db) raise(message(messages::databaseMissing, {s.database}));
-    if (db->offline) raise(message(messages::databaseOffline, {db->name}));
-    if (!c.rights().mayAccess(*db)) raise(message(messages::databaseNoAccess, {c.session.login, db->name}));
+    if (!db) raise(message(messages::DatabaseMissing, {s.database}));
+    if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
+    if (!c.rights().mayAccess(*db)) raise(message(messages::DatabaseNoAccess, {c.session.login, db->name}));
     name = db->name;
   }
   c.changeDatabase(name);
-  c.send(message(messages::databaseChanged, {name}));
+  c.send(message(messages::DatabaseChanged, {name}));
   c.session.values.rowCount = 0;
 }
 
@@ -163,7 +163,7 @@ void waitfor(const WaitforS& s, const StatementContext& c) {
   char extra = 0;
   int n = std::sscanf(value.c_str(), "%d:%d:%d.%d%c", &h, &m, &sec, &ms, &extra);
   if (n < 2 || n > 4 || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || ms < 0)
-    raise(message(messages::waitforTimeSyntax, {value}));
+    raise(message(messages::WaitforTimeSyntax, {value}));
   c.wait(h * 3600 + m * 60 + sec + ms / 1000.0);
   c.session.values.rowCount = 0;
 }

@@ -22,7 +22,7 @@ std::string StatementContext::text(const Expr& e, int length) const {
 
 Variable& StatementContext::variable(const std::string& name) const {
   auto it = frame.scope.vars.find(text::lower(name));
-  if (it == frame.scope.vars.end()) raise(message(messages::undeclaredVariable, {name}), Reach::Scope);
+  if (it == frame.scope.vars.end()) raise(message(messages::UndeclaredVariable, {name}), Reach::Scope);
   return it->second;
 }
 

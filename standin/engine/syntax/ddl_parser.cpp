@@ -93,7 +93,7 @@ int64_t DdlParser::sizePages() {
   else if (accept("TB")) kbPerUnit = 1024 * 1024 * 1024;
   else accept("MB");
   // Compared before multiplying, so that no size can overflow on the way.
-  if (n > maxPages * 8 / kbPerUnit) throw parseError(message(messages::fileSizeTooLarge), line);
+  if (n > maxPages * 8 / kbPerUnit) throw parseError(message(messages::FileSizeTooLarge), line);
   return (n * kbPerUnit + 7) / 8;
 }
 
@@ -124,7 +124,7 @@ std::vector<FileSpec> DdlParser::fileSpecs() {
       }
     });
     expectSymbol(")");
-    if (f.name.empty()) throw parseError(message(messages::fileNameClauseMissing), cur().line);
+    if (f.name.empty()) throw parseError(message(messages::FileNameClauseMissing), cur().line);
     out.push_back(f);
     if (!isSymbol(",") || !isSymbol("(", 1)) break;
     skip();

@@ -23,16 +23,16 @@ std::string ExpressionParser::variableUse() {
 void ExpressionParser::checkDeclared(const Token& v) const {
   if (v.text.rfind("@@", 0) == 0) {
     if (!globalByName(v.text))
-      throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
+      throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
     return;
   }
   if (!declared_.count(text::lower(v.text)))
-    throw parseError(message(messages::undeclaredVariable, {v.text}), v.line);
+    throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
 }
 
 void ExpressionParser::declare(const Token& v) {
   if (!declared_.insert(text::lower(v.text)).second)
-    throw parseError(message(messages::variableDeclaredTwice, {v.text}), v.line);
+    throw parseError(message(messages::VariableDeclaredTwice, {v.text}), v.line);
 }
 
 std::shared_ptr<SelectStmt> ExpressionParser::select() {
@@ -78,7 +78,7 @@ std::shared_ptr<SelectStmt> ExpressionParser::select() {
       }
     }
     if (!s->items.empty() && s->items.front().assignVariable.empty() != item.assignVariable.empty())
-      throw parseError(message(messages::assignmentWithRetrieval), s->line);
+      throw parseError(message(messages::AssignmentWithRetrieval), s->line);
     s->items.push_back(std::move(item));
   });
   if (isWord("INTO")) unsupported("SELECT INTO");
@@ -156,7 +156,7 @@ TypeSpec ExpressionParser::type(int ordinal) {
     else if (w == "BIT") t = {SqlType::Bit, 0, false};
     else if (w == "DATETIME") t = datetimeType();
     else
-      throw parseError(message(messages::unknownType, {ordinal, k.text}), k.line);
+      throw parseError(message(messages::UnknownType, {ordinal, k.text}), k.line);
   }
   if (stringType && acceptSymbol("(")) {
     if (isWord("MAX")) {
@@ -166,9 +166,9 @@ TypeSpec ExpressionParser::type(int ordinal) {
     } else {
       int64_t n = integer();
       int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
-      if (n <= 0) throw parseError(message(messages::invalidLength, {k.line, n}), k.line);
+      if (n <= 0) throw parseError(message(messages::InvalidLength, {k.line, n}), k.line);
       if (n > limit)
-        throw parseError(message(messages::typeTooLarge, {n, text::lower(k.text), limit}), k.line);
+        throw parseError(message(messages::TypeTooLarge, {n, text::lower(k.text), limit}), k.line);
       t.length = static_cast<int>(n);
     }
     expectSymbol(")");
@@ -248,7 +248,7 @@ ExprPtr ExpressionParser::predicate() {
       if (!predicateFollows()) return inner;
     } catch (const ParseError& e) {
       // Too deep is too deep whichever way the text is read.
-      if (e.message.number == messages::nestedTooDeeply.number) throw;
+      if (e.message.number == messages::NestedTooDeeply.number) throw;
     }
     notConditions_.insert(saved);
     rewind(saved);
@@ -430,7 +430,7 @@ ExprPtr ExpressionParser::primary() {
     std::optional<Function> function = functionByName(w);
     if (!function) {
       if (isReserved(w)) fail();
-      throw parseError(message(messages::unknownFunction, {k.text}), line);
+      throw parseError(message(messages::UnknownFunction, {k.text}), line);
     }
     skip(2);
     auto e = make(ExprKind::Function, line);

@@ -56,7 +56,7 @@ std::vector<Token> tokenize(const std::string& s) {
           i++;
         }
       }
-      if (depth != 0) throw lexError(message(messages::unclosedComment), startLine);
+      if (depth != 0) throw lexError(message(messages::UnclosedComment), startLine);
       continue;
     }
     size_t from = i;
@@ -86,7 +86,7 @@ std::vector<Token> tokenize(const std::string& s) {
         if (s[i] == '\n') line++;
         text.push_back(s[i++]);
       }
-      if (!closed) throw lexError(message(messages::unclosedQuotation, {text}), tokLine);
+      if (!closed) throw lexError(message(messages::UnclosedQuotation, {text}), tokLine);
       push(c == '\'' ? Tok::String : Tok::QuotedIdent, text, from, tokLine, unicode);
       continue;
     }

@@ -94,7 +94,7 @@ StmtPtr StatementParser::statementBody(bool first) {
   }
   if (w == "BREAK" || w == "CONTINUE") {
     if (loopDepth_ == 0)
-      throw parseError(message(w == "BREAK" ? messages::breakOutsideLoop : messages::continueOutsideLoop), k.line);
+      throw parseError(message(w == "BREAK" ? messages::BreakOutsideLoop : messages::ContinueOutsideLoop), k.line);
     skip();
     return std::make_unique<SimpleS>(w == "BREAK" ? StmtKind::Break : StmtKind::Continue);
   }
@@ -257,7 +257,7 @@ void StatementParser::checkSetOptions(const SetOptionS& s) const {
                                                 "NUMERIC_ROUNDABORT", "ANSI_NULL_DFLT_OFF"};
   static const std::set<std::string> onlyOn = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL"};
   for (const auto& o : s.options) {
-    if (!accepted.count(o)) throw parseError(message(messages::unknownSetOption, {o}), cur().line);
+    if (!accepted.count(o)) throw parseError(message(messages::UnknownSetOption, {o}), cur().line);
     if ((onlyOff.count(o) && s.value == "ON") || (onlyOn.count(o) && s.value == "OFF") ||
         (o == "ROWCOUNT" && s.value != "0") || o == "STATISTICS" || o == "CONTEXT_INFO")
       unsupported("SET " + o + (s.value.empty() ? "" : " " + s.value));

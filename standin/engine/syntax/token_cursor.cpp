@@ -52,7 +52,7 @@ ParseError parseError(Message m, int line) {
 
 void TokenCursor::Nesting::deepen() {
   if (cursor_.depth_ == maxNesting)
-    throw parseError(message(messages::nestedTooDeeply), cursor_.cur().line);
+    throw parseError(message(messages::NestedTooDeeply), cursor_.cur().line);
   cursor_.depth_++;
   levels_++;
 }
@@ -90,13 +90,13 @@ void TokenCursor::failAt(size_t at) const {
   if (t_[p].kind == Tok::End && p > 0) p--;
   const Token& k = t_[p];
   if (k.kind == Tok::Word && isReserved(k.text))
-    throw parseError(message(messages::syntaxErrorAtKeyword, {k.text}), k.line);
+    throw parseError(message(messages::SyntaxErrorAtKeyword, {k.text}), k.line);
   std::string shown = (k.kind == Tok::String || k.kind == Tok::QuotedIdent) ? k.text : k.raw;
-  throw parseError(message(messages::syntaxError, {shown}), k.line);
+  throw parseError(message(messages::SyntaxError, {shown}), k.line);
 }
 
 void TokenCursor::unsupported(const std::string& what) const {
-  throw parseError(message(messages::notSupported, {what}), cur().line);
+  throw parseError(message(messages::NotSupported, {what}), cur().line);
 }
 
 void TokenCursor::unsupportedWordOrFail(const std::string& prefix) const {
@@ -139,7 +139,7 @@ int64_t TokenCursor::integer(bool negative) {
   if (cur().text.find('.') != std::string::npos) unsupported("decimal numbers");
   const Token& k = next();
   std::optional<int64_t> value = decimalInteger(k.text, negative);
-  if (!value) throw parseError(message(messages::numberOutOfRange, {k.text}), k.line);
+  if (!value) throw parseError(message(messages::NumberOutOfRange, {k.text}), k.line);
   return *value;
 }
 
