@@ -99,11 +99,11 @@ const char* recoveryName(Recovery r) {
 
 void truncateInactiveLog(Database& db) {
   for (auto& f : db.files)
-    if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, activeLogPages));
+    if (f.type == FileType::Log) f.used = std::min(f.used, std::min(f.size, ActiveLogPages));
 }
 
 void shrinkFile(DbFile& file, int64_t targetPages) {
-  int64_t floor = file.type == FileType::Log ? smallestLogPages : 1;
+  int64_t floor = file.type == FileType::Log ? SmallestLogPages : 1;
   int64_t newSize = std::max({targetPages, file.used, floor});
   if (newSize < file.size) file.size = newSize;
   file.minimumSize = std::min(file.minimumSize, file.size);
@@ -162,7 +162,7 @@ Database makeDatabase(const std::string& name, int id, int64_t now, int64_t data
   DbFile data{1, FileType::Rows, name, defaultPhysicalName(name, FileType::Rows), dataPages, dataPages / 2,
               dataPages};
   DbFile log{2, FileType::Log, name + "_log", defaultPhysicalName(name + "_log", FileType::Log), logPages,
-             std::min<int64_t>(logPages, activeLogPages), logPages};
+             std::min<int64_t>(logPages, ActiveLogPages), logPages};
   db.files = {data, log};
   return db;
 }

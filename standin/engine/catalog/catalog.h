@@ -127,11 +127,11 @@ bool isFixedDatabaseRole(const std::string& role);
 bool mayConnect(const Login& login, const Database& db);
 
 // What is left of a log once its inactive part has been truncated (a switch to SIMPLE, a log backup).
-constexpr int64_t activeLogPages = 64;
+constexpr int64_t ActiveLogPages = 64;
 void truncateInactiveLog(Database& db);
 
 // The smallest log file SQL Server keeps: 512 KB.
-constexpr int64_t smallestLogPages = 64;
+constexpr int64_t SmallestLogPages = 64;
 
 // DBCC SHRINKFILE: the file gives up its free space at the end down to targetPages, never below its used part
 // (for a log, its active part) nor below the smallest file of its kind. A shrink below the size the file was

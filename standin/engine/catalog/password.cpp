@@ -11,9 +11,9 @@ namespace standin {
 
 namespace {
 
-constexpr int iterationCount = 100000;
-constexpr int saltBytes = 16;
-constexpr int keyBytes = 32;
+constexpr int IterationCount = 100000;
+constexpr int SaltBytes = 16;
+constexpr int KeyBytes = 32;
 
 std::string hex(const unsigned char* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -42,11 +42,11 @@ std::vector<unsigned char> unhex(const std::string& text) {
 }
 
 std::string pbkdf2(const std::string& password, const std::vector<unsigned char>& salt, int iterations) {
-  unsigned char key[keyBytes];
+  unsigned char key[KeyBytes];
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                        static_cast<int>(salt.size()), iterations, EVP_sha256(), keyBytes, key) != 1)
+                        static_cast<int>(salt.size()), iterations, EVP_sha256(), KeyBytes, key) != 1)
     throw std::runtime_error("PBKDF2 failed");
-  return hex(key, keyBytes);
+  return hex(key, KeyBytes);
 }
 
 std::string sha256(const std::string& data) {
@@ -60,10 +60,10 @@ std::string sha256(const std::string& data) {
 }  // namespace
 
 PasswordHash hashPassword(const std::string& password) {
-  std::vector<unsigned char> salt(saltBytes);
-  if (RAND_bytes(salt.data(), saltBytes) != 1) throw std::runtime_error("no random bytes for a salt");
-  return {PasswordScheme::Pbkdf2Sha256, iterationCount, hex(salt.data(), salt.size()),
-          pbkdf2(password, salt, iterationCount)};
+  std::vector<unsigned char> salt(SaltBytes);
+  if (RAND_bytes(salt.data(), SaltBytes) != 1) throw std::runtime_error("no random bytes for a salt");
+  return {PasswordScheme::Pbkdf2Sha256, IterationCount, hex(salt.data(), salt.size()),
+          pbkdf2(password, salt, IterationCount)};
 }
 
 bool verifyPassword(const PasswordHash& stored, const std::string& password) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Written into every store; a file without it is not one of this server's.
-constexpr int storeFormat = 1;
+constexpr int StoreFormat = 1;
 
 const char* const schema[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
@@ -219,7 +219,7 @@ Store::Store(const fs::path& file) : file_(file) {
         if (result != "ok") throw damaged(file, result);
       }
       SQLite::Statement format(*db_, "SELECT value FROM meta WHERE key = 'format'");
-      if (!format.executeStep() || format.getColumn(0).getInt() != storeFormat)
+      if (!format.executeStep() || format.getColumn(0).getInt() != StoreFormat)
         throw damaged(file, "it is not a state store of this server");
     }
     // In WAL mode a committed transaction is in the log file once its write has returned, so it survives the
@@ -259,7 +259,7 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
       SQLite::Statement meta(db, setMetaSql);
       SQLite::bind(meta, "serverName", c.serverName);
       run(meta);
-      for (auto [key, value] : {std::pair{"format", storeFormat}, std::pair{"codePage", c.codePage},
+      for (auto [key, value] : {std::pair{"format", StoreFormat}, std::pair{"codePage", c.codePage},
                                 std::pair{"nextDatabaseId", c.nextDatabaseId}}) {
         SQLite::bind(meta, key, value);
         run(meta);

@@ -12,7 +12,7 @@ struct Named {
   T value;
 };
 
-constexpr Named<Function> functions[] = {
+constexpr Named<Function> Functions[] = {
     {"ABS", Function::Abs},
     {"CHAR", Function::Char},
     {"CHARINDEX", Function::CharIndex},
@@ -49,7 +49,7 @@ constexpr Named<Function> functions[] = {
     {"UPPER", Function::Upper},
 };
 
-constexpr Named<Global> globals[] = {
+constexpr Named<Global> Globals[] = {
     {"@@ERROR", Global::Error},
     {"@@FETCH_STATUS", Global::FetchStatus},
     {"@@LANGUAGE", Global::Language},
@@ -79,8 +79,8 @@ std::optional<T> find(const Named<T> (&table)[N], std::string_view name) {
 
 }  // namespace
 
-std::optional<Function> functionByName(std::string_view name) { return find(functions, name); }
-std::optional<Global> globalByName(std::string_view name) { return find(globals, name); }
+std::optional<Function> functionByName(std::string_view name) { return find(Functions, name); }
+std::optional<Global> globalByName(std::string_view name) { return find(Globals, name); }
 
 bool isAggregate(Function f) {
   return f == Function::Count || f == Function::Max || f == Function::Min || f == Function::Sum;

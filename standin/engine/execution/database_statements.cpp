@@ -27,7 +27,7 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
       int64_t size = spec.sizePages.value_or(1024);
       db.files.push_back({id, type, spec.name,
                           spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
-                          type == FileType::Log ? std::min<int64_t>(size, activeLogPages) : size / 2, size});
+                          type == FileType::Log ? std::min<int64_t>(size, ActiveLogPages) : size / 2, size});
     };
     // SQL Server numbers the primary data file 1 and the first log file 2, then the others in order.
     add(data[0], FileType::Rows);

@@ -10,13 +10,13 @@ namespace standin {
 namespace {
 
 // As in SQL Server; each level holds the frames of a whole batch runner on the session's stack.
-constexpr int maxNestLevel = 32;
+constexpr int MaxNestLevel = 32;
 
 // Parses and runs text as a batch of its own, one level deeper; the session's database and NOCOUNT come back
 // afterwards. A failure of that batch is a failure of the statement that ran it, its messages sent already.
 void runDynamic(const std::string& text, Scope& scope, const std::vector<std::string>& parameters,
                 const StatementContext& c, ScopeRunner& runner) {
-  if (c.frame.depth == maxNestLevel) raise(message(messages::NestingLevelExceeded, {maxNestLevel}), Reach::Batch);
+  if (c.frame.depth == MaxNestLevel) raise(message(messages::NestingLevelExceeded, {MaxNestLevel}), Reach::Batch);
   Frame inner{c.frame.reply, scope, c.frame.depth + 1, 1};
   Batch batch;
   try {

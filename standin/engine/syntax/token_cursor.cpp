@@ -13,9 +13,9 @@ namespace {
 
 // Deep enough for any batch a person or a tool writes; shallow enough for a session thread's stack, also in a
 // build with the address sanitizer, whose frames are larger.
-constexpr int maxNesting = 256;
+constexpr int MaxNesting = 256;
 
-const std::set<std::string> reservedWords = {
+const std::set<std::string> ReservedWords = {
     "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN", "BREAK",
     "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED", "COALESCE", "COLLATE",
     "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE", "CONTINUE", "CONVERT", "CREATE",
@@ -37,7 +37,7 @@ const std::set<std::string> reservedWords = {
 
 }  // namespace
 
-bool isReserved(const std::string& word) { return reservedWords.count(upperAscii(word)) > 0; }
+bool isReserved(const std::string& word) { return ReservedWords.count(upperAscii(word)) > 0; }
 
 std::string upperAscii(std::string s) {
   for (auto& c : s)
@@ -51,7 +51,7 @@ ParseError parseError(Message m, int line) {
 }
 
 void TokenCursor::Nesting::deepen() {
-  if (cursor_.depth_ == maxNesting)
+  if (cursor_.depth_ == MaxNesting)
     throw parseError(message(messages::NestedTooDeeply), cursor_.cur().line);
   cursor_.depth_++;
   levels_++;
