@@ -14,14 +14,14 @@ void Run(dataaccess::Query& query, const QString& text) {
   query.first();
 }
 
-QString Megabytes(qint64 pages) { return QString::number(pages * 8 / 1024.0, 'f', 1) + QStringLiteral(" MB"); }
+QString megabytes(qint64 pages) { return QString::number(pages * 8 / 1024.0, 'f', 1) + QStringLiteral(" MB"); }
 
 // "|" would end a table cell early.
-QString Cell(QString text) { return text.replace(QLatin1Char('|'), QStringLiteral("\\|")); }
+QString tableCell(QString text) { return text.replace(QLatin1Char('|'), QStringLiteral("\\|")); }
 
 }  // namespace
 
-ServerState ReadServerState(dataaccess::Query& query) {
+ServerState readServerState(dataaccess::Query& query) {
   ServerState state;
   QHash<QString, qint64> logPages;
   Run(query, QStringLiteral("select database_id, size from sys.master_files where file_id = 2"));
@@ -39,7 +39,7 @@ ServerState ReadServerState(dataaccess::Query& query) {
   return state;
 }
 
-QString LocalPath(const QString& serverPath, const QString& disksFolder) {
+QString localPath(const QString& serverPath, const QString& disksFolder) {
   if (serverPath.size() < 3 || !serverPath[0].isLetter() || serverPath[1] != QLatin1Char(':') ||
       serverPath[2] != QLatin1Char('\\'))
     return {};
@@ -48,7 +48,7 @@ QString LocalPath(const QString& serverPath, const QString& disksFolder) {
   return disksFolder + QLatin1Char('/') + serverPath[0].toUpper() + rest;
 }
 
-QString Summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,
+QString summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,
                 const ServerState& after, const QList<BackupFile>& written) {
   QString text = QStringLiteral("# Quorvel tour on the stand-in\n\n");
   text += QStringLiteral("Checked: %1\n\n").arg(checked.join(QStringLiteral(", ")));
@@ -56,7 +56,7 @@ QString Summary(const QStringList& checked, const QList<Step>& steps, const Serv
   for (qsizetype i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     const QString said = s.message.isEmpty() ? QStringLiteral("-")
-                                             : (s.error ? QStringLiteral("error: ") : QString()) + Cell(s.message);
+                                             : (s.error ? QStringLiteral("error: ") : QString()) + tableCell(s.message);
     text += QStringLiteral("| %1 | %2 | %3 | %4 |\n").arg(i + 1).arg(s.action, said, s.picture);
   }
 
@@ -67,9 +67,9 @@ QString Summary(const QStringList& checked, const QList<Step>& steps, const Serv
     for (const DatabaseState& candidate : after.databases)
       if (candidate.name == b.name) a = candidate;
     text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
-                .arg(Cell(b.name), checked.contains(b.name) ? QStringLiteral("yes") : QStringLiteral("no"),
-                     b.recovery, a.recovery.isEmpty() ? QStringLiteral("gone") : a.recovery, Megabytes(b.logPages),
-                     Megabytes(a.logPages));
+                .arg(tableCell(b.name), checked.contains(b.name) ? QStringLiteral("yes") : QStringLiteral("no"),
+                     b.recovery, a.recovery.isEmpty() ? QStringLiteral("gone") : a.recovery, megabytes(b.logPages),
+                     megabytes(a.logPages));
   }
 
   text += QStringLiteral("\nBackup files written: %1\n\n").arg(written.size());

@@ -24,7 +24,7 @@ struct ServerState {
 };
 
 // Reads the state through a query of its own (a connection beside the window's, as a DBA's query window is).
-ServerState ReadServerState(dataaccess::Query& query);
+ServerState readServerState(dataaccess::Query& query);
 
 // A backup file as the server names it ("D:\SQLBAK\x.bak") and where it lies in the stand-in's disk folders.
 struct BackupFile {
@@ -34,7 +34,7 @@ struct BackupFile {
 };
 
 // The stand-in keeps drive X: of the server in DISKS/X (the tour backs up into "D:\SQLBAK"); empty for another path.
-QString LocalPath(const QString& serverPath, const QString& disksFolder);
+QString localPath(const QString& serverPath, const QString& disksFolder);
 
 struct Step {
   QString picture;  // file name
@@ -45,7 +45,7 @@ struct Step {
 
 // The summary as Markdown: the steps with their pictures, a table of every database before and after, and the
 // backup files the walk wrote.
-QString Summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,
+QString summary(const QStringList& checked, const QList<Step>& steps, const ServerState& before,
                 const ServerState& after, const QList<BackupFile>& written);
 
 }  // namespace tour

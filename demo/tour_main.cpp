@@ -27,15 +27,15 @@ namespace {
 // The two databases the walk checks: the one whose log has grown largest, and the one with a Chinese name.
 const QStringList CheckedDatabases{QStringLiteral("Sales"), QStringLiteral("销售数据")};
 
-void Say(const QString& line) { std::fprintf(stderr, "quorvel-tour: %s\n", line.toLocal8Bit().constData()); }
+void say(const QString& line) { std::fprintf(stderr, "quorvel-tour: %s\n", line.toLocal8Bit().constData()); }
 
-QList<tour::BackupFile> Written(const tour::ServerState& before, const tour::ServerState& after,
+QList<tour::BackupFile> backupFilesWritten(const tour::ServerState& before, const tour::ServerState& after,
                                 const QString& disks) {
   const QSet<QString> earlier(before.backupFiles.begin(), before.backupFiles.end());
   QList<tour::BackupFile> written;
   for (const QString& file : after.backupFiles) {
     if (earlier.contains(file)) continue;
-    tour::BackupFile f{file, tour::LocalPath(file, disks), -1};
+    tour::BackupFile f{file, tour::localPath(file, disks), -1};
     const QFileInfo local(f.localPath);
     if (!f.localPath.isEmpty() && local.isFile()) f.bytes = local.size();
     written.append(f);
@@ -43,7 +43,7 @@ QList<tour::BackupFile> Written(const tour::ServerState& before, const tour::Ser
   return written;
 }
 
-int Walk(const QString& dataLink, const QString& disks, const QString& output) {
+int runTour(const QString& dataLink, const QString& disks, const QString& output) {
   // The boxes are titled as the installed tool titles them.
   const QString title = QStringLiteral("Quorvel");
   platform::QtMessageBox messageBox(title);
@@ -54,11 +54,11 @@ int Walk(const QString& dataLink, const QString& disks, const QString& output) {
   TMSSQL window(platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser}, dataLink);
   window.show();
   window.activateWindow();
-  if (!QTest::qWaitForWindowActive(&window)) Say(QStringLiteral("the window did not become active"));
+  if (!QTest::qWaitForWindowActive(&window)) say(QStringLiteral("the window did not become active"));
 
   dataaccess::Query report;
   report.setConnectionString(QStringLiteral("FILE NAME=") + dataLink);
-  const tour::ServerState before = tour::ReadServerState(report);
+  const tour::ServerState before = tour::readServerState(report);
 
   tour::WindowWalk walk(window, output);
   QList<tour::Step> steps;
@@ -67,7 +67,7 @@ int Walk(const QString& dataLink, const QString& disks, const QString& output) {
   const auto expect = [&](const tour::Step& step, bool answers) {
     steps.append(step);
     if (step.error || step.message.isEmpty() == answers) {
-      Say(step.message.isEmpty() ? QStringLiteral("%1: the window showed no message").arg(step.action)
+      say(step.message.isEmpty() ? QStringLiteral("%1: the window showed no message").arg(step.action)
                                  : QStringLiteral("%1: the window said \"%2\"").arg(step.action, step.message));
       ok = false;
     }
@@ -75,12 +75,12 @@ int Walk(const QString& dataLink, const QString& disks, const QString& output) {
 
   expect(walk.click(window.连接数据库, QStringLiteral("1-list.png")), false);
   if (window.chklst1->count() == 0) {
-    Say(QStringLiteral("the list is empty"));
+    say(QStringLiteral("the list is empty"));
     ok = false;
   }
   for (const QString& name : CheckedDatabases)
     if (!walk.check(window.chklst1, name)) {
-      Say(QStringLiteral("the list has no database %1 to check").arg(name));
+      say(QStringLiteral("the list has no database %1 to check").arg(name));
       ok = false;
     }
   steps.append(walk.picture(QStringLiteral("✓ ") + CheckedDatabases.join(QStringLiteral(", ")),
@@ -89,13 +89,13 @@ int Walk(const QString& dataLink, const QString& disks, const QString& output) {
   QTest::mouseClick(window.rb1, Qt::LeftButton);
   expect(walk.click(window.Button1, QStringLiteral("4-backup.png")), true);
 
-  const tour::ServerState after = tour::ReadServerState(report);
-  const auto written = Written(before, after, disks);
+  const tour::ServerState after = tour::readServerState(report);
+  const auto written = backupFilesWritten(before, after, disks);
   QSaveFile summary(output + QStringLiteral("/summary.md"));
   if (!summary.open(QIODevice::WriteOnly) ||
-      summary.write(tour::Summary(CheckedDatabases, steps, before, after, written).toUtf8()) < 0 ||
+      summary.write(tour::summary(CheckedDatabases, steps, before, after, written).toUtf8()) < 0 ||
       !summary.commit()) {
-    Say(QStringLiteral("cannot write %1").arg(summary.fileName()));
+    say(QStringLiteral("cannot write %1").arg(summary.fileName()));
     return 1;
   }
   return ok ? 0 : 1;
@@ -109,16 +109,16 @@ int main(int argc, char** argv) {
   platform::installQtTranslation(application);
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() != 4) {
-    Say(QStringLiteral("usage: quorvel-tour DATA_LINK_FILE DISKS_FOLDER OUTPUT_FOLDER"));
+    say(QStringLiteral("usage: quorvel-tour DATA_LINK_FILE DISKS_FOLDER OUTPUT_FOLDER"));
     return 2;
   }
   try {
     dataaccess::initializeEnvironment();
     QDir().mkpath(arguments[3]);
-    return Walk(QFileInfo(arguments[1]).absoluteFilePath(), QFileInfo(arguments[2]).absoluteFilePath(),
+    return runTour(QFileInfo(arguments[1]).absoluteFilePath(), QFileInfo(arguments[2]).absoluteFilePath(),
                 QFileInfo(arguments[3]).absoluteFilePath());
   } catch (const std::exception& e) {
-    Say(QString::fromUtf8(e.what()));
+    say(QString::fromUtf8(e.what()));
     return 1;
   }
 }
