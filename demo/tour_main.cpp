@@ -30,7 +30,7 @@ const QStringList CheckedDatabases{QStringLiteral("Sales"), QStringLiteral("é”€å
 void say(const QString& line) { std::fprintf(stderr, "quorvel-tour: %s\n", line.toLocal8Bit().constData()); }
 
 QList<tour::BackupFile> backupFilesWritten(const tour::ServerState& before, const tour::ServerState& after,
-                                const QString& disks) {
+                                           const QString& disks) {
   const QSet<QString> earlier(before.backupFiles.begin(), before.backupFiles.end());
   QList<tour::BackupFile> written;
   for (const QString& file : after.backupFiles) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     dataaccess::initializeEnvironment();
     QDir().mkpath(arguments[3]);
     return runTour(QFileInfo(arguments[1]).absoluteFilePath(), QFileInfo(arguments[2]).absoluteFilePath(),
-                QFileInfo(arguments[3]).absoluteFilePath());
+                   QFileInfo(arguments[3]).absoluteFilePath());
   } catch (const std::exception& e) {
     say(QString::fromUtf8(e.what()));
     return 1;

@@ -71,8 +71,8 @@ VendorPanel::VendorPanel(QWidget* parent) : QFrame(parent) {
   linkFont.setUnderline(true);
   link_ = placeLabel(withFont(new ClickLabel(QStringLiteral("了解更多……"), this), linkFont), "Label2", 346, 9);
   setTextColour(link_, QColor(0x00, 0x00, 0xFF));
-  vendorName_ = placeLabel(withFont(new QLabel(QStringLiteral("Marveth\r\n专注数据库管理与维护工具。"), this), panelFont(19)),
-                           "Label1", 10, 8);
+  vendorName_ = placeLabel(
+      withFont(new QLabel(QStringLiteral("Marveth\r\n专注数据库管理与维护工具。"), this), panelFont(19)), "Label1", 10, 8);
   qrCode_ = place(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, this), "img2", 0,
                   52, 121, 127);
   qrCaption_ = placeLabel(
