@@ -29,8 +29,8 @@ struct Finished {
 // Runs a program with input on its standard input and its errors on ours, or with both its outputs thrown away
 // (to /dev/null, where a program that writes much spends least); throws std::runtime_error when it cannot be
 // started or does not end with exit code 0.
-enum class Output { keep, discard };
-Finished runProcess(const std::vector<std::string>& args, const std::string& input = {}, Output output = Output::keep);
+enum class Output { Keep, Discard };
+Finished runProcess(const std::vector<std::string>& args, const std::string& input = {}, Output output = Output::Keep);
 
 // The monotonic clock in nanoseconds, the clock that the first-paint programs print.
 long long monotonicNanoseconds();

@@ -77,7 +77,7 @@ void measure(const char* self, int count) {
     const double seconds =
         bench::runProcess({"/usr/bin/time", "-f", "%M", "-o", peakFile, "bsqldb", "-S",
                            "127.0.0.1:" + std::to_string(bench.server().port()), "-U", "sa", "-P", bench.saPassword()},
-                          query, bench::Output::discard)
+                          query, bench::Output::Discard)
             .seconds;
     long peak = 0;
     std::ifstream(peakFile) >> peak;
