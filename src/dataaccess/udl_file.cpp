@@ -6,7 +6,7 @@
 namespace dataaccess {
 namespace {
 
-const char16_t header[] = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
+const char16_t Header[] = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
 
 std::optional<QString> decode(const QByteArray& bytes) {
   const bool utf16Mark = bytes.startsWith("\xFF\xFE");
@@ -49,7 +49,7 @@ UdlContent readUdl(const QByteArray& bytes) {
 }
 
 QByteArray writeUdl(const QString& initString) {
-  const QString text = QString::fromUtf16(header) + initString;
+  const QString text = QString::fromUtf16(Header) + initString;
   QByteArray bytes("\xFF\xFE", 2);
   for (const QChar c : text) {
     const char16_t unit = c.unicode();
