@@ -164,6 +164,8 @@ TypeSpec ExpressionParser::type(int ordinal) {
       skip();
       t.length = 0;
     } else {
+      // A length is a whole number; SQL Server reads anything else there, ".10" among them, as a syntax error.
+      if (cur().kind == Tok::Number && cur().text.find('.') != std::string::npos) fail();
       int64_t n = integer();
       int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
       if (n <= 0) throw parseError(message(messages::InvalidLength, {k.line, n}), k.line);

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "The number '99999999999999999999' is out of the range for numeric representation (maximum "
                    "precision 38).",
                    1},
+        SyntaxCase{"FractionalLength", "declare @s varchar(.10)", 102, "Incorrect syntax near '.10'.", 1},
         SyntaxCase{"LiteralOutOfRange", "print 1\nselect -9223372036854775809", 1007,
                    "The number '9223372036854775809' is out of the range for numeric representation (maximum "
                    "precision 38).",
