@@ -15,7 +15,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -68,12 +67,6 @@ class RoadTest : public WindowTest {
     return nullptr;
   }
   std::string recovery(const std::string& name) const { return database(name).value("recovery", ""); }
-
-  size_t journalCount(const std::string& kind) const {
-    const auto journal = server->journal();
-    return size_t(std::count_if(journal.begin(), journal.end(),
-                                [&](const std::string& line) { return line.ends_with(" " + kind); }));
-  }
 
   std::unique_ptr<testsupport::StandinServer> server;
   std::unique_ptr<testsupport::OdbcClient> admin;
