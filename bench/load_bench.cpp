@@ -39,13 +39,7 @@ struct Requests {
 };
 
 Requests requests(const testsupport::StandinServer& server) {
-  Requests r;
-  for (const auto& line : server.journal()) {
-    r.logins += line.ends_with(" login");
-    const auto blank = line.find(' ');
-    r.batches += blank != std::string::npos && line.compare(blank + 1, 6, "batch ") == 0;
-  }
-  return r;
+  return {server.journalCount("batch"), server.journalCount("login")};
 }
 
 double processCpuSeconds() {

@@ -3,6 +3,7 @@
 // step and summary.md go into OUTPUT_FOLDER; the exit code is 0 when every step did what it should.
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
+#include "check_row.h"
 #include "dataaccess/query.h"
 #include "platform/qt_services.h"
 #include "platform/qt_translation.h"
@@ -79,7 +80,7 @@ int runTour(const QString& dataLink, const QString& disks, const QString& output
     ok = false;
   }
   for (const QString& name : CheckedDatabases)
-    if (!walk.check(window.chklst1, name)) {
+    if (!tour::checkRow(window.chklst1, name)) {
       say(QStringLiteral("the list has no database %1 to check").arg(name));
       ok = false;
     }

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -35,15 +34,6 @@ Step WindowWalk::click(QAbstractButton* button, const QString& picture) {
   watch.stop();
   if (!answered) save(picture, nullptr);
   return step;
-}
-
-bool WindowWalk::check(QListWidget* list, const QString& name) {
-  const auto found = list->findItems(name, Qt::MatchExactly);
-  if (found.size() != 1) return false;
-  const QRect rect = list->visualItemRect(found.front());
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {rect.left() + 60, rect.center().y()});
-  QTest::keyClick(list, Qt::Key_Space);
-  return found.front()->checkState() == Qt::Checked;
 }
 
 Step WindowWalk::picture(const QString& action, const QString& picture) {

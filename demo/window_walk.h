@@ -7,7 +7,6 @@
 #include <QString>
 
 class QAbstractButton;
-class QListWidget;
 class QWidget;
 
 namespace tour {
@@ -18,8 +17,6 @@ class WindowWalk {
 
   // Clicks the button; the step says what the window showed and names the picture written.
   Step click(QAbstractButton* button, const QString& picture);
-  // Selects the row by a click on its text and checks it with the space bar; false when the list has no such row.
-  bool check(QListWidget* list, const QString& name);
   Step picture(const QString& action, const QString& picture);
 
  private:

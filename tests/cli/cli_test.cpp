@@ -97,11 +97,7 @@ class Cli : public testing::Test {
     return names;
   }
 
-  size_t logins() const {
-    size_t n = 0;
-    for (const auto& line : server.journal()) n += line.ends_with(" login");
-    return n;
-  }
+  size_t logins() const { return server.journalCount("login"); }
 
   QTemporaryDir dir;
   StandinServer server;

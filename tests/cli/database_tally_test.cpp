@@ -2,6 +2,8 @@
 
 #include "cli/database_tally.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -108,6 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a_database_the_server_does_not_have", Batch::LogCleanup, {"a", "gone", "A"},
              {changedTo("a"), dbccDone}, {1, 0, 1}},
         Case{"nothing_sent", Batch::LogCleanup, abc, {}, {0, 0, 3}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

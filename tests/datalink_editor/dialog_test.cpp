@@ -9,6 +9,7 @@
 #include "datalink-editor/server_checks.h"
 #include "recording_prompts.h"
 
+#include "named_case.h"
 #include "named_child.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
@@ -252,8 +253,7 @@ TEST_F(EditorDialog, RemovedRowIsNotWritten) {
   EXPECT_FALSE(asText(readBytes(path)).contains(QStringLiteral("Initial File Name")));
 }
 
-struct PasswordCase {
-  const char* name;
+struct PasswordCase : testsupport::NamedCase {
   bool blank;
   bool allowSaving;
   bool answer;
@@ -262,8 +262,6 @@ struct PasswordCase {
   fs::perms mode;
   bool asked;
 };
-
-void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class PasswordRule : public EditorDialog, public testing::WithParamInterface<PasswordCase> {};
 
@@ -307,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"blankAllowed", true, true, true,
                      "Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True;User ID=sa;Data Source=srv",
                      fs::perms(0644), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // A file kept from other users for its password is readable by them again once it holds none.
 TEST_F(EditorDialog, FileWithoutPasswordAnyMoreIsReadableByAll) {
@@ -478,15 +476,12 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
   EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
 }
 
-struct CheckCase {
-  const char* name;
+struct CheckCase : testsupport::NamedCase {
   std::function<void()> outcome;
   bool answered;
   // What the dialog shows for it.
   QStringList errors;
 };
-
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerCheck : public EditorDialog, public testing::WithParamInterface<CheckCase> {};
 
@@ -533,6 +528,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"refused", [] { throw dataaccess::Error(QStringLiteral("Login failed for user 'sa'")); },
                               false, {QStringLiteral("Login failed for user 'sa'")}},
                     CheckCase{"loginPromptCancelled", [] { throw dataaccess::SilentAbort(); }, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

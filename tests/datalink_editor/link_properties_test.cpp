@@ -4,6 +4,7 @@
 #include "datalink-editor/providers.h"
 #include "datalink-editor/saved_form.h"
 
+#include "named_case.h"
 #include "print_qstring.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,11 @@ QString composed(const dataaccess::InitProperties& properties) { return dataacce
 const char windowsSqlLogin[] =
     "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv";
 
-struct EditCase {
-  const char* name;
+struct EditCase : testsupport::NamedCase {
   const char* before;
   std::function<void(LinkProperties&)> edit;
   const char* after;
 };
-
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class PageEdit : public testing::TestWithParam<EditCase> {};
 
@@ -76,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                    p.setKey(0, QStringLiteral("Provider"));
                  },
                  "Provider=SQLOLEDB.1;Packet Size=8192;Connect Timeout=5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(PageRead, ShowsTheWindowsEditorsProperties) {
   const LinkProperties login(parsed(windowsSqlLogin));
@@ -96,14 +94,11 @@ TEST(PageRead, ShowsTheWindowsEditorsProperties) {
   EXPECT_FALSE(integrated.savePassword());
 }
 
-struct SaveCase {
-  const char* name;
+struct SaveCase : testsupport::NamedCase {
   const char* all;
   const char* saved;
   bool holdsPassword;
 };
-
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class Saving : public testing::TestWithParam<SaveCase> {};
 
@@ -134,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;"
                  "Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(Saving, DropsRowsWithoutName) {
   LinkProperties properties(parsed("Provider=SQLOLEDB.1"));

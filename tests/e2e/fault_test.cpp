@@ -105,13 +105,13 @@ TEST_F(Faults, ServerSlowerThanTheCommandTimeOutIsCancelledAndTheWindowGoesOn) {
   check(QStringLiteral("b2"));
   window->qry1.setCommandTimeout(1);
   fs::create_directories(server->stateDir() / "disks" / "D" / "SQLBAK");
-  const size_t loginsBefore = journalCount("login");
+  const size_t loginsBefore = server->journalCount("login");
 
   QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
 
   EXPECT_EQ(fakes.errors, QStringList{QStringLiteral("Timeout expired.")});
   EXPECT_TRUE(fakes.messages.isEmpty());
-  EXPECT_EQ(journalCount("attention"), 1u);
+  EXPECT_EQ(server->journalCount("attention"), 1u);
   EXPECT_EQ(recovery("b1"), "SIMPLE");
   EXPECT_EQ(recovery("b2"), "BULK_LOGGED");
   EXPECT_EQ(checkedNames(), (QStringList{"b1", "b2"}));
@@ -123,7 +123,7 @@ TEST_F(Faults, ServerSlowerThanTheCommandTimeOutIsCancelledAndTheWindowGoesOn) {
   QTest::mouseClick(window->连接数据库, Qt::LeftButton);
   EXPECT_EQ(fakes.errors.size(), 1);
   EXPECT_TRUE(listed().contains(QStringLiteral("b2")));
-  EXPECT_EQ(journalCount("login"), loginsBefore);
+  EXPECT_EQ(server->journalCount("login"), loginsBefore);
 }
 
 // A first start lists the databases; before the second, the file is damaged. Every action of the second start

@@ -2,6 +2,7 @@
 // The window on the real data-access layer against a stand-in server that each test starts with the options it
 // needs: the road as a user walks it (list, check, clean, back up) and the server's side read back.
 
+#include "check_row.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
 #include "standin_server.h"
@@ -10,12 +11,10 @@
 #include "dataaccess/query.h"
 
 #include <QListWidget>
-#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -49,15 +48,9 @@ class RoadTest : public WindowTest {
     return names;
   }
 
-  // Selects the row by a click on its text and checks it with the space bar, as a user does.
+  // Checks the row as a user does: a click on its text, then the space bar.
   void check(const QString& name) {
-    const auto found = window->chklst1->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    window->chklst1->scrollToItem(found.front());
-    const QRect rect = window->chklst1->visualItemRect(found.front());
-    QTest::mouseClick(window->chklst1->viewport(), Qt::LeftButton, {}, {rect.left() + 60, rect.center().y()});
-    QTest::keyClick(window->chklst1, Qt::Key_Space);
-    ASSERT_EQ(found.front()->checkState(), Qt::Checked) << name.toStdString();
+    ASSERT_TRUE(tour::checkRow(window->chklst1, name)) << name.toStdString();
   }
 
   // The database's entry in the server's saved state; null when it holds none of that name.
@@ -68,12 +61,6 @@ class RoadTest : public WindowTest {
     return nullptr;
   }
   std::string recovery(const std::string& name) const { return database(name).value("recovery", ""); }
-
-  size_t journalCount(const std::string& kind) const {
-    const auto journal = server->journal();
-    return size_t(std::count_if(journal.begin(), journal.end(),
-                                [&](const std::string& line) { return line.ends_with(" " + kind); }));
-  }
 
   std::unique_ptr<testsupport::StandinServer> server;
   std::unique_ptr<testsupport::OdbcClient> admin;

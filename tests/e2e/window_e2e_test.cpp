@@ -38,7 +38,7 @@ class WindowEndToEnd : public RoadTest {
   }
 
   int checkedCount() const { return int(checkedNames().size()); }
-  size_t logins() const { return journalCount("login"); }
+  size_t logins() const { return server->journalCount("login"); }
 };
 
 TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {

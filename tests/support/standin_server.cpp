@@ -1,5 +1,7 @@
 #include "standin_server.h"
 
+#include "standin_journal.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -90,16 +92,15 @@ std::vector<std::string> StandinServer::journal() const {
   return lines;
 }
 
+size_t StandinServer::journalCount(std::string_view kind) const {
+  const auto entries = readJournal(stateDir_ / "journal.log");
+  return size_t(std::count_if(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.kind == kind; }));
+}
+
 std::vector<std::string> StandinServer::journalBatches() const {
   std::vector<std::string> batches;
-  for (const auto& line : journal()) {
-    // "<connection> batch <text>"
-    const auto first = line.find(' ');
-    if (first == std::string::npos) continue;
-    const auto second = line.find(' ', first + 1);
-    if (line.compare(first + 1, second - first - 1, "batch") != 0) continue;
-    batches.push_back(second == std::string::npos ? std::string() : line.substr(second + 1));
-  }
+  for (auto& entry : readJournal(stateDir_ / "journal.log"))
+    if (entry.kind == "batch") batches.push_back(std::move(entry.text));
   return batches;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -45,6 +46,8 @@ class StandinServer {
 
   // journal.log, a line each.
   std::vector<std::string> journal() const;
+  // How many requests of this kind ("login", "batch", "attention", …) the server has received.
+  size_t journalCount(std::string_view kind) const;
   // The journal's batch lines only, their text as written ("\n" for line breaks).
   std::vector<std::string> journalBatches() const;
   // Those after the first `before` of them: what was sent since the journal held that many.

@@ -44,11 +44,7 @@ class DatabaseList : public testing::Test {
     testsupport::writeDataLinkFile(path, testsupport::sqlLoginInitString(server, user, password));
   }
 
-  size_t logins() const {
-    size_t n = 0;
-    for (const auto& line : server.journal()) n += line.ends_with(" login");
-    return n;
-  }
+  size_t logins() const { return server.journalCount("login"); }
 
   void expectError(const std::function<void()>& action, const QString& part) {
     try {

@@ -17,7 +17,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -49,17 +48,8 @@ class QueryAgainstServer : public testing::Test {
     return result;
   }
 
-  long logins() const {
-    const auto journal = server_.journal();
-    return std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
-      return line.ends_with(" login");
-    });
-  }
-  bool anyAttention() const {
-    const auto journal = server_.journal();
-    return std::any_of(journal.begin(), journal.end(),
-                       [](const std::string& line) { return line.ends_with(" attention"); });
-  }
+  size_t logins() const { return server_.journalCount("login"); }
+  bool anyAttention() const { return server_.journalCount("attention") > 0; }
   bool databaseExists(const std::string& name) const {
     testsupport::OdbcClient client(server_.odbcConnectionString());
     return client.scalar("select count(*) from master..sysdatabases where name = N'" + name + "'") == "1";
@@ -96,7 +86,7 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
   EXPECT_FALSE(query.isOpen());
   query.open();
   EXPECT_EQ(names(query), listed);
-  EXPECT_EQ(logins(), 1);
+  EXPECT_EQ(logins(), 1u);
 
   // Another connection string: only on a closed query, and it makes a new connection.
   const QString other = linkString() + ";Initial Catalog=master";
@@ -105,7 +95,7 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
   query.setConnectionString(other);
   query.open();
   EXPECT_EQ(names(query), listed);
-  EXPECT_EQ(logins(), 2);
+  EXPECT_EQ(logins(), 2u);
 }
 
 TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
@@ -114,7 +104,7 @@ TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
   EXPECT_EQ(errorOf([&] { query.open(); }), "Missing Connection or ConnectionString");
   EXPECT_EQ(errorOf([&] { query.execSQL(); }), "Missing Connection or ConnectionString");
   EXPECT_FALSE(query.isOpen());
-  EXPECT_EQ(logins(), 0);
+  EXPECT_EQ(logins(), 0u);
   EXPECT_TRUE(server_.journalBatches().empty());
 }
 
@@ -142,7 +132,7 @@ TEST_F(QueryAgainstServer, DataLinkFilesThatCannotBeUsedNameTheFile) {
     EXPECT_THAT(message.toStdString(), HasSubstr(udlPath().string()));
     EXPECT_FALSE(query.isOpen());
   }
-  EXPECT_EQ(logins(), 0);
+  EXPECT_EQ(logins(), 0u);
 }
 
 TEST_F(QueryAgainstServer, AWrongPasswordIsRefusedWithTheServersText) {
@@ -174,7 +164,7 @@ TEST_F(QueryAgainstServer, ConnectingIsRetriedUntilItSucceedsAndThenKept) {
   query.clearSql();
   query.addSql(QStringLiteral("print 'still here'"));
   query.execSQL();
-  EXPECT_EQ(logins(), 2);  // the refused attempt and the one that succeeded
+  EXPECT_EQ(logins(), 2u);  // the refused attempt and the one that succeeded
 }
 
 TEST_F(QueryAgainstServer, ADroppedConnectionFailsOneCallThenComesBackWithTheFirstProperties) {
@@ -261,7 +251,7 @@ TEST_F(QueryAgainstServer, ACommandTimeOutCancelsTheRequest) {
   prepare(query, QStringLiteral("select name from master..sysdatabases where name = 'too_late'"));
   query.open();
   EXPECT_TRUE(query.eof());
-  EXPECT_EQ(logins(), 1);
+  EXPECT_EQ(logins(), 1u);
 }
 
 TEST_F(QueryAgainstServer, NamesComeBackExactlyAsTheServerHoldsThem) {
@@ -294,7 +284,7 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
     return std::nullopt;
   });
   EXPECT_THROW(query.open(), dataaccess::SilentAbort);
-  EXPECT_EQ(logins(), 0);
+  EXPECT_EQ(logins(), 0u);
 
   query.setPasswordPrompt([&](const QString&, const QString&) -> std::optional<QString> {
     return q(server_.saPassword());

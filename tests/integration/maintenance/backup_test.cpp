@@ -7,6 +7,7 @@
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
 #include "data_link_file.h"
+#include "named_case.h"
 #include "odbc_client.h"
 #include "raised_error.h"
 #include "standin_server.h"
@@ -184,16 +185,13 @@ TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
 
 // The refused database in the middle of the walk: the server names its cause, and the databases before and
 // after it in the server's order keep their backups.
-struct Refusal {
-  const char* name;
+struct Refusal : testsupport::NamedCase {
   std::function<void(Backup&)> scene;
   const char* refused;
   TBackupKind kind;
   int number;
   const char* error;  // a regular expression
 };
-
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class BackupRefusals : public Backup, public testing::WithParamInterface<Refusal> {};
 
@@ -246,8 +244,7 @@ const Refusal refusals[] = {
      "Backup and restore operations are not allowed on database tempdb"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(refusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(refusals), testsupport::caseName);
 
 TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
   createDatabase("sales");
@@ -338,13 +335,10 @@ TEST_F(Backup, BackupOperatorBacksUpWithoutReadingTheHistory) {
 
 // Folder texts as typed: a quote, Chinese, braces (which ODBC escapes use), the root of a drive, a long folder
 // that makes the name longer than 255 characters, and a server on Linux.
-struct FolderCase {
-  const char* name;
+struct FolderCase : testsupport::NamedCase {
   std::u16string folder;
   const char* database;
 };
-
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupFolders : public Backup, public testing::WithParamInterface<FolderCase> {};
 
@@ -371,8 +365,7 @@ const FolderCase folders[] = {
     {"linux", u"/var/opt/mssql/backup", "sales"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(folders),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(folders), testsupport::caseName);
 
 // Names that hold separators or characters a file name may not: each file lands in the chosen folder itself, its
 // name with those characters as "_", while the history names the database as it is. The folder holds a

@@ -3,6 +3,7 @@
 #include "connection/data_link_file.h"
 #include "platform/services.h"
 
+#include "named_case.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
 
@@ -85,14 +86,11 @@ TEST_F(DataLinkFileAction, LinkToAFileCountsAsTheFile) {
   EXPECT_EQ(fs::file_size(target.toStdString()), 1u);
 }
 
-struct FailureCase {
-  const char* name;
+struct FailureCase : testsupport::NamedCase {
   // Makes the scene in the folder and gives the data link path to use.
   std::function<QString(const QString& folder)> scene;
   int error;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DataLinkFileFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -129,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return f + QStringLiteral("/MSSQL.udl");
                     },
                     ENOENT}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(DataLinkFileRights, FolderWithoutWritePermission) {
   QTemporaryDir folder;

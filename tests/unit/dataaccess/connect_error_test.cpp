@@ -2,6 +2,7 @@
 
 #include "dataaccess/connect_error.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,12 @@ const DiagRecord noDatabase{"42000", 4060, "[FreeTDS][SQL Server]Cannot open dat
 const DiagRecord microsoftRefused{"08001", 10061,
                                   "[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   std::vector<DiagRecord> records;
   std::string message;
   const char* state;
   int native;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ConnectError : public testing::TestWithParam<Case> {};
 

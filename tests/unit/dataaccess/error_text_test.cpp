@@ -1,18 +1,16 @@
 #include "dataaccess/error_text.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   const char* diagnostic;
   const char* message;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ErrorText : public testing::TestWithParam<Case> {};
 
@@ -36,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"noPrefix", "Timeout expired", "Timeout expired"},
         Case{"unclosedBracket", "[FreeTDS no end", "[FreeTDS no end"},
         Case{"onlyStops", "[FreeTDS][SQL Server]...", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

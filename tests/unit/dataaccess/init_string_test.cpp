@@ -1,5 +1,6 @@
 #include "dataaccess/init_string.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,10 @@ using dataaccess::parseInitString;
 
 QString q(const char* text) { return QString::fromUtf8(text); }
 
-struct ParseCase {
-  const char* name;
+struct ParseCase : testsupport::NamedCase {
   const char* text;
   InitProperties expected;
 };
-
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class InitStringParse : public testing::TestWithParam<ParseCase> {};
 
@@ -51,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"emptyValueAndEmptyText", "Password=;", {{q("Password"), q("")}}},
         ParseCase{"nothing", " ; ;", {}},
         ParseCase{"chinese", "Initial Catalog=测试库", {{q("Initial Catalog"), q("测试库")}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(InitStringParse, RejectsBrokenText) {
   for (const char* text : {"Provider", "Provider;Data Source=x", "=value", "Password=\"open", "Password='open",

@@ -1,5 +1,6 @@
 #include "dataaccess/odbc_translation.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,12 @@ InitProperties properties(const char* init) {
 const QStringList freeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
 const QStringList microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   const char* init;
   QStringList drivers;
   const char* connectionString;
   int loginTimeout;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Translation : public testing::TestWithParam<Case> {};
 
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
              "DSN={MQIS};", 7},
         Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", freeTds,
              "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;", 15}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST(TranslationFailures, NameWhatCannotBeServed) {
   using Kind = TranslationFailure::Kind;

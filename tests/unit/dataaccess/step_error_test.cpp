@@ -3,6 +3,7 @@
 #include "dataaccess/error.h"
 #include "dataaccess/odbc_handles.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,12 @@ const DiagRecord terminating{"42000", 3013, "[FreeTDS][SQL Server]BACKUP DATABAS
 const DiagRecord printed{"01000", 0, "[FreeTDS][SQL Server]hello"};
 const DiagRecord invalidName{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."};
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   std::vector<DiagRecord> records;
   const char* state;
   int native;
   const char* message;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class StepError : public testing::TestWithParam<Case> {};
 

@@ -1,5 +1,6 @@
 #include "dataaccess/udl_file.h"
 
+#include "named_case.h"
 #include "printers.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,10 @@ TEST(UdlWrite, RoundTripsUnicodeText) {
   EXPECT_EQ(readUdl(dataaccess::writeUdl(init)), (UdlContent{Kind::InitString, init}));
 }
 
-struct ReadCase {
-  const char* name;
+struct ReadCase : testsupport::NamedCase {
   QByteArray bytes;
   UdlContent expected;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class UdlRead : public testing::TestWithParam<ReadCase> {};
 
@@ -78,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"noHeader", QByteArray(init), {Kind::NotDataLink, {}}},
         ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::NotDataLink, {}}},
         ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::NotDataLink, {}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 }  // namespace

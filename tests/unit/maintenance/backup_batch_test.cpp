@@ -1,5 +1,7 @@
 #include "maintenance/backup.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 using maintenance::BackupBatch;
@@ -34,14 +36,11 @@ TEST(BackupBatch, FullBackupOfTheExampleIsTheWholeBatch) {
 }
 
 // Each kind changes the suffix in both compositions of the name and the one backup statement, nothing else.
-struct KindCase {
-  const char* name;
+struct KindCase : testsupport::NamedCase {
   TBackupKind kind;
   const char16_t* suffix;
   const char16_t* statement;
 };
-
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupKinds : public testing::TestWithParam<KindCase> {};
 
@@ -64,19 +63,15 @@ const KindCase kinds[] = {
     {"log", maintenance::bkLog, u"N'_LOG.bak'", u"backup log @dbname to disk = @fileName with init"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds, testing::ValuesIn(kinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds, testing::ValuesIn(kinds), testsupport::caseName);
 
 // The folder text stands untouched inside its literal, a quote doubled; the list stands verbatim in the IN
 // predicate.
-struct TextCase {
-  const char* name;
+struct TextCase : testsupport::NamedCase {
   const char16_t* list;
   const char16_t* folder;
   const char16_t* folderLiteral;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupTexts : public testing::TestWithParam<TextCase> {};
 
@@ -117,7 +112,6 @@ const TextCase texts[] = {
     {"linux_folder", u"N'sales'", u"/var/opt/mssql/backup", u"N'/var/opt/mssql/backup\\'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, BackupTexts, testing::ValuesIn(texts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, BackupTexts, testing::ValuesIn(texts), testsupport::caseName);
 
 }  // namespace

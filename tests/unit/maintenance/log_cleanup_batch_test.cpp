@@ -1,5 +1,7 @@
 #include "maintenance/log_cleanup.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 using maintenance::LogCleanupBatch;
@@ -27,12 +29,9 @@ const char16_t* const Tail =
     u"N' SET RECOVERY FULL' "
     u"exec (@strSQL2) fetch next from mycursor into @dbName end close mycursor deallocate mycursor";
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   const char16_t* list;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class LogCleanupBatchTest : public testing::TestWithParam<Case> {};
 
@@ -53,7 +52,6 @@ const Case cases[] = {
     {"chinese", u"N'销售库',N'库存'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lists, LogCleanupBatchTest, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, LogCleanupBatchTest, testing::ValuesIn(cases), testsupport::caseName);
 
 }  // namespace

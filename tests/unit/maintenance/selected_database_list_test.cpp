@@ -1,5 +1,7 @@
 #include "maintenance/selected_database_list.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 using maintenance::CheckListItem;
@@ -7,13 +9,10 @@ using maintenance::SelectedDatabaseList;
 
 namespace {
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   QList<CheckListItem> items;
   QString expected;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SelectedDatabaseListTest : public testing::TestWithParam<Case> {};
 
@@ -36,8 +35,7 @@ const Case cases[] = {
     {"empty_name", {{"", true}, {"b", true}}, "N'',N'b'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(cases), testsupport::caseName);
 
 TEST(SelectedDatabaseList, SameTextWhenCalledTwiceAndItemsUnchanged) {
   const QList<CheckListItem> items{{"a", true}, {"b", false}, {"c'", true}};

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -102,13 +103,10 @@ TEST_F(BackupTest, LogBackupTruncatesTheActiveLog) {
   EXPECT_EQ(scalar("select fileproperty('Sales_log', 'SpaceUsed')"), "64");
 }
 
-struct Refusal {
-  const char* name;
+struct Refusal : testsupport::NamedCase {
   const char* statement;
   Strings messages;
 };
-
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class BackupRefusals : public BackupTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -179,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"911: Database 'gone' does not exist. Make sure that the name is entered correctly.", dbTerminating}},
         Refusal{"Offline", "alter database inventory set offline backup database inventory to disk = 'D:\\SQLBAK\\x.bak'",
                 {"942: Database 'inventory' cannot be opened because it is offline.", dbTerminating}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The server measures the device name, in characters, before it looks for the folder: 259 are taken, 260 are
 // refused with 3057 even where the folder is missing.

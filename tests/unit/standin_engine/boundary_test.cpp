@@ -2,6 +2,7 @@
 // and a fault inside the engine ends that batch only, with an error, never with the internal cause.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -12,12 +13,9 @@ std::string repeated(const std::string& piece, int times) {
   return out;
 }
 
-struct NestingCase {
-  const char* name;
+struct NestingCase : testsupport::NamedCase {
   std::string batch;
 };
-
-void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
 
 class TooDeep : public EngineTest, public ::testing::WithParamInterface<NestingCase> {};
 
@@ -42,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"Subqueries", "select " + repeated("(select ", 3000) + "1" + repeated(")", 3000)},
         NestingCase{"Ifs", repeated("if 1 = 1 ", 5000) + "print 'x'"},
         NestingCase{"Blocks", repeated("begin ", 5000) + "print 'x'" + repeated(" end", 5000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(EngineTest, NestingAPersonWouldWriteRuns) {
   EXPECT_EQ(scalar("select " + repeated("(", 100) + "6" + repeated(")", 100) + " * 7"), "42");

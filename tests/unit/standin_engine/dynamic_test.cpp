@@ -1,6 +1,7 @@
 // Cursors and dynamic SQL: scopes, OUTPUT parameters, the DONE tokens a client sees.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -129,14 +130,11 @@ TEST_F(EngineTest, ExecutesqlReturnsOutputParameters) {
                                           DoneKind::DoneProc, DoneKind::Done}));
 }
 
-struct ExecutesqlRefusal {
-  const char* name;
+struct ExecutesqlRefusal : testsupport::NamedCase {
   const char* call;
   int number;
   const char* text;
 };
-
-void PrintTo(const ExecutesqlRefusal& c, std::ostream* os) { *os << c.name; }
 
 class ExecutesqlRefusals : public EngineTest, public ::testing::WithParamInterface<ExecutesqlRefusal> {};
 
@@ -162,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExecutesqlRefusal{"UnknownParameter", "exec sp_executesql N'select 1', N'@p int', @q = 1", 8145,
                           "@q is not a parameter for procedure sp_executesql."},
         ExecutesqlRefusal{"UnknownProcedure", "exec sp_nosuch 1", 2812, "Could not find stored procedure 'sp_nosuch'."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(EngineTest, WaitforIsCancelledByTheClient) {
   auto r = RecordingReply();

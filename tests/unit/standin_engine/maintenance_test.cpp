@@ -3,6 +3,7 @@
 // FULL.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -79,14 +80,11 @@ TEST_F(EngineTest, OnlyTheFileWithIdTwoIsShrunk) {
             (std::vector<Strings>{{"2", "Sales_log", "64"}, {"3", "Sales_log2", "5120"}}));
 }
 
-struct RecoveryRefusal {
-  const char* name;
+struct RecoveryRefusal : testsupport::NamedCase {
   const char* setup;
   const char* statement;
   Strings messages;
 };
-
-void PrintTo(const RecoveryRefusal& c, std::ostream* os) { *os << c.name; }
 
 class RecoveryRefusals : public EngineTest, public ::testing::WithParamInterface<RecoveryRefusal> {};
 
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryRefusal{"Offline", "alter database Sales set offline", "alter database Sales set recovery simple",
                         {"5011: User does not have permission to alter database 'Sales', the database does not exist, "
                          "or the database is not in a state that allows access checks."}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(EngineTest, SystemDatabasesOtherThanTempdbTakeRecoveryChanges) {
   ok("alter database master set recovery full alter database model set recovery simple");

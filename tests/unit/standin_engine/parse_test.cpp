@@ -2,19 +2,17 @@
 // token as SQL Server does.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
 
-struct SyntaxCase {
-  const char* name;
+struct SyntaxCase : testsupport::NamedCase {
   const char* batch;
   int number;
   const char* text;
   int line;
 };
-
-void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
 
 class SyntaxErrors : public EngineTest, public ::testing::WithParamInterface<SyntaxCase> {};
 
@@ -87,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"ExpressionAsProcedureArgument",
                    "declare @x int exec sp_executesql N'select 1', N'@p int', @p = @x + 1", 102,
                    "Incorrect syntax near '+'.", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(EngineTest, MissingDatabaseInUseFailsTheWholeBatch) {
   auto r = run("create database Ran\nuse NoSuchDb");

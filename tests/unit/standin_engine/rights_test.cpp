@@ -2,6 +2,7 @@
 // HAS_PERMS_BY_NAME answers, and SQL Server's refusals of CREATE USER and ALTER ROLE.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -57,14 +58,11 @@ TEST_F(RightsTest, HistoryIsReadByReadersOfMsdbAlone) {
             "229: The SELECT permission was denied on the object 'backupset', database 'msdb', schema 'dbo'.");
 }
 
-struct PermsCase {
-  const char* name;
+struct PermsCase : testsupport::NamedCase {
   const char* login;
   const char* call;
   const char* answer;
 };
-
-void PrintTo(const PermsCase& c, std::ostream* os) { *os << c.name; }
 
 class HasPermsByName : public RightsTest, public testing::WithParamInterface<PermsCase> {};
 
@@ -98,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "0"},
         PermsCase{"plain_connects_to_master", "plain", "has_perms_by_name(null, N'DATABASE', N'CONNECT')", "1"},
         PermsCase{"missing_database", "sa", "has_perms_by_name(N'gone', N'DATABASE', N'CONNECT')", "NULL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 // The server checks the rights on everything a statement reads before it runs it, so the history check must sit
 // in a statement of its own behind the guard; a guard inside the same condition does not save the login.
@@ -112,14 +110,11 @@ TEST_F(RightsTest, GuardInTheSameConditionDoesNotSpareTheRefusal) {
   EXPECT_EQ(separate.messageLines(), (Strings{"0: after"}));
 }
 
-struct PrincipalRefusal {
-  const char* name;
+struct PrincipalRefusal : testsupport::NamedCase {
   const char* login;
   const char* batch;
   const char* message;
 };
-
-void PrintTo(const PrincipalRefusal& c, std::ostream* os) { *os << c.name; }
 
 class PrincipalRefusals : public RightsTest, public testing::WithParamInterface<PrincipalRefusal> {};
 
@@ -152,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrincipalRefusal{"operator_gives_roles", "operator", "use Sales alter role db_owner add member operator",
                          "15151: Cannot alter the role 'db_owner', because it does not exist or you do not have "
                          "permission."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::caseName);
 
 TEST_F(RightsTest, OwnerAltersShrinksAndMakesUsersInItsDatabase) {
   auto r = runAs("owner",

@@ -5,6 +5,8 @@
 #include "tds/tokens.h"
 #include "wire.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -323,13 +325,10 @@ TEST_F(ClientConnectionTest, ADisappearingClientEndsTheRunningBatch) {
 
 namespace {
 
-struct BadCase {
-  const char* name;
+struct BadCase : testsupport::NamedCase {
   bool afterLogin;
   Bytes bytes;
 };
-
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const BadCase badCases[] = {
     {"not TDS at all", false, Bytes{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'}},

@@ -1,0 +1,24 @@
+#pragma once
+// The stand-in's journal.log read back as requests. The server writes a line per request it receives,
+// "<connection> <kind>", and for a batch "<connection> batch <text>" with each line break written as \n or \r.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+struct JournalEntry {
+  int connection = 0;
+  std::string kind;  // "login", "batch", "rpc", "attention"
+  std::string text;  // a batch's text as written; empty for the other kinds
+};
+
+// One line of the journal; a line without a blank after the connection gives an entry of no kind.
+JournalEntry journalEntry(std::string_view line);
+
+// The journal's entries in the order received; none when the server has written no journal yet.
+std::vector<JournalEntry> readJournal(const std::filesystem::path& file);
+
+}  // namespace testsupport
