@@ -23,7 +23,7 @@ dataaccess::InitProperties parsed(const char* text) {
 
 QString composed(const dataaccess::InitProperties& properties) { return dataaccess::composeInitString(properties); }
 
-const char windowsSqlLogin[] =
+const char WindowsSqlLogin[] =
     "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv";
 
 struct EditCase : testsupport::NamedCase {
@@ -43,26 +43,26 @@ TEST_P(PageEdit, ChangesOnlyWhatThePageShows) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageEdit,
     testing::Values(
-        EditCase{"serverInPlace", windowsSqlLogin, [](auto& p) { p.setServer(QStringLiteral("db01\\SQL2019,1433")); },
+        EditCase{"serverInPlace", WindowsSqlLogin, [](auto& p) { p.setServer(QStringLiteral("db01\\SQL2019,1433")); },
                  "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
                  "Data Source=db01\\SQL2019,1433"},
-        EditCase{"emptyServerRemoved", windowsSqlLogin, [](auto& p) { p.setServer({}); },
+        EditCase{"emptyServerRemoved", WindowsSqlLogin, [](auto& p) { p.setServer({}); },
                  "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db"},
         EditCase{"newServerAppended", "Provider=SQLOLEDB.1", [](auto& p) { p.setServer(QStringLiteral("srv")); },
                  "Provider=SQLOLEDB.1;Data Source=srv"},
         EditCase{"repeatedKeyOneValue", "Data Source=a;Provider=SQLOLEDB.1;data source=b",
                  [](auto& p) { p.setServer(QStringLiteral("c")); }, "Provider=SQLOLEDB.1;data source=c"},
-        EditCase{"integratedDropsPassword", windowsSqlLogin, [](auto& p) { p.setIntegratedSecurity(true); },
+        EditCase{"integratedDropsPassword", WindowsSqlLogin, [](auto& p) { p.setIntegratedSecurity(true); },
                  "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv;"
                  "Integrated Security=SSPI"},
         EditCase{"specifiedDropsIntegrated", "Provider=SQLNCLI11.1;Integrated Security=SSPI;User ID=\"\"",
                  [](auto& p) { p.setIntegratedSecurity(false); }, "Provider=SQLNCLI11.1;User ID=\"\""},
-        EditCase{"emptyPasswordTypedRemoved", windowsSqlLogin, [](auto& p) { p.setPassword({}); },
+        EditCase{"emptyPasswordTypedRemoved", WindowsSqlLogin, [](auto& p) { p.setPassword({}); },
                  "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv"},
-        EditCase{"blankPasswordIsEmptyValue", windowsSqlLogin, [](auto& p) { p.setBlankPassword(true); },
+        EditCase{"blankPasswordIsEmptyValue", WindowsSqlLogin, [](auto& p) { p.setBlankPassword(true); },
                  "Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True;User ID=sa;Initial Catalog=db;"
                  "Data Source=srv"},
-        EditCase{"savePasswordOff", windowsSqlLogin, [](auto& p) { p.setSavePassword(false); },
+        EditCase{"savePasswordOff", WindowsSqlLogin, [](auto& p) { p.setSavePassword(false); },
                  "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=False;User ID=sa;Initial Catalog=db;"
                  "Data Source=srv"},
         EditCase{"quotedUser", "Provider=SQLOLEDB.1", [](auto& p) { p.setUser(QStringLiteral("a b;c")); },
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName);
 
 TEST(PageRead, ShowsTheWindowsEditorsProperties) {
-  const LinkProperties login(parsed(windowsSqlLogin));
+  const LinkProperties login(parsed(WindowsSqlLogin));
   EXPECT_EQ(login.provider(), QStringLiteral("SQLOLEDB.1"));
   EXPECT_EQ(login.server(), QStringLiteral("srv"));
   EXPECT_FALSE(login.integratedSecurity());
@@ -111,11 +111,11 @@ TEST_P(Saving, WritesInTheWindowsOrderAndThePasswordOnlyWhenAllowed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Saving,
     testing::Values(
-        SaveCase{"windowsFileAsItIs", windowsSqlLogin, windowsSqlLogin, true},
+        SaveCase{"windowsFileAsItIs", WindowsSqlLogin, WindowsSqlLogin, true},
         SaveCase{"typedInAnyOrder",
                  "Data Source=srv;Initial Catalog=db;User ID=sa;Provider=SQLOLEDB.1;Persist Security Info=True;"
                  "Password=pw",
-                 windowsSqlLogin, true},
+                 WindowsSqlLogin, true},
         SaveCase{"passwordNotAllowed",
                  "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=False;User ID=sa;Data Source=srv",
                  "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Data Source=srv", false},

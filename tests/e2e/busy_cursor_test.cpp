@@ -19,7 +19,7 @@ namespace {
 class BusyCursor : public RoadTest {};
 
 // The override cursor's shape, or ArrowCursor when there is none.
-Qt::CursorShape OverrideShape() {
+Qt::CursorShape overrideShape() {
   const QCursor* cursor = QGuiApplication::overrideCursor();
   return cursor ? cursor->shape() : Qt::ArrowCursor;
 }
@@ -27,11 +27,11 @@ Qt::CursorShape OverrideShape() {
 // The cursor while the server works on the batch of a click on button, seen from a second thread: the GUI thread
 // is blocked in the execution from the moment the server has the batch until the delayed statement ends, so
 // nothing touches the cursor while the thread reads it.
-Qt::CursorShape ShapeWhileTheServerWorks(testsupport::StandinServer& server, QPushButton* button,
+Qt::CursorShape shapeWhileTheServerWorks(testsupport::StandinServer& server, QPushButton* button,
                                          const QString& batch) {
   std::atomic<int> seen{-1};
   std::thread watcher([&] {
-    if (server.waitForBatch(batch.toStdString(), std::chrono::seconds(10))) seen = OverrideShape();
+    if (server.waitForBatch(batch.toStdString(), std::chrono::seconds(10))) seen = overrideShape();
   });
   QTest::mouseClick(button, Qt::LeftButton);
   watcher.join();
@@ -52,7 +52,7 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
                                  "Data Source=127.0.0.1," + std::to_string(server->port()));
   std::optional<Qt::CursorShape> whileListing;
   window->qry1.setPasswordPrompt([&](const QString&, const QString&) {
-    whileListing = OverrideShape();
+    whileListing = overrideShape();
     return std::optional<QString>(QString::fromStdString(server->saPassword()));
   });
 
@@ -63,10 +63,10 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
 
   check(QStringLiteral("sales"));
   const QString sales = QStringLiteral("N'sales'");
-  EXPECT_EQ(ShapeWhileTheServerWorks(*server, window->删除数据库日志, maintenance::LogCleanupBatch(sales)), Qt::WaitCursor);
+  EXPECT_EQ(shapeWhileTheServerWorks(*server, window->删除数据库日志, maintenance::LogCleanupBatch(sales)), Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   const QString backup = maintenance::BackupBatch(sales, window->edt1->text(), maintenance::bkFull);
-  EXPECT_EQ(ShapeWhileTheServerWorks(*server, window->Button1, backup), Qt::WaitCursor);
+  EXPECT_EQ(shapeWhileTheServerWorks(*server, window->Button1, backup), Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(fakes.messages, (QStringList{QStringLiteral("删除日志成功！！"), QStringLiteral("备份成功！！")}));
 

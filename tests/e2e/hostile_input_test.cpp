@@ -31,7 +31,7 @@ std::string longestName() {
 
 // The names that some quoting mistake would turn into other statements or other databases, and the databases
 // such a mistake would reach instead.
-const std::vector<std::string> hostileNames{
+const std::vector<std::string> HostileNames{
     "x'); DROP DATABASE y; --",
     "x]; DROP DATABASE y; --",
     "x' + (select 1) + '",
@@ -45,10 +45,10 @@ const std::vector<std::string> hostileNames{
     "CASE",
     "quoted_log",
 };
-const std::vector<std::string> bystanders{"y", "x", "padded", "ab", "abc", "case_", "sales"};
+const std::vector<std::string> Bystanders{"y", "x", "padded", "ab", "abc", "case_", "sales"};
 
 // The log file of quoted_log has a logical name that needs quoting of its own.
-const std::string quotedLogName = "it's \"the\" log ]'";
+const std::string QuotedLogName = "it's \"the\" log ]'";
 
 class HostileInput : public RoadTest {
  protected:
@@ -57,11 +57,11 @@ class HostileInput : public RoadTest {
     testsupport::StandinOptions options;
     options.extraArguments = {"--collation", "cs"};  // so that Case and CASE can both exist
     startServer(options);
-    for (const auto& name : bystanders) createDatabase(name);
-    for (const auto& name : hostileNames) {
+    for (const auto& name : Bystanders) createDatabase(name);
+    for (const auto& name : HostileNames) {
       if (name == "quoted_log") {
         admin->run("CREATE DATABASE quoted_log ON (NAME = quoted_log, FILENAME = N'C:\\quoted_log.mdf') LOG ON (NAME = " +
-                   quoted(quotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
+                   quoted(QuotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
         prepare(name);
       } else {
         createDatabase(name);
@@ -109,7 +109,7 @@ class HostileInput : public RoadTest {
 };
 
 TEST_F(HostileInput, EachNameIsCleanedAndBackedUpAsExactlyThatDatabase) {
-  for (const auto& name : hostileNames) {
+  for (const auto& name : HostileNames) {
     SCOPED_TRACE(name);
     const nlohmann::json before = server->state();
     const size_t batchesBefore = server->journalBatches().size();
@@ -152,10 +152,10 @@ std::string longFolder(int characters) {
 }
 
 // The longest file name the server takes is 259 characters: the folder, "\", "sales", 14 digits, "_FULL.bak".
-constexpr int longestFolderForSales = 259 - 1 - 5 - 14 - 9;
+constexpr int LongestFolderForSales = 259 - 1 - 5 - 14 - 9;
 
 TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
-  const std::string longest = longFolder(longestFolderForSales);
+  const std::string longest = longFolder(LongestFolderForSales);
 
   struct Case {
     const char* name;
@@ -196,7 +196,7 @@ TEST_F(HostileInput, EachFolderIsUsedAsTyped) {
 // One character more, and the server refuses the file name before it looks for the folder: the window shows the
 // server's own words, with the cleanup's message before them.
 TEST_F(HostileInput, AFolderTooLongForTheServerShowsItsRefusal) {
-  window->edt1->setText(QString::fromStdString(longFolder(longestFolderForSales + 1)));
+  window->edt1->setText(QString::fromStdString(longFolder(LongestFolderForSales + 1)));
   walkTheRoad("sales");
   EXPECT_EQ(fakes.errors, QStringList{QStringLiteral(
                               "The length of device name provided exceeds supported limit (maximum length is:259). "

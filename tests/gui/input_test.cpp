@@ -11,7 +11,7 @@
 
 namespace {
 
-QStringList TabCycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+QStringList tabCycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QStringList visited{QApplication::focusWidget()->objectName()};
   for (int i = 0; i < 20; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
@@ -21,7 +21,7 @@ QStringList TabCycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   return visited;
 }
 
-QStringList Names(const char* names) { return QString::fromUtf8(names).split(QLatin1Char(' ')); }
+QStringList objectNames(const char* names) { return QString::fromUtf8(names).split(QLatin1Char(' ')); }
 
 struct TabCase {
   const char* checkedRadio;
@@ -35,7 +35,7 @@ class TabOrderTest : public WindowTest, public testing::WithParamInterface<TabCa
 // The checked radio button is the group's one stop, at the place of its own tab order in the panel.
 TEST_P(TabOrderTest, VisitsControlsInDesignOrderWithTheCheckedRadioButton) {
   window->findChild<QRadioButton*>(QString::fromUtf8(GetParam().checkedRadio))->setChecked(true);
-  EXPECT_EQ(TabCycle(), Names(GetParam().cycle));
+  EXPECT_EQ(tabCycle(), objectNames(GetParam().cycle));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TabCase{"rb3", "btn1 连接数据库 chklst1 删除数据库日志 edt1 rb3 Button1 btn1"}));
 
 TEST_F(WindowTest, ShiftTabVisitsTheSameCycleBackwards) {
-  EXPECT_EQ(TabCycle(Qt::ShiftModifier), Names("btn1 Button1 edt1 rb1 删除数据库日志 chklst1 连接数据库 btn1"));
+  EXPECT_EQ(tabCycle(Qt::ShiftModifier), objectNames("btn1 Button1 edt1 rb1 删除数据库日志 chklst1 连接数据库 btn1"));
 }
 
 TEST_F(WindowTest, EnterAndSpaceClickTheFocusedButton) {

@@ -24,10 +24,10 @@ struct ControlCase {
   const char* text;
 };
 
-bool IsLabel(const QWidget& control) { return qobject_cast<const QLabel*>(&control) != nullptr; }
+bool isLabel(const QWidget& control) { return qobject_cast<const QLabel*>(&control) != nullptr; }
 
 // A label's text in the label's resolved font, as a label without margins or indent measures it.
-QSize TextSize(const QLabel& label) {
+QSize textSize(const QLabel& label) {
   return label.fontMetrics()
       .boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, label.text())
       .size();
@@ -57,9 +57,9 @@ TEST_F(WindowTest, EveryControlHasItsParentPlaceTextAndFont) {
     auto* control = window->findChild<QWidget*>(QString::fromUtf8(c.name));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->parentWidget()->objectName(), QString::fromUtf8(c.parent));
-    if (IsLabel(*control)) {
+    if (isLabel(*control)) {
       EXPECT_EQ(control->pos(), c.geometry.topLeft());
-      EXPECT_EQ(control->size(), TextSize(*qobject_cast<QLabel*>(control)));
+      EXPECT_EQ(control->size(), textSize(*qobject_cast<QLabel*>(control)));
     } else {
       EXPECT_EQ(control->geometry(), c.geometry);
     }

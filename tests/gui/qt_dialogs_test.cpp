@@ -25,7 +25,7 @@
 namespace {
 
 // Calls answer with the modal dialog once it is up; gives up after five seconds.
-void AnswerModalDialog(std::function<void(QWidget*)> answer) {
+void answerModalDialog(std::function<void(QWidget*)> answer) {
   auto* timer = new QTimer(qApp);
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
@@ -42,7 +42,7 @@ TEST(QtDialogs, MessageBoxIsPlainWithOneButtonAndTheTitle) {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::Critical;
   qsizetype buttons = 0;
-  AnswerModalDialog([&](QWidget* dialog) {
+  answerModalDialog([&](QWidget* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();
@@ -65,7 +65,7 @@ TEST(QtDialogs, BoxesShowServerTextAsPlainText) {
     Qt::TextFormat format = Qt::AutoText;
     QString shown;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    AnswerModalDialog([&](QWidget* dialog) {
+    answerModalDialog([&](QWidget* dialog) {
       auto* box = qobject_cast<QMessageBox*>(dialog);
       ASSERT_NE(box, nullptr);
       format = box->textFormat();
@@ -96,7 +96,7 @@ TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
   QString title;
   QLineEdit::EchoMode echo = QLineEdit::Normal;
   std::optional<Qt::CursorShape> cursor;
-  AnswerModalDialog([&](QWidget* dialog) {
+  answerModalDialog([&](QWidget* dialog) {
     auto* input = qobject_cast<QInputDialog*>(dialog);
     ASSERT_NE(input, nullptr);
     title = input->windowTitle();
@@ -116,7 +116,7 @@ TEST_P(PasswordDialogTest, AsksWithHiddenEchoAndCancelGivesNoValue) {
   EXPECT_EQ(echo, QLineEdit::Password);
 }
 
-QStringList ButtonTexts(QWidget* dialog) {
+QStringList buttonTexts(QWidget* dialog) {
   QStringList texts;
   for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
     for (auto* button : box->buttons()) texts << button->text();
@@ -127,18 +127,18 @@ QStringList ButtonTexts(QWidget* dialog) {
 // Qt's standard buttons read as the rest of the window does, with Qt's Chinese translation loaded.
 TEST(QtDialogs, StandardButtonsAreChinese) {
   QStringList message, error, password;
-  AnswerModalDialog([&](QWidget* dialog) {
-    message = ButtonTexts(dialog);
+  answerModalDialog([&](QWidget* dialog) {
+    message = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->accept();
   });
   platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(QStringLiteral("删除日志成功！！"));
-  AnswerModalDialog([&](QWidget* dialog) {
-    error = ButtonTexts(dialog);
+  answerModalDialog([&](QWidget* dialog) {
+    error = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->accept();
   });
   platform::QtErrorBox(QStringLiteral("Quorvel")).showError(QStringLiteral("x"));
-  AnswerModalDialog([&](QWidget* dialog) {
-    password = ButtonTexts(dialog);
+  answerModalDialog([&](QWidget* dialog) {
+    password = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->reject();
   });
   platform::askPassword(QStringLiteral("Quorvel"), QStringLiteral("sa"), QStringLiteral("db1"));
@@ -173,7 +173,7 @@ TEST_P(FolderBrowserTest, AnswersAsTheUserDid) {
   QWidget* parent = nullptr;
   Qt::WindowModality modality = Qt::NonModal;
   QPoint centre;
-  AnswerModalDialog([&](QWidget* shown) {
+  answerModalDialog([&](QWidget* shown) {
     auto* dialog = dynamic_cast<platform::FolderDialog*>(shown);
     ASSERT_NE(dialog, nullptr);
     parent = dialog->parentWidget();

@@ -81,11 +81,11 @@ TEST_F(WindowTest, VendorPanelChildrenHaveTheirPlaceSizeTextFontAndColour) {
 }
 
 // The picture as the window draws it, cut from a grab of the whole window.
-QImage Drawn(TMSSQL& window, QWidget& box, QSize size) {
+QImage drawnImage(TMSSQL& window, QWidget& box, QSize size) {
   return window.grab().toImage().copy(QRect(box.mapTo(&window, QPoint(0, 0)), size));
 }
 
-QString Decoded(const QImage& picture) {
+QString decodedQrCode(const QImage& picture) {
   const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   if (zbarimg.isEmpty()) {
     ADD_FAILURE() << "zbarimg is not installed (zbar-tools; scripts/setup installs it)";
@@ -120,7 +120,7 @@ TEST_F(WindowTest, VendorPicturesAreCompiledInWithTheirFormsAndSizes) {
 
 TEST_F(WindowTest, LogoIsDrawnAtItsOwnSizeWithThePanelShowingThroughItsTransparentPixels) {
   const QImage logo = window->img1->image().convertToFormat(QImage::Format_ARGB32);
-  const QImage drawn = Drawn(*window, *window->img1, logo.size());
+  const QImage drawn = drawnImage(*window, *window->img1, logo.size());
   const QColor panel = window->palette().color(QPalette::Window);
   int transparent = 0;
   for (int y = 0; y < logo.height(); ++y) {
@@ -137,7 +137,7 @@ TEST_F(WindowTest, LogoIsDrawnAtItsOwnSizeWithThePanelShowingThroughItsTranspare
 
 TEST_F(WindowTest, QrPictureIsDrawnAt121By121AtTheTopLeftOfItsBoxAndStillReads) {
   ASSERT_EQ(window->img2->size(), QSize(121, 127));
-  const QImage drawn = Drawn(*window, *window->img2, window->img2->size());
+  const QImage drawn = drawnImage(*window, *window->img2, window->img2->size());
   const QColor panel = window->palette().color(QPalette::Window);
   // The box reaches past the panel's lower edge and its first column lies on the panel's bevel: of the box, only
   // what lies inside the bevel is looked at, and there the picture is what does not have the panel's colour.
@@ -148,11 +148,11 @@ TEST_F(WindowTest, QrPictureIsDrawnAt121By121AtTheTopLeftOfItsBoxAndStillReads) 
     for (int x = inside.left(); x <= inside.right(); ++x)
       if (drawn.pixelColor(x, y) != panel) painted |= QRect(x, y, 1, 1);
   EXPECT_EQ(painted, QRect(0, 0, 121, 121).intersected(inside));
-  EXPECT_EQ(Decoded(drawn.copy(0, 0, 121, 121)), Website);
+  EXPECT_EQ(decodedQrCode(drawn.copy(0, 0, 121, 121)), Website);
 }
 
 TEST_F(WindowTest, CommittedQrPictureEncodesTheWebsite) {
-  EXPECT_EQ(Decoded(QImage(QStringLiteral(":/vendor_qr.jpg"))), Website);
+  EXPECT_EQ(decodedQrCode(QImage(QStringLiteral(":/vendor_qr.jpg"))), Website);
 }
 
 TEST_F(WindowTest, EveryClickOnTheLinkOpensTheWebsite) {

@@ -218,7 +218,7 @@ TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), filesBefore + 2);
 }
 
-const Refusal refusals[] = {
+const Refusal Refusals[] = {
     {"log_in_simple", [](Backup& t) {
        t.createDatabase("b_simple");
        t.admin->run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
@@ -244,7 +244,7 @@ const Refusal refusals[] = {
      "Backup and restore operations are not allowed on database tempdb"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(refusals), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(Refusals), testsupport::caseName);
 
 TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
   createDatabase("sales");
@@ -356,7 +356,7 @@ TEST_P(BackupFolders, NameTheFileExactly) {
   EXPECT_EQ(history(), Strings{std::string(c.database) + " D " + folderText + "\\" + file});
 }
 
-const FolderCase folders[] = {
+const FolderCase Folders[] = {
     {"quote", u"D:\\SQLBAK\\O'Neil's", "sales"},
     {"chinese", u"D:\\备份\\销售", "销售库"},
     {"braces", u"D:\\SQLBAK\\{fn now()}", "sales"},
@@ -365,7 +365,7 @@ const FolderCase folders[] = {
     {"linux", u"/var/opt/mssql/backup", "sales"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(folders), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(Folders), testsupport::caseName);
 
 // Names that hold separators or characters a file name may not: each file lands in the chosen folder itself, its
 // name with those characters as "_", while the history names the database as it is. The folder holds a

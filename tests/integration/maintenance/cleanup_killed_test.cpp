@@ -23,7 +23,7 @@ namespace {
 
 using testsupport::StandinServer;
 
-constexpr int databaseCount = 1500;
+constexpr int DatabaseCount = 1500;
 
 std::map<std::string, nlohmann::json> byName(const nlohmann::json& state) {
   std::map<std::string, nlohmann::json> out;
@@ -53,7 +53,7 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
   testsupport::OdbcClient admin(server.odbcConnectionString());
   // Names of one length, so that the server's order by name is the order they were made in.
   admin.run("declare @i int set @i = 0 declare @name nvarchar(20) declare @sql nvarchar(300) "
-            "while @i < " + std::to_string(databaseCount) + " begin "
+            "while @i < " + std::to_string(DatabaseCount) + " begin "
             "set @name = N'k' + cast(10000 + @i as nvarchar(10)) "
             "set @sql = N'create database ' + @name + N' dbcc standin_growlog(''' + @name + N''', 4000)' "
             "exec (@sql) set @i = @i + 1 end");
@@ -61,7 +61,7 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
   QList<maintenance::CheckListItem> items;
   for (const auto& [name, db] : byName(before))
     if (name.starts_with("k")) items.push_back({QString::fromStdString(name), true});
-  ASSERT_EQ(items.size(), databaseCount);
+  ASSERT_EQ(items.size(), DatabaseCount);
 
   QTemporaryDir dir;
   const std::filesystem::path udl = dir.path().toStdString() + "/test.udl";
@@ -78,7 +78,7 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
       int finished = 0;
       for (const auto& [name, db] : byName(server.state()))
         finished += name.starts_with("k") && cleaned(db, old.at(name));
-      if (finished >= databaseCount / 10) {
+      if (finished >= DatabaseCount / 10) {
         ::kill(pid_t(server.pid()), SIGKILL);
         finishedSeen = finished;
         return;
@@ -89,7 +89,7 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
   EXPECT_ANY_THROW(maintenance::cleanLogs(query, items));
   killer.join();
   ASSERT_GE(finishedSeen, 0) << "the cleanup ended before the server could be killed";
-  ASSERT_LT(finishedSeen, databaseCount);
+  ASSERT_LT(finishedSeen, DatabaseCount);
 
   server.restart();
   nlohmann::json after = server.state();

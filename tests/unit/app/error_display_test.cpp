@@ -34,15 +34,15 @@ INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
                                          EndingCase{"abc-", "abc-"},         // '-' comes before '.'
                                          EndingCase{"abc/", "abc/."}));      // '/' is the first after '.'
 
-std::exception_ptr Thrown(auto error) { return std::make_exception_ptr(error); }
+std::exception_ptr thrown(auto error) { return std::make_exception_ptr(error); }
 
 TEST(errorDisplayMessage, TakesEachKindOfError) {
-  EXPECT_EQ(ui::errorDisplayMessage(Thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
+  EXPECT_EQ(ui::errorDisplayMessage(thrown(dataaccess::Error(QStringLiteral("Missing Connection or ConnectionString")))),
             QStringLiteral("Missing Connection or ConnectionString."));
-  EXPECT_EQ(ui::errorDisplayMessage(Thrown(connection::FileError(QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够")))),
+  EXPECT_EQ(ui::errorDisplayMessage(thrown(connection::FileError(QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够")))),
             QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够."));
-  EXPECT_EQ(ui::errorDisplayMessage(Thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
-  EXPECT_EQ(ui::errorDisplayMessage(Thrown(dataaccess::SilentAbort())), std::nullopt);
+  EXPECT_EQ(ui::errorDisplayMessage(thrown(std::runtime_error("无法创建文件"))), QStringLiteral("无法创建文件."));
+  EXPECT_EQ(ui::errorDisplayMessage(thrown(dataaccess::SilentAbort())), std::nullopt);
 }
 
 TEST(errorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
@@ -61,9 +61,9 @@ TEST(errorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
 
 TEST(showError, SilentAbortShowsNothing) {
   RecordingErrorBox box;
-  ui::showError(box, Thrown(dataaccess::SilentAbort()));
+  ui::showError(box, thrown(dataaccess::SilentAbort()));
   EXPECT_TRUE(box.shown.isEmpty());
-  ui::showError(box, Thrown(dataaccess::Error(QStringLiteral("x"))));
+  ui::showError(box, thrown(dataaccess::Error(QStringLiteral("x"))));
   EXPECT_EQ(box.shown, QStringList{QStringLiteral("x.")});
 }
 

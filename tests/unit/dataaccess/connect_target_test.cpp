@@ -15,7 +15,7 @@ namespace {
 using dataaccess::OdbcConnectTarget;
 using dataaccess::resolveConnectTarget;
 
-const QStringList drivers{QStringLiteral("FreeTDS")};
+const QStringList Drivers{QStringLiteral("FreeTDS")};
 
 class ConnectionSource : public testing::Test {
  protected:
@@ -32,46 +32,46 @@ class ConnectionSource : public testing::Test {
 TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
   const QString path = writeLink(QStringLiteral(
       "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
-  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, drivers, {}),
+  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, Drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
                                "PWD={pw};",
                                4, "srv,1500"}));
-  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", drivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", Drivers, {}).connectionString,
             "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
-  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", drivers, {}),
+  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", Drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
-  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", drivers, {}).connectionString,
+  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", Drivers, {}).connectionString,
             "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
   const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv"));
   QString asked;
-  const auto target = resolveConnectTarget("FILE NAME=" + path, drivers,
+  const auto target = resolveConnectTarget("FILE NAME=" + path, Drivers,
                                         [&](const QString& login, const QString& server) -> std::optional<QString> {
                                           asked = login + '@' + server;
                                           return QStringLiteral("typed;}");
                                         });
   EXPECT_EQ(asked, "sa@srv");
   EXPECT_EQ(target.connectionString, "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};");
-  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, drivers, {}), dataaccess::SilentAbort);
+  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
 }
 
 TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
   const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\";Data Source=s"));
-  const auto message = [&](const QStringList& drivers) {
+  const auto message = [&](const QStringList& Drivers) {
     try {
-      resolveConnectTarget("FILE NAME=" + path, drivers, {});
+      resolveConnectTarget("FILE NAME=" + path, Drivers, {});
     } catch (const dataaccess::Error& e) {
       return e.message().toStdString();
     }
     return std::string("no error");
   };
   EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
-  EXPECT_THAT(message(drivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ InitProperties properties(const char* init) {
   return parsed.value_or(InitProperties{});
 }
 
-const QStringList freeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
-const QStringList microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
+const QStringList FreeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
+const QStringList Microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
 
 struct Case : testsupport::NamedCase {
   const char* init;
@@ -42,11 +42,11 @@ TEST_P(Translation, GivesTheDriverWhatTheDataLinkSays) {
 TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
   for (const char* dataSource : {"tcp:srv.example.org, 1433", "HOST\\SQLEXPRESS,1500", "(local)"}) {
     const auto result =
-        translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), freeTds);
+        translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), FreeTds);
     ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
     EXPECT_EQ(std::get<OdbcConnectTarget>(result).server, QString::fromUtf8(dataSource));
   }
-  const auto unnamed = translateDataLink(properties("Provider=SQLOLEDB;User ID=sa"), freeTds);
+  const auto unnamed = translateDataLink(properties("Provider=SQLOLEDB;User ID=sa"), FreeTds);
   EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, QStringLiteral("(local)"));
 }
 
@@ -56,47 +56,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"sqlLogin",
              "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
              "Data Source=srv",
-             freeTds,
+             FreeTds,
              "Driver={FreeTDS};Server={srv};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};", 15},
-        Case{"hostCommaPort", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=", freeTds,
+        Case{"hostCommaPort", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=", FreeTds,
              "Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};", 15},
-        Case{"tcpPrefix", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3", freeTds,
+        Case{"tcpPrefix", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3", FreeTds,
              "Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;", 3},
-        Case{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", freeTds,
+        Case{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", FreeTds,
              "Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;", 15},
-        Case{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", freeTds,
+        Case{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
              "Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;", 15},
-        Case{"dot", "Provider=SQLOLEDB;Data Source=.", freeTds,
+        Case{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
              "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;", 15},
-        Case{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", freeTds,
+        Case{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
              "Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;", 15},
-        Case{"noDataSource", "Provider=SQLOLEDB", freeTds, "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;",
+        Case{"noDataSource", "Provider=SQLOLEDB", FreeTds, "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;",
              15},
         Case{"integratedSecurityIgnoresUser",
              "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";"
              "Initial Catalog=db;Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
-             freeTds, "Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;",
+             FreeTds, "Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;",
              15},
         // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
-        Case{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", freeTds,
+        Case{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
              "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={a;b};PWD={}p{w}};", 15},
-        Case{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", freeTds,
+        Case{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
              "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={sa};PWD={ pw };", 15},
-        Case{"encryptionAsked", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=True", freeTds,
+        Case{"encryptionAsked", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=True", FreeTds,
              "Driver={FreeTDS};Server={s};TDS_Version=7.4;Encryption=require;", 15},
         Case{"microsoftDriverPreferred",
              "Provider=SQLOLEDB.1;Data Source=tcp:HOST\\INST,1500;User ID=sa;Password=p}w;Use Encryption for Data=False",
-             microsoft,
+             Microsoft,
              "Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=no;", 15},
         Case{"microsoftTrust", "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;"
                                "Trust Server Certificate=True",
              QStringList{q("ODBC Driver 17 for SQL Server")},
              "Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;", 15},
         Case{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
-             freeTds, "DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};", 15},
+             FreeTds, "DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};", 15},
         Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", QStringList{},
              "DSN={MQIS};", 7},
-        Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", freeTds,
+        Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
              "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;", 15}),
     testsupport::caseName);
 
@@ -107,11 +107,11 @@ TEST(TranslationFailures, NameWhatCannotBeServed) {
     return std::holds_alternative<TranslationFailure>(result) ? std::get<TranslationFailure>(result)
                                                               : TranslationFailure{Kind::NoSqlServerDriver, q("ok?")};
   };
-  EXPECT_EQ(failure("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", freeTds),
+  EXPECT_EQ(failure("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds),
             (TranslationFailure{Kind::UnsupportedProvider, q("Microsoft.Jet.OLEDB.4.0")}));
   EXPECT_EQ(failure("Provider=SQLOLEDB.1;Data Source=s", QStringList{q("PostgreSQL Unicode")}),
             (TranslationFailure{Kind::NoSqlServerDriver, {}}));
-  EXPECT_EQ(failure("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", freeTds),
+  EXPECT_EQ(failure("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds),
             (TranslationFailure{Kind::Unrepresentable, q("PWD")}));
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 using dataaccess::DiagRecord;
 
-const DiagRecord notAllowed{"42000", 5011, "[FreeTDS][SQL Server]User does not have permission to alter database 'msdb'."};
-const DiagRecord alterFailed{"42000", 5069, "[FreeTDS][SQL Server]ALTER DATABASE statement failed."};
-const DiagRecord cannotOpen{"42000", 3201, "[FreeTDS][SQL Server]Cannot open backup device 'D:\\x.bak'."};
-const DiagRecord terminating{"42000", 3013, "[FreeTDS][SQL Server]BACKUP DATABASE is terminating abnormally."};
-const DiagRecord printed{"01000", 0, "[FreeTDS][SQL Server]hello"};
-const DiagRecord invalidName{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."};
+const DiagRecord NotAllowed{"42000", 5011, "[FreeTDS][SQL Server]User does not have permission to alter database 'msdb'."};
+const DiagRecord AlterFailed{"42000", 5069, "[FreeTDS][SQL Server]ALTER DATABASE statement failed."};
+const DiagRecord CannotOpen{"42000", 3201, "[FreeTDS][SQL Server]Cannot open backup device 'D:\\x.bak'."};
+const DiagRecord Terminating{"42000", 3013, "[FreeTDS][SQL Server]BACKUP DATABASE is terminating abnormally."};
+const DiagRecord Printed{"01000", 0, "[FreeTDS][SQL Server]hello"};
+const DiagRecord InvalidName{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."};
 
 struct Case : testsupport::NamedCase {
   std::vector<DiagRecord> records;
@@ -40,13 +40,13 @@ TEST_P(StepError, IsTheCauseWithItsNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StepError,
     testing::Values(
-        Case{"companionRankedFirst", {alterFailed, notAllowed}, "42000", 5011,
+        Case{"companionRankedFirst", {AlterFailed, NotAllowed}, "42000", 5011,
              "User does not have permission to alter database 'msdb'"},
-        Case{"causeFirst", {notAllowed, alterFailed}, "42000", 5011, "User does not have permission to alter database 'msdb'"},
-        Case{"backupCompanion", {terminating, cannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
-        Case{"companionAlone", {printed, terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
-        Case{"messagesAreNotErrors", {printed, invalidName}, "42S02", 208, "Invalid object name 'x'"},
-        Case{"onlyAMessage", {printed}, "01000", 0, "hello"}));
+        Case{"causeFirst", {NotAllowed, AlterFailed}, "42000", 5011, "User does not have permission to alter database 'msdb'"},
+        Case{"backupCompanion", {Terminating, CannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
+        Case{"companionAlone", {Printed, Terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
+        Case{"messagesAreNotErrors", {Printed, InvalidName}, "42S02", 208, "Invalid object name 'x'"},
+        Case{"onlyAMessage", {Printed}, "01000", 0, "hello"}));
 
 TEST(StepError, WithoutRecordsSaysSo) {
   const dataaccess::Error error = dataaccess::stepError({});

@@ -13,7 +13,7 @@ using dataaccess::readUdl;
 using dataaccess::UdlContent;
 using Kind = UdlContent::Kind;
 
-const char init[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
+const char Init[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
                      "Data Source=srv";
 
 QByteArray utf16le(std::u16string_view text, bool mark = true) {
@@ -33,14 +33,14 @@ QByteArray windowsFile() {
 }
 
 TEST(UdlWrite, WritesTheBytesOfTheWindowsEditor) {
-  const QByteArray written = dataaccess::writeUdl(QString::fromUtf8(init));
+  const QByteArray written = dataaccess::writeUdl(QString::fromUtf8(Init));
   EXPECT_EQ(written.left(20).toHex(' '), QByteArray("ff fe 5b 00 6f 00 6c 00 65 00 64 00 62 00 5d 00 0d 00 0a 00"));
   EXPECT_EQ(written, windowsFile());
 }
 
 TEST(UdlWrite, RoundTripsUnicodeText) {
-  const QString init = QString::fromUtf8("Provider=SQLOLEDB.1;Initial Catalog=\"库 ]'\";Data Source=𝔘,1433");
-  EXPECT_EQ(readUdl(dataaccess::writeUdl(init)), (UdlContent{Kind::InitString, init}));
+  const QString Init = QString::fromUtf8("Provider=SQLOLEDB.1;Initial Catalog=\"库 ]'\";Data Source=𝔘,1433");
+  EXPECT_EQ(readUdl(dataaccess::writeUdl(Init)), (UdlContent{Kind::InitString, Init}));
 }
 
 struct ReadCase : testsupport::NamedCase {
@@ -52,19 +52,19 @@ class UdlRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }
 
-const UdlContent link{Kind::InitString, QString::fromUtf8(init)};
-const QByteArray utf8 =
-    QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + init + "\r\n";
+const UdlContent Link{Kind::InitString, QString::fromUtf8(Init)};
+const QByteArray Utf8 =
+    QByteArray("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + Init + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UdlRead,
     testing::Values(
-        ReadCase{"windows", windowsFile(), link},
-        ReadCase{"windowsWithFinalLineBreak", windowsFile() + utf16le(u"\r\n", false), link},
-        ReadCase{"utf16WithoutMark", windowsFile().mid(2), link},
-        ReadCase{"utf8", utf8, link},
-        ReadCase{"utf8WithMark", "\xEF\xBB\xBF" + utf8, link},
-        ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + init + "\n", link},
+        ReadCase{"windows", windowsFile(), Link},
+        ReadCase{"windowsWithFinalLineBreak", windowsFile() + utf16le(u"\r\n", false), Link},
+        ReadCase{"utf16WithoutMark", windowsFile().mid(2), Link},
+        ReadCase{"utf8", Utf8, Link},
+        ReadCase{"utf8WithMark", "\xEF\xBB\xBF" + Utf8, Link},
+        ReadCase{"unixLinesNoCommentOtherCase", QByteArray("[OLEDB]\n") + Init + "\n", Link},
         ReadCase{"propertiesOnSeveralLines",
                  "[oledb]\n; comment\nProvider=SQLOLEDB.1\n\n; another\nData Source=srv\n",
                  {Kind::InitString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")}},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"onlyTheHeader", utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"),
                  {Kind::Empty, {}}},
         ReadCase{"oddLength", windowsFile() + QByteArray(1, 'x'), {Kind::NotDataLink, {}}},
-        ReadCase{"noHeader", QByteArray(init), {Kind::NotDataLink, {}}},
+        ReadCase{"noHeader", QByteArray(Init), {Kind::NotDataLink, {}}},
         ReadCase{"otherText", QByteArray("<html>\n[oledb]\n"), {Kind::NotDataLink, {}}},
         ReadCase{"invalidUtf8", QByteArray("[oledb]\n\xC3\x28"), {Kind::NotDataLink, {}}}),
     testsupport::caseName);

@@ -56,14 +56,14 @@ TEST_P(BackupKinds, SuffixAndStatementOfTheKind) {
   EXPECT_EQ(batch.count(QString::fromUtf16(c.suffix)), 2);
 }
 
-const KindCase kinds[] = {
+const KindCase Kinds[] = {
     {"full", maintenance::bkFull, u"N'_FULL.bak'", u"backup database @dbname to disk = @fileName with init"},
     {"differential", maintenance::bkDifferential, u"N'_DIFF.bak'",
      u"backup database @dbname to disk = @fileName with init, differential"},
     {"log", maintenance::bkLog, u"N'_LOG.bak'", u"backup log @dbname to disk = @fileName with init"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds, testing::ValuesIn(kinds), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds, testing::ValuesIn(Kinds), testsupport::caseName);
 
 // The folder text stands untouched inside its literal, a quote doubled; the list stands verbatim in the IN
 // predicate.
@@ -102,7 +102,7 @@ TEST_P(BackupTexts, FolderAndListStandAsGiven) {
   EXPECT_FALSE(batch.contains(QLatin1Char(';')));
 }
 
-const TextCase texts[] = {
+const TextCase Texts[] = {
     {"empty_list", u"", u"D:\\SQLBAK", u"N'D:\\SQLBAK\\'"},
     {"drive_root_gives_two_backslashes", u"N'sales'", u"D:\\", u"N'D:\\\\'"},
     {"empty_folder_gives_a_leading_backslash", u"N'sales'", u"", u"N'\\'"},
@@ -112,6 +112,6 @@ const TextCase texts[] = {
     {"linux_folder", u"N'sales'", u"/var/opt/mssql/backup", u"N'/var/opt/mssql/backup\\'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, BackupTexts, testing::ValuesIn(texts), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Texts, BackupTexts, testing::ValuesIn(Texts), testsupport::caseName);
 
 }  // namespace

@@ -45,13 +45,13 @@ TEST_P(LogCleanupBatchTest, WrapsTheListInTheCursorWalk) {
   EXPECT_FALSE(batch.contains(QLatin1Char('{')));
 }
 
-const Case cases[] = {
+const Case Cases[] = {
     {"empty_list", u""},
     {"one_name", u"N'sales'"},
     {"quote_and_bracket", u"N'O''Neil',N'[x]]y'"},
     {"chinese", u"N'销售库',N'库存'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lists, LogCleanupBatchTest, testing::ValuesIn(cases), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Lists, LogCleanupBatchTest, testing::ValuesIn(Cases), testsupport::caseName);
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_P(SelectedDatabaseListTest, ComposesTheInList) {
   EXPECT_EQ(SelectedDatabaseList(GetParam().items), GetParam().expected);
 }
 
-const Case cases[] = {
+const Case Cases[] = {
     {"empty_list", {}, ""},
     {"nothing_checked", {{"master", false}, {"sales", false}}, ""},
     {"one_checked", {{"master", false}, {"sales", true}}, "N'sales'"},
@@ -35,7 +35,7 @@ const Case cases[] = {
     {"empty_name", {{"", true}, {"b", true}}, "N'',N'b'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(cases), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(Cases), testsupport::caseName);
 
 TEST(SelectedDatabaseList, SameTextWhenCalledTwiceAndItemsUnchanged) {
   const QList<CheckListItem> items{{"a", true}, {"b", false}, {"c'", true}};

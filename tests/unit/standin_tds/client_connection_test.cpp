@@ -330,7 +330,7 @@ struct BadCase : testsupport::NamedCase {
   Bytes bytes;
 };
 
-const BadCase badCases[] = {
+const BadCase BadCases[] = {
     {"not TDS at all", false, Bytes{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'}},
     {"length shorter than a header", false, hex("12 01 00 03 00 00 00 00")},
     {"a batch before the login", false, frame(0x01, 0x01, allHeaders() + wire::utf16("select 1"))},
@@ -362,7 +362,7 @@ TEST_P(BadInputCases, EndTheConnection) {
   ADD_FAILURE() << "the connection stayed open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wire, BadInputCases, testing::ValuesIn(badCases),
+INSTANTIATE_TEST_SUITE_P(Wire, BadInputCases, testing::ValuesIn(BadCases),
                          [](const auto& info) {
                            std::string n;
                            for (const char* c = info.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
