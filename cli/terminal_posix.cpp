@@ -35,9 +35,11 @@ class EchoOff {
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 std::optional<QString> readHiddenLine(const QString& prompt) {
+  // Echo goes off before the prompt shows: turning it off flushes what was typed so far, so a password typed (or
+  // pasted) as soon as the prompt appeared would otherwise be shown and then thrown away.
+  const EchoOff echoOff;
   std::fputs(prompt.toUtf8().constData(), stderr);
   std::fflush(stderr);
-  const EchoOff echoOff;
   std::string line;
   for (int c; (c = std::fgetc(stdin)) != '\n';) {
     if (c == EOF) {
