@@ -6,6 +6,7 @@
 #include "maintenance/selected_database_list.h"
 
 #include "data_link_file.h"
+#include "named_case.h"
 #include "odbc_client.h"
 #include "standin_server.h"
 #include "tsql_quoting.h"
@@ -172,8 +173,8 @@ TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
   EXPECT_EQ(run.err, "");
 }
 
-struct KindCase {
-  const char* option;
+// Named by the value of --kind that asks for it.
+struct KindCase : testsupport::NamedCase {
   maintenance::TBackupKind kind;
   const char* statement;
 };
@@ -189,7 +190,7 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   }
   const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
 
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.option),
+  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
                            QStringLiteral("beta"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const QList<maintenance::CheckListItem> items{{QStringLiteral("beta"), true}, {QStringLiteral("alpha"), true}};
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds,
                          testing::Values(KindCase{"full", maintenance::bkFull, "BACKUP DATABASE"},
                                          KindCase{"diff", maintenance::bkDifferential, "BACKUP DATABASE WITH DIFFERENTIAL"},
                                          KindCase{"log", maintenance::bkLog, "BACKUP LOG"}),
-                         [](const auto& info) { return std::string(info.param.option); });
+                         testsupport::caseName);
 
 TEST_F(Cli, FolderIsAPathOnTheServersMachine) {
   createDatabase("alpha");

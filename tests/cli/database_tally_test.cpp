@@ -31,8 +31,7 @@ ServerMessage changedTo(const char* database) {
 const ServerMessage DbccDone =
     info(2528, "DBCC execution completed. If DBCC printed error messages, contact your system administrator.");
 
-struct Case {
-  const char* name;
+struct Case : testsupport::NamedCase {
   Batch batch;
   QStringList names;
   std::vector<ServerMessage> messages;
