@@ -2,10 +2,10 @@
 // gathered into messages, and each message goes to the reader of its type (PRELOGIN, LOGIN7, SQL batch, RPC).
 // Bad input may only be refused with a ProtocolError, and the messages may not depend on how the bytes arrive.
 
-#include "login7.h"
-#include "packet.h"
-#include "prelogin.h"
-#include "requests.h"
+#include "tds/login7.h"
+#include "tds/packet.h"
+#include "tds/prelogin.h"
+#include "tds/requests.h"
 
 #include <cstdio>
 #include <cstdlib>

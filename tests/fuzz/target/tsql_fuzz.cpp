@@ -10,8 +10,7 @@
 #include "engine/engine.h"
 #include "engine/syntax/lexer.h"
 #include "engine/syntax/parser.h"
-
-#include "bytes.h"
+#include "tds/bytes.h"
 
 #include <unistd.h>
 
