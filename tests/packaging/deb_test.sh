@@ -49,7 +49,7 @@ machine_odbc=$(cat /etc/odbcinst.ini 2>/dev/null || true)
 window_appears() {
   xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
     QT_QPA_PLATFORM=xcb /usr/bin/Quorvel >/dev/null 2>&1 & tool=$!
-    found=$(timeout 30 xdotool search --sync --name "^QuorvelV9\.12\$" | head -n 1)
+    found=$(timeout 30 xdotool search --sync --name "^QuorvelV9\.12\$")
     kill $tool; wait $tool 2>/dev/null
     [ -n "$found" ]'
 }
