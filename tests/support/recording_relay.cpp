@@ -1,0 +1,154 @@
+#include "recording_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+// More connections than any test makes at once; the relay refuses more rather than grow without bound.
+constexpr size_t MaxPairs = 64;
+
+int loopbackSocket() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("relay: socket failed");
+  return fd;
+}
+
+sockaddr_in loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  return address;
+}
+
+struct Pair {
+  int client;
+  int server;
+};
+
+// Moves what one side has to the other; false when that side is gone or the other no longer takes bytes.
+bool pass(int from, int to, std::string& record, std::mutex& mutex) {
+  char buffer[16 * 1024];
+  const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+  if (got <= 0) return false;
+  {
+    std::lock_guard lock(mutex);
+    record.append(buffer, size_t(got));
+  }
+  for (ssize_t sent = 0; sent < got;) {
+    const ssize_t n = ::send(to, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordingRelay::RecordingRelay(int serverPort) : serverPort_(serverPort) {
+  if (::pipe(stopPipe_) != 0) throw std::runtime_error("relay: pipe failed");
+  listenFd_ = loopbackSocket();
+  sockaddr_in address = loopback(0);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 16) != 0)
+    throw std::runtime_error("relay: cannot listen on 127.0.0.1");
+  socklen_t length = sizeof address;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+RecordingRelay::~RecordingRelay() {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(stopPipe_[1], &byte, 1);
+  thread_.join();
+  ::close(listenFd_);
+  ::close(stopPipe_[0]);
+  ::close(stopPipe_[1]);
+}
+
+std::string RecordingRelay::clientBytes() const {
+  std::lock_guard lock(mutex_);
+  return fromClients_;
+}
+
+std::string RecordingRelay::serverBytes() const {
+  std::lock_guard lock(mutex_);
+  return fromServer_;
+}
+
+void RecordingRelay::run() {
+  std::vector<Pair> pairs;
+  for (;;) {
+    std::vector<pollfd> fds{{stopPipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+    for (const auto& p : pairs) {
+      fds.push_back({p.client, POLLIN, 0});
+      fds.push_back({p.server, POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+    if (fds[0].revents) break;
+
+    std::vector<Pair> open;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const auto& client = fds[2 + 2 * i];
+      const auto& server = fds[3 + 2 * i];
+      bool alive = true;
+      if (client.revents) alive = pass(pairs[i].client, pairs[i].server, fromClients_, mutex_);
+      if (alive && server.revents) alive = pass(pairs[i].server, pairs[i].client, fromServer_, mutex_);
+      if (alive) {
+        open.push_back(pairs[i]);
+      } else {
+        ::close(pairs[i].client);
+        ::close(pairs[i].server);
+      }
+    }
+    pairs = std::move(open);
+
+    if (fds[1].revents & POLLIN) {
+      const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      const int server = loopbackSocket();
+      const sockaddr_in address = loopback(serverPort_);
+      if (pairs.size() >= MaxPairs ||
+          ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        ::close(server);
+        continue;
+      }
+      pairs.push_back({client, server});
+    }
+  }
+  for (const auto& p : pairs) {
+    ::close(p.client);
+    ::close(p.server);
+  }
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string out;
+  for (const char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string login7Obfuscated(const std::string& ascii) {
+  std::string out = utf16le(ascii);
+  for (char& c : out) {
+    const auto b = uint8_t(c);
+    c = char(uint8_t((b << 4 | b >> 4) ^ 0xA5));
+  }
+  return out;
+}
+
+}  // namespace testsupport

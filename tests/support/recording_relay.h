@@ -1,0 +1,41 @@
+#pragma once
+// A TCP relay on 127.0.0.1 between clients and a server port that keeps every byte passing through it, each
+// direction on its own, so that a test can look for a secret in what crossed the network.
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+class RecordingRelay {
+ public:
+  // Listens on a free loopback port; each client it accepts gets a connection of its own to serverPort.
+  explicit RecordingRelay(int serverPort);
+  ~RecordingRelay();
+  RecordingRelay(const RecordingRelay&) = delete;
+  RecordingRelay& operator=(const RecordingRelay&) = delete;
+
+  int port() const { return port_; }
+  // Everything that went from the clients to the server, and back, over all connections so far.
+  std::string clientBytes() const;
+  std::string serverBytes() const;
+
+ private:
+  void run();
+
+  int serverPort_;
+  int listenFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::string fromClients_;
+  std::string fromServer_;
+  std::thread thread_;
+};
+
+// The forms a password takes in a LOGIN7 packet: UTF-16LE, then each byte's nibbles swapped and XORed with 0xA5.
+std::string utf16le(const std::string& ascii);
+std::string login7Obfuscated(const std::string& ascii);
+
+}  // namespace testsupport
