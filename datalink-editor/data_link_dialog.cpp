@@ -264,35 +264,48 @@ void DataLinkDialog::showConnection() {
 
 void DataLinkDialog::showAll() {
   const QSignalBlocker blocker(propertyTable_);
-  const auto& all = properties_.all();
-  propertyTable_->setRowCount(int(all.size()));
-  for (size_t row = 0; row < all.size(); ++row) {
-    propertyTable_->setItem(int(row), 0, new QTableWidgetItem(all[row].key));
-    propertyTable_->setItem(int(row), 1, new QTableWidgetItem(all[row].value));
+  listed_ = properties_.listed();
+  propertyTable_->setRowCount(int(listed_.size()));
+  for (size_t row = 0; row < listed_.size(); ++row) {
+    auto* key = new QTableWidgetItem(listed_[row].property.key);
+    // A provider's property keeps its name: only its value is the user's to set.
+    if (!listed_[row].index) key->setFlags(key->flags() & ~Qt::ItemIsEditable);
+    propertyTable_->setItem(int(row), 0, key);
+    propertyTable_->setItem(int(row), 1, new QTableWidgetItem(listed_[row].property.value));
   }
 }
 
 void DataLinkDialog::changeTableItem(int row, int column) {
   const QString text = propertyTable_->item(row, column)->text();
+  ListedProperty& listed = listed_.at(size_t(row));
+  if (!listed.index) {
+    // A default the user changes becomes the link's own, and is saved. The table is not listed again here: that
+    // would delete the item whose change is being reported; the row moves among the link's next time.
+    properties_.append({listed.property.key, text});
+    listed.index = properties_.all().size() - 1;
+    return;
+  }
   if (column == 0) {
-    properties_.setKey(size_t(row), text);
+    properties_.setKey(*listed.index, text);
   } else {
-    properties_.setValue(size_t(row), text);
+    properties_.setValue(*listed.index, text);
   }
 }
 
 void DataLinkDialog::addProperty() {
   properties_.append({});
   showAll();
-  const int row = propertyTable_->rowCount() - 1;
+  // The new row is the link's last, before the provider's defaults.
+  const int row = int(properties_.all().size()) - 1;
   propertyTable_->setCurrentCell(row, 0);
   propertyTable_->editItem(propertyTable_->item(row, 0));
 }
 
 void DataLinkDialog::removeProperty() {
   const int row = propertyTable_->currentRow();
-  if (row < 0) return;
-  properties_.remove(size_t(row));
+  // A default is not the link's to remove: the provider knows the property whatever the link holds.
+  if (row < 0 || !listed_.at(size_t(row)).index) return;
+  properties_.remove(*listed_[size_t(row)].index);
   showAll();
 }
 

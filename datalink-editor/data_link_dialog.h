@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QDialogButtonBox;
@@ -90,6 +91,8 @@ class DataLinkDialog : public QDialog {
   ServerChecks& checks_;
   Prompts& prompts_;
   LinkProperties properties_;
+  // The rows "所有" shows, as it last listed them.
+  std::vector<ListedProperty> listed_;
   // The provider the file named, offered in the list even when the editor does not know it.
   QString fileProvider_;
   // Why the link could not be read, until the dialog has told it.

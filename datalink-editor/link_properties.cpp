@@ -1,5 +1,7 @@
 #include "datalink-editor/link_properties.h"
 
+#include "datalink-editor/providers.h"
+
 #include <algorithm>
 
 namespace datalinkeditor {
@@ -109,6 +111,15 @@ void LinkProperties::setSavePassword(bool on) {
 
 QString LinkProperties::database() const { return get(DatabaseKey).value_or(QString()); }
 void LinkProperties::setDatabase(const QString& database) { setOrRemove(DatabaseKey, database); }
+
+std::vector<ListedProperty> LinkProperties::listed() const {
+  std::vector<ListedProperty> rows;
+  for (size_t i = 0; i < all_.size(); ++i) rows.push_back({all_[i], i});
+  for (const auto& known : providerDefaults(provider())) {
+    if (!get(known.key)) rows.push_back({known, std::nullopt});
+  }
+  return rows;
+}
 
 void LinkProperties::setKey(size_t row, const QString& key) { all_.at(row).key = key; }
 void LinkProperties::setValue(size_t row, const QString& value) { all_.at(row).value = value; }

@@ -8,8 +8,17 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace datalinkeditor {
+
+// A row of "所有": one of the link's properties, or one its provider knows that the link does not hold, shown with
+// the provider's default. A default is the provider's until the user edits it; only then is it the link's.
+struct ListedProperty {
+  dataaccess::InitProperty property;
+  // Where it is in the link's properties; none for a default.
+  std::optional<size_t> index;
+};
 
 class LinkProperties {
  public:
@@ -41,7 +50,9 @@ class LinkProperties {
   QString database() const;
   void setDatabase(const QString& database);
 
-  // "所有": the rows of the list.
+  // "所有": the link's properties in their order, then the defaults of those its provider knows and it does not hold.
+  std::vector<ListedProperty> listed() const;
+  // The rows of the link's properties.
   void setKey(size_t row, const QString& key);
   void setValue(size_t row, const QString& value);
   void append(const dataaccess::InitProperty& property);

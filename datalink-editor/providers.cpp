@@ -8,19 +8,38 @@ QString baseName(const QString& provider) {
   return trimmed.left(trimmed.indexOf(u'.')).toLower();
 }
 
+const QString UseEncryption = QStringLiteral("Use Encryption for Data");
+const QString TrustCertificate = QStringLiteral("Trust Server Certificate");
+
+// SQLOLEDB, Native Client and the OLE DB Driver up to 18 encrypt only when asked to.
+const dataaccess::InitProperties EncryptionWhenAsked{
+    {UseEncryption, QStringLiteral("False")},
+    {TrustCertificate, QStringLiteral("False")},
+};
+
+// Driver 19 encrypts unless told otherwise and can check the certificate for another name than the server's.
+const dataaccess::InitProperties EncryptionMandatory{
+    {UseEncryption, QStringLiteral("Mandatory")},
+    {TrustCertificate, QStringLiteral("False")},
+    {QStringLiteral("Host Name In Certificate"), QString()},
+};
+
 }  // namespace
 
 const std::vector<Provider>& knownProviders() {
   static const std::vector<Provider> providers{
-      {QStringLiteral("MSOLEDBSQL.1"), QStringLiteral("Microsoft OLE DB Driver for SQL Server")},
-      {QStringLiteral("MSDASQL.1"), QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers")},
-      {QStringLiteral("SQLOLEDB.1"), QStringLiteral("Microsoft OLE DB Provider for SQL Server")},
-      {QStringLiteral("SQLNCLI11.1"), QStringLiteral("SQL Server Native Client 11.0")},
+      {QStringLiteral("MSOLEDBSQL19.1"), QStringLiteral("Microsoft OLE DB Driver 19 for SQL Server"),
+       EncryptionMandatory},
+      {QStringLiteral("MSOLEDBSQL.1"), QStringLiteral("Microsoft OLE DB Driver for SQL Server"), EncryptionWhenAsked},
+      // ODBC's provider passes the connection on to a driver, whose own settings decide.
+      {QStringLiteral("MSDASQL.1"), QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers"), {}},
+      {QStringLiteral("SQLOLEDB.1"), QStringLiteral("Microsoft OLE DB Provider for SQL Server"), EncryptionWhenAsked},
+      {QStringLiteral("SQLNCLI11.1"), QStringLiteral("SQL Server Native Client 11.0"), EncryptionWhenAsked},
   };
   return providers;
 }
 
-const Provider& defaultProvider() { return knownProviders()[2]; }
+const Provider& defaultProvider() { return knownProviders()[*knownProviderIndex(QStringLiteral("SQLOLEDB"))]; }
 
 std::optional<size_t> knownProviderIndex(const QString& provider) {
   const QString base = baseName(provider);
@@ -29,6 +48,11 @@ std::optional<size_t> knownProviderIndex(const QString& provider) {
     if (baseName(providers[i].id) == base) return i;
   }
   return std::nullopt;
+}
+
+dataaccess::InitProperties providerDefaults(const QString& provider) {
+  const auto index = knownProviderIndex(provider);
+  return index ? knownProviders()[*index].defaults : dataaccess::InitProperties{};
 }
 
 }  // namespace datalinkeditor

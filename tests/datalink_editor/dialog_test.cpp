@@ -150,6 +150,41 @@ class EditorDialog : public testing::Test {
   }
 
   void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  // Picks a provider on "提供程序" by the name the list shows.
+  void chooseProvider(const QString& name) {
+    find<QTabWidget>("tabs")->setCurrentIndex(0);
+    auto* providers = find<QListWidget>("providerList");
+    const auto found = providers->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    QTest::mouseClick(providers->viewport(), Qt::LeftButton, {}, providers->visualItemRect(found.front()).center());
+  }
+
+  QTableWidget* showAllPage() {
+    find<QTabWidget>("tabs")->setCurrentIndex(2);
+    return find<QTableWidget>("propertyTable");
+  }
+
+  // Rows of "所有" from the first given as "name=value".
+  static QStringList rows(const QTableWidget* table, int first) {
+    QStringList texts;
+    for (int row = first; row < table->rowCount(); ++row) {
+      texts << table->item(row, 0)->text() + u'=' + table->item(row, 1)->text();
+    }
+    return texts;
+  }
+
+  // Double-clicks a cell of "所有" into its editor and types into it as the user does.
+  static void editCell(QTableWidget* table, int row, int column, const QString& text) {
+    table->setCurrentCell(row, column);
+    table->editItem(table->item(row, column));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    type(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text to the table once the events queued by the key are handled.
+    QCoreApplication::processEvents();
+  }
   void clickOk() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Ok)); }
   void clickCancel() { click(find<QDialogButtonBox>("buttons")->button(QDialogButtonBox::Cancel)); }
 
@@ -211,19 +246,11 @@ TEST_F(EditorDialog, UnchangedFileIsWrittenAsItWas) {
 TEST_F(EditorDialog, AllPageRowsAreWritten) {
   writeFile(fixture("windows_sqlncli11.udl"));
   open();
-  find<QTabWidget>("tabs")->setCurrentIndex(2);
-  QTableWidget* table = find<QTableWidget>("propertyTable");
-  ASSERT_EQ(table->rowCount(), 8);
+  QTableWidget* table = showAllPage();
+  ASSERT_EQ(table->rowCount(), 10);
   EXPECT_EQ(table->item(7, 0)->text(), QStringLiteral("Server SPN"));
 
-  const auto edit = [&](int row, int column, const QString& text) {
-    table->setCurrentCell(row, column);
-    table->editItem(table->item(row, column));
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr);
-    type(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-  };
+  const auto edit = [&](int row, int column, const QString& text) { editCell(table, row, column, text); };
   edit(7, 1, QStringLiteral("MSSQLSvc/db01"));
   click(find<QPushButton>("addButton"));
   auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -251,6 +278,53 @@ TEST_F(EditorDialog, RemovedRowIsNotWritten) {
   click(find<QPushButton>("removeButton"));
   clickOk();
   EXPECT_FALSE(asText(readBytes(path)).contains(QStringLiteral("Initial File Name")));
+}
+
+// "所有" lists the encryption properties of the chosen provider with its defaults, as Windows lists all a provider
+// knows; they are not written unless the user sets them, and none of them can be removed or renamed.
+TEST_F(EditorDialog, AllPageListsTheProvidersDefaultsWithoutWritingThem) {
+  writeFile(fixture("windows_sqloledb.udl"));
+  open();
+  QTableWidget* table = showAllPage();
+  EXPECT_EQ(rows(table, 6),
+            (QStringList{QStringLiteral("Use Encryption for Data=False"), QStringLiteral("Trust Server Certificate=False")}));
+  EXPECT_FALSE(table->item(6, 0)->flags() & Qt::ItemIsEditable);
+  table->setCurrentCell(6, 1);
+  click(find<QPushButton>("removeButton"));
+  EXPECT_EQ(table->rowCount(), 8);
+
+  chooseProvider(QStringLiteral("Microsoft OLE DB Driver 19 for SQL Server"));
+  table = showAllPage();
+  EXPECT_EQ(rows(table, 6), (QStringList{QStringLiteral("Use Encryption for Data=Mandatory"),
+                                         QStringLiteral("Trust Server Certificate=False"),
+                                         QStringLiteral("Host Name In Certificate=")}));
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(writeUdl(QStringLiteral("Provider=MSOLEDBSQL19.1;Password=pw;Persist Security Info=True;User ID=sa;"
+                                           "Initial Catalog=db;Data Source=srv"))));
+}
+
+// A default the user sets is written; opened again, the link's value is listed where the default was not.
+TEST_F(EditorDialog, EditedDefaultIsWrittenAndThenListedAsTheLinks) {
+  writeFile(fixture("windows_sqlncli11.udl"));
+  open();
+  QTableWidget* table = showAllPage();
+  editCell(table, 9, 1, QStringLiteral("True"));
+  EXPECT_EQ(rows(table, 8),
+            (QStringList{QStringLiteral("Use Encryption for Data=False"), QStringLiteral("Trust Server Certificate=True")}));
+  editCell(table, 9, 1, QStringLiteral("true"));
+  clickOk();
+  const QString written = QStringLiteral(
+      "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";Initial Catalog=Sales;"
+      "Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\";Trust Server Certificate=true");
+  EXPECT_EQ(asText(readBytes(path)), asText(writeUdl(written)));
+
+  dialog.reset();
+  open();
+  table = showAllPage();
+  EXPECT_EQ(rows(table, 8),
+            (QStringList{QStringLiteral("Trust Server Certificate=true"), QStringLiteral("Use Encryption for Data=False")}));
+  EXPECT_TRUE(table->item(8, 0)->flags() & Qt::ItemIsEditable);
 }
 
 struct PasswordCase : testsupport::NamedCase {
@@ -353,11 +427,7 @@ TEST_F(EditorDialog, EmptyOrMissingFileOpensWithSqlServerAndNothingElse) {
 
 TEST_F(EditorDialog, ChosenProviderIsWritten) {
   open();
-  find<QTabWidget>("tabs")->setCurrentIndex(0);
-  auto* providers = find<QListWidget>("providerList");
-  const auto found = providers->findItems(QStringLiteral("SQL Server Native Client 11.0"), Qt::MatchExactly);
-  ASSERT_EQ(found.size(), 1);
-  QTest::mouseClick(providers->viewport(), Qt::LeftButton, {}, providers->visualItemRect(found.front()).center());
+  chooseProvider(QStringLiteral("SQL Server Native Client 11.0"));
   click(find<QPushButton>("nextButton"));
   EXPECT_EQ(find<QTabWidget>("tabs")->currentIndex(), 1);
   type(find<QLineEdit>("serverEdit"), QStringLiteral("srv"));
@@ -370,7 +440,7 @@ TEST_F(EditorDialog, UnknownProviderIsShownAndKept) {
   const QString init = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db.mdb;Mode=Share Deny None");
   writeFile(writeUdl(init));
   open();
-  EXPECT_EQ(find<QListWidget>("providerList")->count(), 5);
+  EXPECT_EQ(find<QListWidget>("providerList")->count(), 6);
   EXPECT_EQ(find<QListWidget>("providerList")->currentItem()->text(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
   clickOk();
   EXPECT_EQ(asText(readBytes(path)),

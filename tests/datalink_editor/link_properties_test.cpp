@@ -7,6 +7,8 @@
 #include "named_case.h"
 #include "print_qstring.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -162,10 +164,89 @@ TEST(Providers, KnownByNameWhateverTheVersionOrCase) {
   EXPECT_EQ(name("MSOLEDBSQL"), QStringLiteral("MSOLEDBSQL.1"));
   EXPECT_EQ(name("MSDASQL.1"), QStringLiteral("MSDASQL.1"));
   EXPECT_EQ(name("SQLNCLI11.1"), QStringLiteral("SQLNCLI11.1"));
-  EXPECT_EQ(name("MSOLEDBSQL19.1"), QStringLiteral("-"));
+  EXPECT_EQ(name("MSOLEDBSQL19.1"), QStringLiteral("MSOLEDBSQL19.1"));
+  EXPECT_EQ(name("msoledbsql19"), QStringLiteral("MSOLEDBSQL19.1"));
   EXPECT_EQ(name("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("-"));
   EXPECT_EQ(name(""), QStringLiteral("-"));
   EXPECT_EQ(datalinkeditor::defaultProvider().id, QStringLiteral("SQLOLEDB.1"));
 }
+
+// Rows as "key=value", a provider's default marked with "*".
+QString rowsText(const std::vector<datalinkeditor::ListedProperty>& rows) {
+  QStringList texts;
+  for (const auto& row : rows) {
+    texts << row.property.key + u'=' + row.property.value + (row.index ? QString() : QStringLiteral("*"));
+  }
+  return texts.join(QStringLiteral(" | "));
+}
+
+std::vector<datalinkeditor::ListedProperty> asDefaults(const dataaccess::InitProperties& properties) {
+  std::vector<datalinkeditor::ListedProperty> rows;
+  for (const auto& property : properties) rows.push_back({property, std::nullopt});
+  return rows;
+}
+
+struct DefaultsCase : testsupport::NamedCase {
+  const char* provider;
+  const char* defaults;
+};
+
+class ProviderDefaults : public testing::TestWithParam<DefaultsCase> {};
+
+TEST_P(ProviderDefaults, AreTheEncryptionPropertiesTheProviderKnows) {
+  EXPECT_EQ(rowsText(asDefaults(datalinkeditor::providerDefaults(QString::fromUtf8(GetParam().provider)))),
+            QString::fromUtf8(GetParam().defaults));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProviderDefaults,
+    testing::Values(
+        DefaultsCase{"sqloledb", "SQLOLEDB.1", "Use Encryption for Data=False* | Trust Server Certificate=False*"},
+        DefaultsCase{"sqloledbAnyCase", "sqloledb", "Use Encryption for Data=False* | Trust Server Certificate=False*"},
+        DefaultsCase{"nativeClient", "SQLNCLI11.1",
+                     "Use Encryption for Data=False* | Trust Server Certificate=False*"},
+        DefaultsCase{"driver18AndOlder", "MSOLEDBSQL.1",
+                     "Use Encryption for Data=False* | Trust Server Certificate=False*"},
+        DefaultsCase{"driver19", "MSOLEDBSQL19.1",
+                     "Use Encryption for Data=Mandatory* | Trust Server Certificate=False* | Host Name In Certificate=*"},
+        DefaultsCase{"driver19WithoutVersion", "MSOLEDBSQL19",
+                     "Use Encryption for Data=Mandatory* | Trust Server Certificate=False* | Host Name In Certificate=*"},
+        DefaultsCase{"odbc", "MSDASQL.1", ""}, DefaultsCase{"unknown", "Microsoft.Jet.OLEDB.4.0", ""},
+        DefaultsCase{"none", "", ""}),
+    testsupport::caseName);
+
+struct ListedCase : testsupport::NamedCase {
+  const char* link;
+  std::function<void(LinkProperties&)> edit;
+  const char* rows;
+};
+
+class AllPageRows : public testing::TestWithParam<ListedCase> {};
+
+TEST_P(AllPageRows, AreTheLinksPropertiesThenTheDefaultsItDoesNotHold) {
+  LinkProperties properties(parsed(GetParam().link));
+  GetParam().edit(properties);
+  EXPECT_EQ(rowsText(properties.listed()), QString::fromUtf8(GetParam().rows));
+}
+
+const auto Unchanged = [](LinkProperties&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllPageRows,
+    testing::Values(
+        ListedCase{"defaultsAfterTheLinks", "Provider=SQLOLEDB.1;Data Source=srv", Unchanged,
+                   "Provider=SQLOLEDB.1 | Data Source=srv | Use Encryption for Data=False* | "
+                   "Trust Server Certificate=False*"},
+        ListedCase{"linksOwnValueWins", "Provider=MSOLEDBSQL19.1;use encryption for data=Optional", Unchanged,
+                   "Provider=MSOLEDBSQL19.1 | use encryption for data=Optional | Trust Server Certificate=False* | "
+                   "Host Name In Certificate=*"},
+        ListedCase{"switchingProvider", "Provider=SQLOLEDB.1;Trust Server Certificate=True",
+                   [](auto& p) { p.setProvider(QStringLiteral("MSOLEDBSQL19.1")); },
+                   "Provider=MSOLEDBSQL19.1 | Trust Server Certificate=True | Use Encryption for Data=Mandatory* | "
+                   "Host Name In Certificate=*"},
+        ListedCase{"switchingToOdbc", "Provider=SQLOLEDB.1;Data Source=srv",
+                   [](auto& p) { p.setProvider(QStringLiteral("MSDASQL.1")); }, "Provider=MSDASQL.1 | Data Source=srv"},
+        ListedCase{"noProvider", "Data Source=srv", Unchanged, "Data Source=srv"}),
+    testsupport::caseName);
 
 }  // namespace
