@@ -12,8 +12,8 @@ namespace standin::tds {
 
 class TlsChannel {
  public:
-  // strict: a TDS 8.0 connection, which may use TLS 1.3. A 7.x handshake is held to TLS 1.2 as SQL Server holds
-  // it: 1.3 came to TDS with 8.0.
+  // strict: a TDS 8.0 connection, which may use TLS 1.3. A 7.x handshake is held to TLS 1.2, as SQL Server holds
+  // it (1.3 came to TDS with 8.0): FreeTDS 1.3.17 and tedious both fail a 7.x login over TLS 1.3 inside PRELOGIN.
   TlsChannel(const TlsContext& context, bool strict);
   ~TlsChannel();
   TlsChannel(const TlsChannel&) = delete;
