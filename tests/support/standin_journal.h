@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in's journal.log read back as requests. The server writes a line per request it receives,
-// "<connection> <kind>", and for a batch "<connection> batch <text>" with each line break written as \n or \r.
+// "<connection> <kind>", for a batch "<connection> batch <text>" with each line break written as \n or \r, and for
+// a login "<connection> login tls=<none|login|full|strict>", how the connection was protected.
 
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@ namespace testsupport {
 struct JournalEntry {
   int connection = 0;
   std::string kind;  // "login", "batch", "rpc", "attention"
-  std::string text;  // a batch's text as written; empty for the other kinds
+  std::string text;  // a batch's text as written, a login's "tls=…"; empty for the other kinds
 };
 
 // One line of the journal; a line without a blank after the connection gives an entry of no kind.

@@ -33,6 +33,33 @@ void RawSocket::send(const std::vector<unsigned char>& bytes) {
     throw std::runtime_error("cannot send");
 }
 
+std::optional<std::vector<unsigned char>> RawSocket::receiveMessage(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto readExactly = [&](size_t count) -> std::optional<std::vector<unsigned char>> {
+    std::vector<unsigned char> bytes(count);
+    for (size_t got = 0; got < count;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
+      const ssize_t r = ::recv(fd_, bytes.data() + got, count - got, 0);
+      if (r <= 0) return std::nullopt;
+      got += size_t(r);
+    }
+    return bytes;
+  };
+  std::vector<unsigned char> payload;
+  for (;;) {
+    const auto header = readExactly(8);
+    if (!header) return std::nullopt;
+    const size_t length = size_t((*header)[2]) << 8 | (*header)[3];
+    if (length < 8) return std::nullopt;
+    const auto body = readExactly(length - 8);
+    if (!body) return std::nullopt;
+    payload.insert(payload.end(), body->begin(), body->end());
+    if ((*header)[1] & 0x01) return payload;
+  }
+}
+
 bool RawSocket::closedByServer(int milliseconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < until) {

@@ -1,6 +1,7 @@
 #pragma once
 // A raw TCP client for the wire tests, to send what no real client would.
 
+#include <optional>
 #include <vector>
 
 namespace wiretest {
@@ -14,6 +15,9 @@ class RawSocket {
   RawSocket& operator=(const RawSocket&) = delete;
 
   void send(const std::vector<unsigned char>& bytes);
+  // The payload of the next TDS message (its packets up to EOM); nothing when the server closed or sent nothing
+  // within the time given.
+  std::optional<std::vector<unsigned char>> receiveMessage(int milliseconds);
   // True when the server closes the connection within the time given (whatever it sent before).
   bool closedByServer(int milliseconds);
   void close();

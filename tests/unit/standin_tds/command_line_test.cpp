@@ -29,6 +29,20 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(plain.server.delays.empty());
   EXPECT_EQ(plain.packetSize, 0u);
   EXPECT_EQ(plain.loginFault, LoginFault::None);
+  EXPECT_EQ(plain.encryption, EncryptionMode::Available);
+  EXPECT_FALSE(plain.strict);
+  EXPECT_TRUE(plain.certificate.empty());
+}
+
+TEST(CommandLine, ReadsTheEncryptionOptions) {
+  const CommandLine forced = parseCommandLine(
+      {"--force-encryption", "--state", "d", "--strict", "--certificate", "c.pem", "--private-key", "k.pem"});
+  EXPECT_EQ(forced.encryption, EncryptionMode::Forced);
+  EXPECT_TRUE(forced.strict);
+  EXPECT_EQ(forced.certificate, "c.pem");
+  EXPECT_EQ(forced.privateKey, "k.pem");
+  EXPECT_EQ(parseCommandLine({"--state", "d", "--no-encryption"}).encryption, EncryptionMode::Unavailable);
+  EXPECT_TRUE(parseCommandLine({"--state", "d", "--strict"}).strict);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -53,6 +67,13 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--login-fault", "refuse"},
       {"--state", "d", "--collation", "Latin1_General_CS_AS"},
       {"--state", "d", "--verbose"},
+      {"--state", "d", "--certificate", "c.pem"},
+      {"--state", "d", "--private-key", "k.pem"},
+      {"--state", "d", "--certificate", "", "--private-key", "k.pem"},
+      {"--state", "d", "--no-encryption", "--force-encryption"},
+      {"--state", "d", "--no-encryption", "--strict"},
+      {"--state", "d", "--no-encryption", "--certificate", "c.pem", "--private-key", "k.pem"},
+      {"--state", "d", "--strict", "yes"},
       {"d"},
   };
   for (const auto& args : bad) {
@@ -67,4 +88,5 @@ TEST(JournalLine, ShowsLineBreaksAsEscapesAndLeavesTheRestAlone) {
   EXPECT_EQ(journalLine(12, "attention"), "12 attention\n");
   EXPECT_EQ(journalLine(3, "batch", "select 1\r\nGO\n\tx \\n 'a'"), "3 batch select 1\\r\\nGO\\n\tx \\n 'a'\n");
   EXPECT_EQ(journalLine(3, "batch", ""), "3 batch \n");
+  EXPECT_EQ(journalLine(2, "login", "tls=strict"), "2 login tls=strict\n");
 }
