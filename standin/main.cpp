@@ -4,10 +4,13 @@
 #include "tds/command_line.h"
 #include "tds/journal.h"
 #include "tds/listener.h"
+#include "tds/self_signed_certificate.h"
+#include "tds/tls_context.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <pthread.h>
 #include <thread>
 
@@ -34,7 +37,15 @@ int main(int argc, char** argv) {
   try {
     const auto server = Server::open(line.server);
     tds::Journal journal(line.server.stateDir / "journal.log");
-    tds::Listener listener(*server, journal, line.port, line.packetSize, line.loginFault);
+    std::unique_ptr<tds::TlsContext> tls;
+    if (line.encryption != tds::EncryptionMode::Unavailable) {
+      const tds::CertificateFiles files = line.certificate.empty()
+                                              ? tds::selfSignedCertificate(line.server.stateDir)
+                                              : tds::CertificateFiles{line.certificate, line.privateKey};
+      tls = std::make_unique<tds::TlsContext>(files.certificate, files.privateKey);
+    }
+    tds::Listener listener(*server, journal, line.port, line.packetSize, line.loginFault,
+                           {tls.get(), line.encryption, line.strict});
     std::printf("listening on 127.0.0.1:%u\n", unsigned(listener.port()));
     std::fflush(stdout);
 

@@ -5,6 +5,7 @@
 #include "tds/prelogin.h"
 #include "tds/requests.h"
 #include "tds/tds_reply.h"
+#include "tds/tls_channel.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace standin::tds {
 namespace {
@@ -24,6 +27,8 @@ constexpr size_t MaxLoginMessage = 64 * 1024;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
 constexpr auto HandshakeTime = std::chrono::seconds(30);
 constexpr int NoLimit = -1;
+// The content type of a TLS handshake record, the first byte of a ClientHello; no TDS packet type has this value.
+constexpr uint8_t TlsHandshakeRecord = 0x16;
 
 class Connection {
  public:
@@ -69,11 +74,50 @@ class Connection {
       broken_ = true;
       return false;
     }
-    in_.feed(std::span(buffer, size_t(got)));
-    return true;
+    arrived(std::span(buffer, size_t(got)));
+    return !broken_;
+  }
+
+  // Bytes from the socket: TDS packets, or TLS records that hold them.
+  void arrived(std::span<const uint8_t> bytes) {
+    if (firstBytes_) {
+      firstBytes_ = false;
+      if (context_.encryption.strict && tlsContext() && bytes[0] == TlsHandshakeRecord) {
+        tls_ = std::make_unique<TlsChannel>(*tlsContext(), true);
+        recordsOnSocket_ = true;
+        protection_ = Protection::Strict;
+      }
+    }
+    if (!recordsOnSocket_) return in_.feed(bytes);
+    tls_->receive(bytes);
+    Bytes data;
+    try {
+      data = tls_->read();
+    } catch (const ProtocolError&) {
+      sendBare(tls_->output());  // the alert that tells the client why
+      throw;
+    }
+    sendBare(tls_->output());
+    if (tls_->closedByClient()) broken_ = true;
+    if (protection_ == Protection::Strict && !data.empty() && tls_->selectedProtocol() != StrictProtocol)
+      throw ProtocolError("a TLS connection from the first byte that did not ask for ALPN tds/8.0");
+    in_.feed(data);
   }
 
   void send(std::span<const uint8_t> bytes) {
+    if (!recordsOnSocket_) return sendBare(bytes);
+    if (broken_) return;
+    try {
+      tls_->write(bytes);
+    } catch (const ProtocolError& e) {
+      std::fprintf(stderr, "standin: connection %d: %s\n", number_, e.what());
+      broken_ = true;
+      return;
+    }
+    sendBare(tls_->output());
+  }
+
+  void sendBare(std::span<const uint8_t> bytes) {
     while (!broken_ && !bytes.empty()) {
       const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
@@ -118,13 +162,31 @@ class Connection {
     };
     auto message = read(timeLeft());
     if (message && message->type == packet::Prelogin) {
-      checkPrelogin(message->payload);
-      reply(preloginReply());
+      const PreloginRequest request = readPrelogin(message->payload);
+      // Inside TLS from the first byte, the option is answered as for a client that asked for encryption.
+      const EncryptionAnswer answer = protection_ == Protection::Strict
+                                          ? EncryptionAnswer{encrypt::On, Protection::Strict}
+                                          : answerEncryption(encryptionMode(), request.encryption);
+      reply(preloginReply(answer.value));
+      if (answer.close) return false;
+      if ((answer.protection == Protection::Login || answer.protection == Protection::Full) &&
+          !handshakeInPrelogin(timeLeft))
+        return false;
+      protection_ = answer.protection;
       message = read(timeLeft());
+    } else if (message && protection_ != Protection::Strict && encryptionMode() == EncryptionMode::Forced) {
+      // A client without PRELOGIN (TDS 7.0) can only log in in the clear, which this server does not allow.
+      return false;
     }
     if (!message) return false;
     if (message->type != packet::Login7) throw ProtocolError("a request before the login");
-    context_.journal.record(number_, "login");
+    if (protection_ == Protection::Login) {
+      // The login alone travelled inside TLS; the client has dropped TLS and waits for the answer in the clear.
+      if (in_.pending()) throw ProtocolError("more than the login inside TLS that protects the login only");
+      tls_.reset();
+      recordsOnSocket_ = false;
+    }
+    context_.journal.record(number_, "login", "tls=" + std::string(protectionName(protection_)));
     if (context_.loginFault == LoginFault::Close) return false;
     if (context_.loginFault == LoginFault::Silent) {
       while (read(NoLimit)) {
@@ -167,6 +229,43 @@ class Connection {
     reply(out);
     packetSize_ = negotiated;
     return !broken_;
+  }
+
+  EncryptionMode encryptionMode() const {
+    return tlsContext() ? context_.encryption.mode : EncryptionMode::Unavailable;
+  }
+  const TlsContext* tlsContext() const { return context_.encryption.tls; }
+
+  // The TLS handshake of TDS 7.x: the client's records come in PRELOGIN packets and the server's go back in
+  // PRELOGIN packets until it is done; from then on records travel bare on the socket. False when the client left
+  // or the time ran out.
+  bool handshakeInPrelogin(const std::function<int()>& timeLeft) {
+    tls_ = std::make_unique<TlsChannel>(*tlsContext(), false);
+    for (bool done = false; !done;) {
+      const auto message = read(timeLeft());
+      if (!message) return false;
+      if (message->type != packet::Prelogin)
+        throw ProtocolError("a packet of type " + std::to_string(message->type) + " during the TLS handshake");
+      tls_->receive(message->payload);
+      try {
+        done = tls_->handshake();
+      } catch (const ProtocolError&) {
+        sendHandshakeRecords(tls_->output());
+        throw;
+      }
+      sendHandshakeRecords(tls_->output());
+    }
+    recordsOnSocket_ = true;
+    if (const Bytes early = in_.takeUnread(); !early.empty()) arrived(early);
+    return !broken_;
+  }
+
+  // A flight of the 7.x handshake, split into PRELOGIN packets with EOM on the last.
+  void sendHandshakeRecords(const Bytes& records) {
+    if (records.empty()) return;
+    PacketWriter writer(sender(), DefaultPacketSize, spid_, packet::Prelogin);
+    writer.write(records);
+    writer.end();
   }
 
   void refuse(const Message& first, const std::optional<Message>& second = std::nullopt) {
@@ -254,6 +353,10 @@ class Connection {
   size_t packetSize_ = DefaultPacketSize;
   std::unique_ptr<Session> session_;
   bool broken_ = false;
+  bool firstBytes_ = true;
+  std::unique_ptr<TlsChannel> tls_;
+  bool recordsOnSocket_ = false;  // TDS packets travel inside TLS records on the socket
+  Protection protection_ = Protection::None;
 };
 
 }  // namespace

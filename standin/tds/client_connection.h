@@ -1,16 +1,24 @@
 #pragma once
-// One client connection, served on its own thread from the handshake to the end: PRELOGIN, LOGIN7, then SQL
-// batches through an engine session, RPC and transaction requests, and attentions. Bad input ends this connection
-// and nothing else.
+// One client connection, served on its own thread from the handshake to the end: PRELOGIN (and TLS as it decides),
+// LOGIN7, then SQL batches through an engine session, RPC and transaction requests, and attentions. Bad input ends
+// this connection and nothing else.
 
 #include "engine/engine.h"
+#include "tds/encryption.h"
 #include "tds/journal.h"
+#include "tds/tls_context.h"
 
 namespace standin::tds {
 
 // What the server does with a client's LOGIN7, for tests of clients facing a broken server: answer it, close the
 // connection at once, or never answer.
 enum class LoginFault { None, Close, Silent };
+
+struct EncryptionSettings {
+  const TlsContext* tls = nullptr;  // none: the server has no TLS, whatever the mode says
+  EncryptionMode mode = EncryptionMode::Available;
+  bool strict = false;  // a connection whose first byte starts a TLS ClientHello is TDS 8.0
+};
 
 struct ClientContext {
   Server& server;
@@ -20,6 +28,7 @@ struct ClientContext {
   // 4096, so small packets can only be had this way.
   size_t packetSize = 0;
   LoginFault loginFault = LoginFault::None;
+  EncryptionSettings encryption = {};
 };
 
 // Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.

@@ -54,14 +54,23 @@ size_t parsePacketSize(const std::string& s) {
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
+  static const std::set<std::string> withValue = {"--state",       "--port",        "--seed",      "--clock",
+                                                  "--delay",       "--packet-size", "--login-fault", "--collation",
+                                                  "--certificate", "--private-key"};
   CommandLine line;
   bool haveState = false;
+  bool forced = false;
+  bool unencrypted = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
-    if (option != "--state" && option != "--port" && option != "--seed" && option != "--clock" && option != "--delay" &&
-        option != "--packet-size" && option != "--login-fault" &&
-        option != "--collation")
-      throw UsageError("unknown argument " + option);
+    if (flags.contains(option)) {
+      if (option == "--force-encryption") forced = true;
+      else if (option == "--no-encryption") unencrypted = true;
+      else line.strict = true;
+      continue;
+    }
+    if (!withValue.contains(option)) throw UsageError("unknown argument " + option);
     if (i + 1 == args.size()) throw UsageError(option + " needs a value");
     const std::string& value = args[++i];
     if (option == "--state") {
@@ -85,12 +94,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--clock") {
       if (!isClock(value)) throw UsageError("--clock wants \"YYYY-MM-DD hh:mm:ss\", not " + value);
       line.server.clock = value;
+    } else if (option == "--certificate" || option == "--private-key") {
+      if (value.empty()) throw UsageError(option + " needs a file");
+      (option == "--certificate" ? line.certificate : line.privateKey) = value;
     } else {
       const auto [kind, seconds] = parseDelay(value);
       line.server.delays[kind] = seconds;
     }
   }
   if (!haveState) throw UsageError("--state DIR is required");
+  if (line.certificate.empty() != line.privateKey.empty())
+    throw UsageError("--certificate and --private-key go together");
+  if (unencrypted && (forced || line.strict || !line.certificate.empty()))
+    throw UsageError("--no-encryption leaves no TLS for --force-encryption, --strict or a certificate");
+  if (forced) line.encryption = EncryptionMode::Forced;
+  if (unencrypted) line.encryption = EncryptionMode::Unavailable;
   return line;
 }
 
@@ -98,10 +116,17 @@ std::string usage() {
   return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
           " [--delay KIND=SECONDS]...\n"
          "               [--packet-size N] [--login-fault close|silent] [--collation ci|cs]\n"
+         "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
          "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1;\n"
          "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
          "  --login-fault makes the server close the connection when a login arrives, or never answer it;\n"
-         "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively)\n";
+         "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively);\n"
+         "  encryption as SQL Server's: by default TLS when a client asks for it, else the login alone inside TLS\n"
+         "  unless the client has no TLS; --force-encryption puts every connection inside TLS and refuses a client\n"
+         "  without it; --no-encryption tells every client that the server has no TLS;\n"
+         "  --strict also takes TDS 8.0 connections, inside TLS from the first byte (ALPN tds/8.0);\n"
+         "  --certificate and --private-key (PEM) replace the self-signed certificate the server makes in DIR on its\n"
+         "  first start (tls-certificate.pem, tls-private-key.pem) and uses on every later one\n";
 }
 
 }  // namespace standin::tds

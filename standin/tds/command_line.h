@@ -2,11 +2,14 @@
 // The stand-in's command line:
 //   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
 //           [--packet-size N] [--login-fault close|silent] [--collation ci|cs]
+//           [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]
 
 #include "engine/engine.h"
 #include "tds/client_connection.h"
+#include "tds/encryption.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +22,11 @@ struct CommandLine {
   size_t packetSize = 0;  // 0: the size each client asks for
   LoginFault loginFault = LoginFault::None;
   bool caseSensitive = false;  // the instance's collation
+  EncryptionMode encryption = EncryptionMode::Available;
+  bool strict = false;  // TDS 8.0 connections (TLS from the first byte) are taken beside 7.x ones
+  // Both or neither; neither: the state folder's own self-signed certificate.
+  std::filesystem::path certificate;
+  std::filesystem::path privateKey;
 };
 
 // A command line that cannot be used; what() says why.

@@ -4,12 +4,13 @@
 
 namespace standin::tds {
 
-std::string journalLine(int connection, std::string_view kind, std::string_view batch) {
+std::string journalLine(int connection, std::string_view kind, std::string_view text) {
   std::string line = std::to_string(connection) + ' ';
   line += kind;
-  if (kind == "batch") {
+  // A batch line keeps its blank even for an empty batch: the text is whatever follows it.
+  if (kind == "batch" || !text.empty()) {
     line += ' ';
-    for (const char c : batch) {
+    for (const char c : text) {
       if (c == '\n') line += "\\n";
       else if (c == '\r') line += "\\r";
       else line += c;
@@ -25,8 +26,8 @@ Journal::Journal(const std::filesystem::path& file) : file_(std::fopen(file.c_st
 
 Journal::~Journal() { std::fclose(file_); }
 
-void Journal::record(int connection, std::string_view kind, std::string_view batch) {
-  const std::string line = journalLine(connection, kind, batch);
+void Journal::record(int connection, std::string_view kind, std::string_view text) {
+  const std::string line = journalLine(connection, kind, text);
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);

@@ -10,8 +10,10 @@
 
 namespace standin::tds {
 
-// "<connection> <kind>", and for a batch "<connection> batch <text>" with each LF written as \n and each CR as \r.
-std::string journalLine(int connection, std::string_view kind, std::string_view batch = {});
+// "<connection> <kind>", and "<connection> <kind> <text>" where there is a text (for a batch, its text; for a login,
+// how the connection is protected: "tls=none", "tls=login", "tls=full" or "tls=strict"), each LF in it written as
+// \n and each CR as \r.
+std::string journalLine(int connection, std::string_view kind, std::string_view text = {});
 
 class Journal {
  public:
@@ -21,7 +23,7 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  void record(int connection, std::string_view kind, std::string_view batch = {});
+  void record(int connection, std::string_view kind, std::string_view text = {});
 
  private:
   std::mutex mutex_;

@@ -15,7 +15,7 @@ class Listener {
  public:
   // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
   Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0,
-           LoginFault loginFault = LoginFault::None);
+           LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {});
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -41,6 +41,7 @@ class Listener {
   uint16_t port_ = 0;
   size_t packetSize_;
   LoginFault loginFault_;
+  EncryptionSettings encryption_;
   int connections_ = 0;
   std::list<std::unique_ptr<Worker>> workers_;
 };

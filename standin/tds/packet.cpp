@@ -60,6 +60,14 @@ std::optional<ClientMessage> MessageAssembler::next() {
   return std::nullopt;
 }
 
+Bytes MessageAssembler::takeUnread() {
+  if (started_) throw ProtocolError("a message broken off by the end of the TLS handshake");
+  Bytes rest(input_.begin() + std::ptrdiff_t(offset_), input_.end());
+  input_.clear();
+  offset_ = 0;
+  return rest;
+}
+
 PacketWriter::PacketWriter(Send send, size_t packetSize, uint16_t spid, uint8_t type)
     : send_(std::move(send)), capacity_(packetSize - HeaderSize), spid_(spid), type_(type) {}
 

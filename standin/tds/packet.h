@@ -25,6 +25,9 @@ class MessageAssembler {
   std::optional<ClientMessage> next();
   // True while part of a message has been received.
   bool pending() const { return started_ || offset_ < input_.size(); }
+  // Takes out the bytes received after the last complete message: what the client sent once it had left packet
+  // framing behind (the first TLS records after a 7.x handshake). A ProtocolError when a message is half in.
+  Bytes takeUnread();
 
  private:
   size_t maxMessageBytes_;

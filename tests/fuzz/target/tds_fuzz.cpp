@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the stand-in's TDS readers as a client's byte stream, without a socket: the packets are
-// gathered into messages, and each message goes to the reader of its type (PRELOGIN, LOGIN7, SQL batch, RPC).
+// gathered into messages, and each message goes to the reader of its type (PRELOGIN with the encryption answer in
+// each server mode, LOGIN7, SQL batch, RPC).
 // Bad input may only be refused with a ProtocolError, and the messages may not depend on how the bytes arrive.
 
+#include "tds/encryption.h"
 #include "tds/login7.h"
 #include "tds/packet.h"
 #include "tds/prelogin.h"
@@ -39,9 +41,12 @@ Assembled assemble(std::span<const uint8_t> stream, size_t piece) {
 void read(const ClientMessage& message) {
   try {
     switch (message.type) {
-      case packet::Prelogin:
-        checkPrelogin(message.payload);
+      case packet::Prelogin: {
+        const PreloginRequest request = readPrelogin(message.payload);
+        for (const auto mode : {EncryptionMode::Available, EncryptionMode::Forced, EncryptionMode::Unavailable})
+          preloginReply(answerEncryption(mode, request.encryption).value);
         break;
+      }
       case packet::Login7: {
         const LoginRequest login = parseLogin7(message.payload);
         negotiateVersion(login.version);

@@ -71,8 +71,8 @@ TEST(WireLogin, WrongPasswordOrUnknownLoginIsRefusedAndThePasswordIsNotJournaled
   OdbcClient client(server.odbcConnectionString());
   EXPECT_EQ(client.scalar("select 1"), "1");
   const auto journal = server.journal();
-  EXPECT_EQ(count(journal, "1 login"), 1);
-  EXPECT_EQ(count(journal, "2 login"), 1);
+  EXPECT_EQ(count(journal, "1 login tls=login"), 1) << "FreeTDS's default sends its login inside TLS";
+  EXPECT_EQ(count(journal, "2 login tls=login"), 1);
   for (const auto& line : journal) {
     EXPECT_EQ(line.find("Wrong-Pass-77"), std::string::npos);
     EXPECT_EQ(line.find(server.saPassword()), std::string::npos);

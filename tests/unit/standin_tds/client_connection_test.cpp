@@ -214,7 +214,7 @@ TEST_F(ClientConnectionTest, LogsInAndRunsBatches) {
   EXPECT_EQ(receive(), message(Tds74, {0, 1, 0, "hello\r\nthere", 1, {}}) + doneToken(Tds74, done::Final));
   batch("again");
   EXPECT_EQ(receive(), message(Tds74, {0, 1, 0, "again", 1, {}}) + doneToken(Tds74, done::Final));
-  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 batch hello\\r\\nthere", "1 batch again"}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login tls=none", "1 batch hello\\r\\nthere", "1 batch again"}));
 }
 
 TEST_F(ClientConnectionTest, SevenOneClientsGetSevenOneFormatsAndSendNoAllHeaders) {
@@ -228,7 +228,7 @@ TEST_F(ClientConnectionTest, AWrongPasswordGetsLoginFailedAndTheConnectionCloses
   EXPECT_EQ(receive(), message(Tds74, {18456, 1, 14, "Login failed for user 'sa'.", 1, {}}) +
                            doneToken(Tds74, done::Error));
   EXPECT_TRUE(serverClosed());
-  EXPECT_EQ(journal(), std::vector<std::string>{"1 login"});
+  EXPECT_EQ(journal(), std::vector<std::string>{"1 login tls=none"});
 }
 
 TEST_F(ClientConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
@@ -248,7 +248,7 @@ TEST_F(ClientConnectionTest, AttentionStopsARunningBatchAndIsAcknowledgedInAMess
   EXPECT_EQ(receive(), doneToken(Tds74, done::Attention)) << "then the acknowledgement alone";
   batch("after");
   EXPECT_EQ(receive(), message(Tds74, {0, 1, 0, "after", 1, {}}) + doneToken(Tds74, done::Final));
-  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 batch wait", "1 attention", "1 batch after"}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login tls=none", "1 batch wait", "1 attention", "1 batch after"}));
 }
 
 TEST_F(ClientConnectionTest, AttentionWhileIdleGetsTheAcknowledgementAlone) {
@@ -271,7 +271,7 @@ TEST_F(ClientConnectionTest, RpcIsRefusedAndTransactionRequestsAreDone) {
                            doneToken(Tds74, done::Error));
   send(frame(0x0E, 0x01, allHeaders() + hex("05 00 00")));
   EXPECT_EQ(receive(), doneToken(Tds74, done::Final));
-  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login", "1 rpc"}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"1 login tls=none", "1 rpc"}));
 }
 
 TEST_F(ClientConnectionTest, AnEngineFailureBecomesAnErrorAndTheSessionGoesOn) {

@@ -1,4 +1,5 @@
-// PRELOGIN and LOGIN7: what clients send is read with every bound checked; the PRELOGIN answer refuses encryption.
+// PRELOGIN and LOGIN7: what clients send is read with every bound checked; the PRELOGIN answer carries the
+// server's encryption choice.
 
 #include "tds/login7.h"
 #include "tds/prelogin.h"
@@ -16,24 +17,34 @@ TEST(Prelogin, AcceptsWhatFreeTdsAndTediousSend) {
   const Bytes freetds = hex(
       "00 00 1a 00 06 01 00 20 00 01 02 00 21 00 0c 03 00 2d 00 04 04 00 31 00 01 ff"
       "09 00 00 00 00 00 00 4d 53 53 51 4c 53 65 72 76 65 72 00 94 21 00 00 00");
-  EXPECT_NO_THROW(checkPrelogin(freetds));
+  EXPECT_EQ(readPrelogin(freetds).encryption, 0x00);
   // tedious adds TRACEID (5) and FEDAUTHREQUIRED (6), which are skipped.
   const Bytes tedious = hex("00 00 24 00 06 01 00 2a 00 01 02 00 2b 00 01 03 00 2c 00 04 04 00 30 00 01"
                             "05 00 31 00 24 06 00 55 00 01 ff"
                             "13 02 00 02 00 00 01 00 00 00 00 00 00") +
                         Bytes(36, 0x11) + hex("01");
-  EXPECT_NO_THROW(checkPrelogin(tedious));
+  EXPECT_EQ(readPrelogin(tedious).encryption, 0x01);
 }
 
 TEST(Prelogin, RefusesATableThatPointsOutsideTheMessage) {
-  EXPECT_THROW(checkPrelogin(hex("00 00 06 00 10 ff 00")), ProtocolError);
-  EXPECT_THROW(checkPrelogin(hex("00 00 06 00 00")), ProtocolError);  // no terminator
-  EXPECT_THROW(checkPrelogin({}), ProtocolError);
+  EXPECT_THROW(readPrelogin(hex("00 00 06 00 10 ff 00")), ProtocolError);
+  EXPECT_THROW(readPrelogin(hex("00 00 06 00 00")), ProtocolError);  // no terminator
+  EXPECT_THROW(readPrelogin({}), ProtocolError);
 }
 
-TEST(Prelogin, AnswerSaysEncryptionIsNotSupported) {
-  EXPECT_EQ(preloginReply(), hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff"
-                                 "10 00 10 00 00 00 02 00 00"));
+TEST(Prelogin, ReadsTheEncryptionOptionWhereverTheTablePutsIt) {
+  EXPECT_EQ(readPrelogin(hex("00 00 06 00 01 ff 09")).encryption, std::nullopt) << "VERSION only";
+  EXPECT_EQ(readPrelogin(hex("01 00 0b 00 01 00 00 0c 00 01 ff 03 09")).encryption, 0x03) << "ENCRYPTION first";
+  EXPECT_THROW(readPrelogin(hex("01 00 06 00 02 ff 01 01")), ProtocolError) << "two bytes of encryption";
+}
+
+TEST(Prelogin, AnswerCarriesTheEncryptionChosen) {
+  for (const uint8_t value : {0x00, 0x01, 0x02, 0x03}) {
+    Bytes expected = hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff"
+                         "10 00 10 00 00 00 02 00 00");
+    expected[32] = value;
+    EXPECT_EQ(preloginReply(value), expected) << int(value);
+  }
 }
 
 TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
