@@ -1,0 +1,135 @@
+// How the query object protects a login, through the real FreeTDS ODBC driver against a stand-in that encrypts as
+// SQL Server does: judged by what the stand-in's journal says of each login, and by the words of each refusal.
+
+#include "data_link_file.h"
+#include "standin_journal.h"
+#include "standin_server.h"
+
+#include "dataaccess/error.h"
+#include "dataaccess/query.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using dataaccess::Query;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+class Encryption : public testing::Test {
+ protected:
+  // The connection's own freetds.conf goes into a folder of the test's.
+  void SetUp() override {
+    if (const char* before = std::getenv("XDG_RUNTIME_DIR")) runtimeBefore_ = before;
+    setenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8().constData(), 1);
+  }
+  void TearDown() override {
+    if (runtimeBefore_) {
+      setenv("XDG_RUNTIME_DIR", runtimeBefore_->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  bool runtimeFolderEmpty() const { return QDir(runtime_.path()).isEmpty(); }
+
+  std::filesystem::path udlPath() const { return std::filesystem::path(dir_.path().toStdString()) / "MSSQL.udl"; }
+
+  // The data link the editor writes for a SQL login on the server, with the provider and the properties given.
+  void writeLink(const testsupport::StandinServer& server, const std::string& provider = "SQLOLEDB.1",
+                 const std::string& more = {}) const {
+    std::string init = testsupport::sqlLoginInitString(server);
+    init.replace(init.find("SQLOLEDB.1"), 10, provider);
+    testsupport::writeDataLinkFile(udlPath(), init + (more.empty() ? "" : ";" + more));
+  }
+
+  // The error message of listing the databases, empty when they were listed.
+  std::string listingError() const {
+    Query query;
+    query.setConnectionString("FILE NAME=" + dir_.filePath("MSSQL.udl"));
+    query.addSql(QStringLiteral("select name from master..sysdatabases"));
+    try {
+      query.open();
+    } catch (const dataaccess::Error& e) {
+      return e.message().toStdString();
+    }
+    return query.eof() ? "nothing listed" : "";
+  }
+
+  // How the server saw each login protected: "tls=full", "tls=login", ….
+  static std::vector<std::string> logins(const testsupport::StandinServer& server) {
+    std::vector<std::string> protections;
+    for (const auto& entry : testsupport::readJournal(server.stateDir() / "journal.log")) {
+      if (entry.kind == "login") protections.push_back(entry.text);
+    }
+    return protections;
+  }
+
+
+  QTemporaryDir dir_;
+  QTemporaryDir runtime_;
+  std::optional<std::string> runtimeBefore_;
+};
+
+using Protections = std::vector<std::string>;
+
+TEST_F(Encryption, ASqlLoginIsEncryptedWholeOnADefaultServerAndOnOneThatForcesIt) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--force-encryption"}}) {
+    SCOPED_TRACE(arguments.empty() ? "default server" : arguments.front());
+    testsupport::StandinOptions options;
+    options.extraArguments = arguments;
+    const testsupport::StandinServer server(options);
+    writeLink(server);
+    EXPECT_EQ(listingError(), "");
+    EXPECT_EQ(logins(server), (Protections{"tls=full"}));
+  }
+}
+
+TEST_F(Encryption, AServerWithoutEncryptionIsNeverSentThePassword) {
+  testsupport::StandinOptions options;
+  options.extraArguments = {"--no-encryption"};
+  const testsupport::StandinServer server(options);
+  writeLink(server);
+  const std::string message = listingError();
+  EXPECT_THAT(message, AllOf(HasSubstr("不提供加密"), HasSubstr("没有向它发送登录信息和密码"),
+                             HasSubstr("127.0.0.1," + std::to_string(server.port())), Not(HasSubstr("在登录过程中"))));
+  EXPECT_THAT(message, Not(HasSubstr(server.saPassword())));
+  EXPECT_EQ(logins(server), Protections{});
+}
+
+TEST_F(Encryption, ACertificateToBeCheckedMustBeTrustedUnlessTheLinkSaysToTrustIt) {
+  const testsupport::StandinServer server;
+  const std::string untrusted =
+      "的证书不受信任（使用者：CN=SSL_Self_Signed_Fallback；颁发者：CN=SSL_Self_Signed_Fallback；";
+  writeLink(server, "SQLOLEDB.1", "Use Encryption for Data=True");
+  EXPECT_THAT(listingError(), AllOf(HasSubstr(untrusted), HasSubstr("Trust Server Certificate")));
+  // MSOLEDBSQL19 asks for it unless told otherwise.
+  writeLink(server, "MSOLEDBSQL19");
+  EXPECT_THAT(listingError(), HasSubstr(untrusted));
+  EXPECT_EQ(logins(server), Protections{});
+
+  writeLink(server, "MSOLEDBSQL19.1", "Use Encryption for Data=Mandatory;Trust Server Certificate=True");
+  EXPECT_EQ(listingError(), "");
+  writeLink(server, "SQLOLEDB.1", "Use Encryption for Data=True;Trust Server Certificate=True");
+  EXPECT_EQ(listingError(), "");
+  EXPECT_EQ(logins(server), (Protections{"tls=full", "tls=full"}));
+  EXPECT_TRUE(runtimeFolderEmpty());
+}
+
+TEST_F(Encryption, StrictIsRefusedInsteadOfConnectingWithLess) {
+  testsupport::StandinOptions options;
+  options.extraArguments = {"--strict"};
+  const testsupport::StandinServer server(options);
+  writeLink(server, "MSOLEDBSQL19", "Use Encryption for Data=Strict");
+  EXPECT_THAT(listingError(), AllOf(HasSubstr("Strict"), HasSubstr("TDS 8.0"), HasSubstr("改为 Mandatory")));
+  EXPECT_EQ(logins(server), Protections{});
+}
+
+}  // namespace
