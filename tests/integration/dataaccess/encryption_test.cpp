@@ -1,84 +1,18 @@
 // How the query object protects a login, through the real FreeTDS ODBC driver against a stand-in that encrypts as
 // SQL Server does: judged by what the stand-in's journal says of each login, and by the words of each refusal.
 
-#include "data_link_file.h"
-#include "standin_journal.h"
-#include "standin_server.h"
-
-#include "dataaccess/error.h"
-#include "dataaccess/query.h"
-
-#include <QDir>
-#include <QTemporaryDir>
+#include "encryption_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 namespace {
 
-using dataaccess::Query;
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
-class Encryption : public testing::Test {
- protected:
-  // The connection's own freetds.conf goes into a folder of the test's.
-  void SetUp() override {
-    if (const char* before = std::getenv("XDG_RUNTIME_DIR")) runtimeBefore_ = before;
-    setenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8().constData(), 1);
-  }
-  void TearDown() override {
-    if (runtimeBefore_) {
-      setenv("XDG_RUNTIME_DIR", runtimeBefore_->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-  bool runtimeFolderEmpty() const { return QDir(runtime_.path()).isEmpty(); }
-
-  std::filesystem::path udlPath() const { return std::filesystem::path(dir_.path().toStdString()) / "MSSQL.udl"; }
-
-  // The data link the editor writes for a SQL login on the server, with the provider and the properties given.
-  void writeLink(const testsupport::StandinServer& server, const std::string& provider = "SQLOLEDB.1",
-                 const std::string& more = {}) const {
-    std::string init = testsupport::sqlLoginInitString(server);
-    init.replace(init.find("SQLOLEDB.1"), 10, provider);
-    testsupport::writeDataLinkFile(udlPath(), init + (more.empty() ? "" : ";" + more));
-  }
-
-  // The error message of listing the databases, empty when they were listed.
-  std::string listingError() const {
-    Query query;
-    query.setConnectionString("FILE NAME=" + dir_.filePath("MSSQL.udl"));
-    query.addSql(QStringLiteral("select name from master..sysdatabases"));
-    try {
-      query.open();
-    } catch (const dataaccess::Error& e) {
-      return e.message().toStdString();
-    }
-    return query.eof() ? "nothing listed" : "";
-  }
-
-  // How the server saw each login protected: "tls=full", "tls=login", ….
-  static std::vector<std::string> logins(const testsupport::StandinServer& server) {
-    std::vector<std::string> protections;
-    for (const auto& entry : testsupport::readJournal(server.stateDir() / "journal.log")) {
-      if (entry.kind == "login") protections.push_back(entry.text);
-    }
-    return protections;
-  }
-
-
-  QTemporaryDir dir_;
-  QTemporaryDir runtime_;
-  std::optional<std::string> runtimeBefore_;
-};
-
-using Protections = std::vector<std::string>;
+class Encryption : public EncryptionFixture {};
 
 TEST_F(Encryption, ASqlLoginIsEncryptedWholeOnADefaultServerAndOnOneThatForcesIt) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--force-encryption"}}) {
