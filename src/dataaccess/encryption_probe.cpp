@@ -34,6 +34,8 @@ constexpr std::uint8_t EncryptOn = 0x01;
 constexpr std::uint8_t EncryptNotSupported = 0x02;
 // A TLS handshake takes two or three flights each way; a server that keeps it going longer is not answered.
 constexpr int HandshakeRounds = 8;
+// Packets in one message: a certificate chain fits in a few.
+constexpr int LongestMessage = 64;
 
 int readBigEndian16(const QByteArray& bytes, qsizetype at) {
   return (std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]);
@@ -113,14 +115,20 @@ class Connection {
     return true;
   }
 
-  std::optional<Packet> readPacket() {
-    QByteArray header;
-    if (!read(header, HeaderSize)) return std::nullopt;
-    const int length = readBigEndian16(header, 2);
-    if (length < HeaderSize) return std::nullopt;
-    Packet packet{std::uint8_t(header[0]), {}};
-    if (!read(packet.payload, length - HeaderSize)) return std::nullopt;
-    return packet;
+  // The packets up to the one that ends the message, their payloads joined.
+  std::optional<Packet> readMessage() {
+    Packet message;
+    for (int packets = 0; packets < LongestMessage; ++packets) {
+      QByteArray header;
+      if (!read(header, HeaderSize)) return std::nullopt;
+      const int length = readBigEndian16(header, 2);
+      QByteArray payload;
+      if (length < HeaderSize || !read(payload, length - HeaderSize)) return std::nullopt;
+      message.type = std::uint8_t(header[0]);
+      message.payload += payload;
+      if (header[1] & StatusEndOfMessage) return message;
+    }
+    return std::nullopt;
   }
 
  private:
@@ -250,7 +258,7 @@ std::optional<ProbeFinding> judgeCertificate(Connection& connection, const QStri
       sent = connection.send(packet(PacketPrelogin, part, at + part.size() >= bytes.size()));
     }
     if (!sent || result == 1 || SSL_get_error(ssl.get(), result) != SSL_ERROR_WANT_READ) break;
-    const auto answer = connection.readPacket();
+    const auto answer = connection.readMessage();
     if (!answer || (answer->type != PacketPrelogin && answer->type != PacketReply)) break;
     BIO_write(incoming, answer->payload.constData(), int(answer->payload.size()));
   }
@@ -295,7 +303,7 @@ std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption,
   if (!connection.isOpen() || !connection.send(packet(PacketPrelogin, preloginRequest(address.instance), true))) {
     return std::nullopt;
   }
-  const auto answer = connection.readPacket();
+  const auto answer = connection.readMessage();
   if (!answer || answer->type != PacketReply) return std::nullopt;
   const auto offered = preloginEncryption(answer->payload);
   if (!offered) return std::nullopt;

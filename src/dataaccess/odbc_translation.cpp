@@ -3,7 +3,6 @@
 #include "dataaccess/freetds_section.h"
 
 #include <algorithm>
-
 #include <optional>
 
 namespace dataaccess {
@@ -129,12 +128,15 @@ std::variant<std::optional<FreeTdsEncryption>, TranslationFailure> freeTdsEncryp
 }
 
 // Microsoft's drivers take the provider's words nearly as they are; a login with a password that does not ask for
-// encryption gets it all the same, without the certificate check, as FreeTDS's does.
+// encryption gets it all the same, without the certificate check, as it does through FreeTDS.
 std::vector<Pair> microsoftEncryptionPairs(const EncryptionAsked& asked) {
   const bool protectPassword = asked.mode == Encryption::Optional && asked.sendsPassword;
-  const char* encrypt = asked.mode == Encryption::Strict                              ? "strict"
-                        : asked.mode == Encryption::Mandatory || protectPassword ? "yes"
-                                                                                      : "no";
+  const char* encrypt = "no";
+  if (asked.mode == Encryption::Strict) {
+    encrypt = "strict";
+  } else if (asked.mode == Encryption::Mandatory || protectPassword) {
+    encrypt = "yes";
+  }
   std::vector<Pair> pairs{{"Encrypt", QLatin1String(encrypt), true}};
   if (asked.trustServerCertificate || protectPassword) {
     pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
