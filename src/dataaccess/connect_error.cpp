@@ -63,7 +63,16 @@ constexpr SQLINTEGER FreeTdsConnectionFailed = 20002;
 
 }  // namespace
 
-Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds) {
+bool givesNoReason(const std::vector<DiagRecord>& records) {
+  const auto ended = [](const DiagRecord& r) {
+    return r.native == FreeTdsUnexpectedEof || r.native == FreeTdsConnectionFailed;
+  };
+  return std::any_of(records.begin(), records.end(), ended) &&
+         std::all_of(records.begin(), records.end(), [&](const DiagRecord& r) { return ended(r) || (r.native == 0 && isGeneric(r)); });
+}
+
+Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
+                   const std::optional<ProbeFinding>& finding) {
   if (records.empty()) return stepError(records);
   if (const auto answers = serverAnswers(records); !answers.empty()) return stepError(answers);
   // HYT00: the login time-out ran out before the server answered the login.
@@ -73,6 +82,16 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   const QString detailText = isGeneric(*detail) ? QString() : cleanErrorText(detail->text);
   const auto raise = [&](const QString& message) { return Error(message, detail->state, detail->native); };
 
+  if (finding) {
+    switch (finding->kind) {
+      case ProbeFinding::Kind::NoEncryption:
+        return raise(messages::noEncryptionOffered(server));
+      case ProbeFinding::Kind::UntrustedCertificate:
+        return raise(messages::untrustedCertificate(server, finding->subject, finding->issuer, finding->reason));
+      case ProbeFinding::Kind::HostNameMismatch:
+        return raise(messages::hostNameMismatch(server, finding->host, finding->names));
+    }
+  }
   if (timedOut != records.end()) return raise(messages::loginTimedOut(server, loginTimeoutSeconds, detailText));
   if (hasNative(records, FreeTdsUnexpectedEof) || hasNative(records, FreeTdsConnectionFailed))
     return raise(messages::closedDuringLogin(server, detailText));

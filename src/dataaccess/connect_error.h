@@ -3,6 +3,7 @@
 // got as far as a login the server answered, the layer's own text naming the server, with the driver's detail
 // where it adds something ("Unknown host machine name", a time-out), not FreeTDS's generic words.
 
+#include "dataaccess/encryption_probe.h"
 #include "dataaccess/error.h"
 #include "dataaccess/odbc_handles.h"
 
@@ -13,7 +14,13 @@
 namespace dataaccess {
 
 // records: the connection handle's diagnostics after the connect call failed. server: the server as the data link
-// names it (its Data Source), empty when unknown; loginTimeoutSeconds: the time-out the attempt ran under.
-Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds);
+// names it (its Data Source), empty when unknown; loginTimeoutSeconds: the time-out the attempt ran under;
+// finding: what the server showed the layer's own probe, which words the refusal when there is one.
+Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
+                   const std::optional<ProbeFinding>& finding = std::nullopt);
+
+// Whether the records are only FreeTDS's words for a connection it ended itself after reaching the server, which
+// is how it reports a server without encryption and a certificate it does not accept alike.
+bool givesNoReason(const std::vector<DiagRecord>& records);
 
 }  // namespace dataaccess

@@ -30,6 +30,29 @@ InitProperties readDataLinkFile(const QString& path) {
   return *properties;
 }
 
+OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFailure>& translated,
+                           const QString& source) {
+  if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
+  const auto& failure = std::get<TranslationFailure>(translated);
+  switch (failure.kind) {
+    case TranslationFailure::Kind::UnsupportedProvider:
+      throw Error(messages::unsupportedProvider(failure.detail, source));
+    case TranslationFailure::Kind::NoSqlServerDriver:
+      throw Error(messages::noSqlServerDriver());
+    case TranslationFailure::Kind::Unrepresentable:
+      throw Error(messages::unrepresentableValue(failure.detail));
+    case TranslationFailure::Kind::UnknownValue:
+      throw Error(messages::unknownPropertyValue(failure.detail, failure.value, failure.accepted));
+    case TranslationFailure::Kind::StrictUnavailable:
+      throw Error(messages::strictUnavailable());
+    case TranslationFailure::Kind::UncheckableHostName:
+      throw Error(messages::uncheckableHostName(failure.detail));
+    case TranslationFailure::Kind::UnwritableServerName:
+      break;
+  }
+  throw Error(messages::unwritableServerName());
+}
+
 }  // namespace
 
 OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
@@ -54,25 +77,15 @@ OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QS
   }
 
   if (needsPasswordPrompt(properties)) {
+    // A data link that cannot be served says so before the password is asked for.
+    targetOf(translateDataLink(properties, registeredDrivers), source);
     if (!prompt) throw SilentAbort();
     const auto password = prompt(findProperty(properties, QStringLiteral("user id")).value_or(QString()),
                                  findProperty(properties, QStringLiteral("data source")).value_or(QString()));
     if (!password) throw SilentAbort();
     properties.push_back({QStringLiteral("Password"), *password});
   }
-
-  const auto translated = translateDataLink(properties, registeredDrivers);
-  if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
-  const auto& failure = std::get<TranslationFailure>(translated);
-  switch (failure.kind) {
-    case TranslationFailure::Kind::UnsupportedProvider:
-      throw Error(messages::unsupportedProvider(failure.detail, source));
-    case TranslationFailure::Kind::NoSqlServerDriver:
-      throw Error(messages::noSqlServerDriver());
-    case TranslationFailure::Kind::Unrepresentable:
-      break;
-  }
-  throw Error(messages::unrepresentableValue(failure.detail));
+  return targetOf(translateDataLink(properties, registeredDrivers), source);
 }
 
 }  // namespace dataaccess

@@ -39,6 +39,42 @@ QString unrepresentableValue(const QString& property) {
   return QStringLiteral("连接属性“%1”的值中含有“};”，无法传给 ODBC 驱动程序，请在数据链接属性中修改它").arg(property);
 }
 
+QString unknownPropertyValue(const QString& property, const QString& value, const QStringList& accepted) {
+  return QStringLiteral("连接属性“%1”的值“%2”无效，它只能是 %3 之一，请在数据链接属性中修改它")
+      .arg(property, value, accepted.join(QStringLiteral("、")));
+}
+
+QString strictUnavailable() {
+  return QStringLiteral(
+      "数据链接要求严格加密（“Use Encryption for Data”为 Strict），这需要 TDS 8.0，而本机的 FreeTDS 1.3 不支持，"
+      "请在数据链接属性中把它改为 Mandatory");
+}
+
+QString uncheckableHostName(const QString& hostNameInCertificate) {
+  return QStringLiteral(
+             "数据链接中的“Host Name In Certificate”为“%1”，与服务器名称不同，而本机的 FreeTDS 只能按所连接的主机名"
+             "核对服务器证书，请删除这个属性，或者直接用“%1”作为服务器名称连接")
+      .arg(hostNameInCertificate);
+}
+
+QString unwritableServerName() {
+  return QStringLiteral(
+      "数据链接的服务器名称含有空白、换行、“;”、“#”或非 ASCII 字符，或者太长，或者端口不是 1 到 65535 之间的数字，"
+      "无法照原样写入 FreeTDS 的连接配置，请在数据链接属性中改正服务器名称");
+}
+
+QString privateConfUnwritable(const QString& folder, const QString& reason) {
+  return QStringLiteral("无法在“%1”中写入本次连接的 FreeTDS 配置（%2），请检查这个文件夹是否存在、是否可写")
+      .arg(folder, reason);
+}
+
+QString privateConfFolderUnsafe(const QString& folder) {
+  return QStringLiteral(
+             "文件夹“%1”不是当前用户独有的（属于其他用户，或者其他用户也能访问），不能在其中写入连接配置，"
+             "请删除它后重试，或者设置 XDG_RUNTIME_DIR")
+      .arg(folder);
+}
+
 QString notOpen() { return QStringLiteral("查询没有打开，无法读取数据"); }
 QString isOpen() { return QStringLiteral("查询已打开，不能更改连接字符串"); }
 QString noResultSet() { return QStringLiteral("CommandText does not return a result set"); }
@@ -82,6 +118,30 @@ QString loginTimedOut(const QString& server, int seconds, const QString& detail)
   return withDetail(theServer(server) + QStringLiteral("在 %1 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行")
                                             .arg(seconds),
                     detail);
+}
+
+QString noEncryptionOffered(const QString& server) {
+  return theServer(server) +
+         QStringLiteral(
+             "不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，或者连接途中有人冒充它），"
+             "请检查数据链接中的服务器名称和端口");
+}
+
+QString untrustedCertificate(const QString& server, const QString& subject, const QString& issuer,
+                             const QString& reason) {
+  return theServer(server) +
+         QStringLiteral("的证书不受信任（使用者：%1；颁发者：%2；%3），请在数据链接属性中把“Trust Server Certificate”"
+                        "设为 True，或者把颁发者的证书加入本机系统的受信任证书")
+             .arg(subject, issuer, reason);
+}
+
+QString hostNameMismatch(const QString& server, const QString& host, const QStringList& names) {
+  const QString held = names.isEmpty() ? QStringLiteral("证书上没有主机名")
+                                       : QStringLiteral("证书是为“%1”颁发的").arg(names.join(QStringLiteral("”“")));
+  return theServer(server) +
+         QStringLiteral("的证书与连接的主机名“%1”不符（%2），请在数据链接中改用证书上的名称连接，或者把“Trust Server "
+                        "Certificate”设为 True")
+             .arg(host, held);
 }
 
 }  // namespace dataaccess::messages

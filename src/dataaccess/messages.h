@@ -3,6 +3,7 @@
 // full stop, since the error display adds one.
 
 #include <QString>
+#include <QStringList>
 
 namespace dataaccess::messages {
 
@@ -15,6 +16,14 @@ QString notDataLinkFile(const QString& path);
 QString unsupportedProvider(const QString& provider, const QString& source);
 QString noSqlServerDriver();
 QString unrepresentableValue(const QString& property);
+// accepted: the values the provider takes for the property, as the data link would write them.
+QString unknownPropertyValue(const QString& property, const QString& value, const QStringList& accepted);
+QString strictUnavailable();
+QString uncheckableHostName(const QString& hostNameInCertificate);
+QString unwritableServerName();
+// folder: where the connection's own freetds.conf was to be written; reason: the system's words.
+QString privateConfUnwritable(const QString& folder, const QString& reason);
+QString privateConfFolderUnsafe(const QString& folder);
 QString notOpen();
 QString isOpen();
 QString noResultSet();
@@ -29,5 +38,12 @@ QString reconnectFailed(const QString& reason);
 QString serverUnreachable(const QString& server, const QString& detail);
 QString closedDuringLogin(const QString& server, const QString& detail);
 QString loginTimedOut(const QString& server, int seconds, const QString& detail);
+// What the server showed a connection of the layer's own after FreeTDS refused it without a reason.
+QString noEncryptionOffered(const QString& server);
+// subject, issuer: as the certificate names them; reason: why it is not trusted, in OpenSSL's words.
+QString untrustedCertificate(const QString& server, const QString& subject, const QString& issuer,
+                             const QString& reason);
+// host: the name connected to; names: those the certificate holds.
+QString hostNameMismatch(const QString& server, const QString& host, const QStringList& names);
 
 }  // namespace dataaccess::messages

@@ -1,5 +1,8 @@
 #include "dataaccess/odbc_translation.h"
 
+#include "dataaccess/freetds_section.h"
+
+#include <algorithm>
 #include <optional>
 
 namespace dataaccess {
@@ -9,12 +12,14 @@ QString property(const InitProperties& properties, const char* key) {
   return findProperty(properties, QString::fromLatin1(key)).value_or(QString()).trimmed();
 }
 
-bool isTrue(const QString& value) {
-  for (const char* word : {"true", "yes", "mandatory", "strict", "sspi"}) {
-    if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
-  }
-  return false;
+bool isOneOf(const QString& value, std::initializer_list<const char*> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](const char* word) { return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; });
 }
+
+bool isTrue(const QString& value) { return isOneOf(value, {"true", "yes"}); }
+
+bool isIntegrated(const QString& value) { return isOneOf(value, {"sspi", "true", "yes"}); }
 
 QString providerBase(const QString& provider) {
   QString base = provider.trimmed();
@@ -69,49 +74,131 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
   return OdbcConnectTarget{text, timeout, server};
 }
 
+enum class Encryption { Optional, Mandatory, Strict };
+
+// "Use Encryption for Data" as each provider reads it: MSOLEDBSQL19 encrypts unless told otherwise and knows
+// Strict; the older providers take a boolean and encrypt only when asked. A value the provider would refuse is
+// refused here too, not guessed at.
+std::variant<Encryption, TranslationFailure> encryptionOf(const InitProperties& properties) {
+  const QString value = property(properties, "use encryption for data");
+  const bool version19 = providerBase(property(properties, "provider")) == u"msoledbsql19";
+  if (value.isEmpty()) return version19 ? Encryption::Mandatory : Encryption::Optional;
+  if (isOneOf(value, {"true", "yes"}) || (version19 && isOneOf(value, {"mandatory"}))) return Encryption::Mandatory;
+  if (isOneOf(value, {"false", "no"}) || (version19 && isOneOf(value, {"optional"}))) return Encryption::Optional;
+  if (version19 && isOneOf(value, {"strict"})) return Encryption::Strict;
+  const QStringList accepted = version19 ? QStringList{QStringLiteral("Optional"), QStringLiteral("Mandatory"),
+                                                       QStringLiteral("Strict"), QStringLiteral("No"),
+                                                       QStringLiteral("Yes"), QStringLiteral("False"),
+                                                       QStringLiteral("True")}
+                                         : QStringList{QStringLiteral("True"), QStringLiteral("False")};
+  return TranslationFailure{TranslationFailure::Kind::UnknownValue, QStringLiteral("Use Encryption for Data"), value,
+                            accepted};
+}
+
+struct EncryptionAsked {
+  Encryption mode;
+  bool trustServerCertificate;
+  QString hostNameInCertificate;  // empty when not given
+  // A SQL login: its password goes to the server inside the login packet.
+  bool sendsPassword;
+};
+
+// FreeTDS 1.3 at its default ("request") logs in in the clear when the server answers that it has no encryption,
+// and no setting of it refuses that alone. So every login that carries a password asks for "require": the
+// connection then ends right after the PRELOGIN when the server offers no encryption, before the password is sent,
+// and a server that does (every SQL Server since 2005) encrypts the whole session. The certificate is checked only
+// when the data link asks for encryption. A Windows login sends no password and keeps FreeTDS's default, in which
+// the login packet is encrypted when the server offers it.
+std::variant<std::optional<FreeTdsEncryption>, TranslationFailure> freeTdsEncryption(const EncryptionAsked& asked,
+                                                                                     const ServerAddress& address) {
+  using Kind = TranslationFailure::Kind;
+  if (asked.mode == Encryption::Strict) return TranslationFailure{Kind::StrictUnavailable, {}};
+  const bool checkCertificate = asked.mode == Encryption::Mandatory && !asked.trustServerCertificate;
+  if (!checkCertificate) {
+    if (asked.mode == Encryption::Optional && !asked.sendsPassword) return std::nullopt;
+    return FreeTdsEncryption{address, false};
+  }
+  // FreeTDS checks the certificate against the host it connects to and cannot be given another name.
+  if (!asked.hostNameInCertificate.isEmpty() &&
+      asked.hostNameInCertificate.compare(address.host, Qt::CaseInsensitive) != 0) {
+    return TranslationFailure{Kind::UncheckableHostName, asked.hostNameInCertificate};
+  }
+  if (!fitsFreeTdsSection(address)) return TranslationFailure{Kind::UnwritableServerName, {}};
+  return FreeTdsEncryption{address, true};
+}
+
+// Microsoft's drivers take the provider's words nearly as they are; a login with a password that does not ask for
+// encryption gets it all the same, without the certificate check, as it does through FreeTDS.
+std::vector<Pair> microsoftEncryptionPairs(const EncryptionAsked& asked) {
+  const bool protectPassword = asked.mode == Encryption::Optional && asked.sendsPassword;
+  const char* encrypt = "no";
+  if (asked.mode == Encryption::Strict) {
+    encrypt = "strict";
+  } else if (asked.mode == Encryption::Mandatory || protectPassword) {
+    encrypt = "yes";
+  }
+  std::vector<Pair> pairs{{"Encrypt", QLatin1String(encrypt), true}};
+  if (asked.trustServerCertificate || protectPassword) {
+    pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
+  }
+  if (!asked.hostNameInCertificate.isEmpty()) pairs.push_back({"HostnameInCertificate", asked.hostNameInCertificate});
+  return pairs;
+}
+
 std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const InitProperties& properties,
                                                                        const QString& driver) {
+  const auto mode = encryptionOf(properties);
+  if (const auto* failure = std::get_if<TranslationFailure>(&mode)) return *failure;
+  const bool integrated = isIntegrated(property(properties, "integrated security"));
+  // The user and the password are taken as written: blanks may belong to them.
+  const QString user = findProperty(properties, QStringLiteral("user id")).value_or(QString());
+  const EncryptionAsked asked{std::get<Encryption>(mode), isTrue(property(properties, "trust server certificate")),
+                              property(properties, "host name in certificate"), !integrated && !user.isEmpty()};
+
   const bool freeTds = driver.compare(u"FreeTDS", Qt::CaseInsensitive) == 0;
   const ServerAddress address = parseDataSource(property(properties, "data source"));
-  std::vector<Pair> pairs{{"Driver", driver}};
+  std::optional<FreeTdsEncryption> encryption;
   if (freeTds) {
-    pairs.push_back({"Server", address.instance.isEmpty() ? address.host : address.host + u'\\' + address.instance});
-    if (!address.port.isEmpty()) pairs.push_back({"Port", address.port});
-    // In "auto" a server that does not answer the first attempt holds the login far past its time-out.
-    pairs.push_back({"TDS_Version", QStringLiteral("7.4"), true});
-  } else {
+    auto chosen = freeTdsEncryption(asked, address);
+    if (const auto* failure = std::get_if<TranslationFailure>(&chosen)) return *failure;
+    encryption = std::get<std::optional<FreeTdsEncryption>>(chosen);
+  }
+
+  std::vector<Pair> pairs{{"Driver", driver}};
+  if (!freeTds) {
     QString server = address.host;
     if (!address.instance.isEmpty()) server += u'\\' + address.instance;
     if (!address.port.isEmpty()) server += u',' + address.port;
     pairs.push_back({"Server", server});
+  } else if (!encryption || !encryption->checkCertificate) {
+    // (With the certificate checked, these go into the connection's own freetds.conf section instead.)
+    pairs.push_back({"Server", address.instance.isEmpty() ? address.host : address.host + u'\\' + address.instance});
+    if (!address.port.isEmpty()) pairs.push_back({"Port", address.port});
+    pairs.push_back({"TDS_Version", QLatin1String(FreeTdsVersion), true});
   }
   const QString database = property(properties, "initial catalog");
   if (!database.isEmpty()) pairs.push_back({"Database", database});
 
-  if (isTrue(property(properties, "integrated security"))) {
+  if (integrated) {
     pairs.push_back({"Trusted_Connection", QStringLiteral("Yes"), true});
   } else {
-    // The user and the password are taken as written: blanks may belong to them.
-    const QString user = findProperty(properties, QStringLiteral("user id")).value_or(QString());
     if (!user.isEmpty()) pairs.push_back({"UID", user});
     if (const auto password = findProperty(properties, QStringLiteral("password"))) {
       pairs.push_back({"PWD", *password});
     }
   }
 
-  const bool encrypt = isTrue(property(properties, "use encryption for data"));
-  if (freeTds) {
-    if (encrypt) pairs.push_back({"Encryption", QStringLiteral("require"), true});
-  } else {
-    // The OLE DB providers encrypt only when asked to, whereas ODBC Driver 18 does by default.
-    pairs.push_back({"Encrypt", encrypt ? QStringLiteral("yes") : QStringLiteral("no"), true});
-    if (isTrue(property(properties, "trust server certificate"))) {
-      pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
-    }
+  if (!freeTds) {
+    const auto more = microsoftEncryptionPairs(asked);
+    pairs.insert(pairs.end(), more.begin(), more.end());
+  } else if (encryption && !encryption->checkCertificate) {
+    pairs.push_back({"Encryption", QStringLiteral("require"), true});
   }
   // A data link without a server means the default instance of this machine, written as SQL Server's tools write it.
   const QString named = property(properties, "data source");
-  return compose(pairs, freeTds, loginTimeout(properties), named.isEmpty() ? QStringLiteral("(local)") : named);
+  auto composed = compose(pairs, freeTds, loginTimeout(properties), named.isEmpty() ? QStringLiteral("(local)") : named);
+  if (auto* target = std::get_if<OdbcConnectTarget>(&composed)) target->encryption = encryption;
+  return composed;
 }
 
 // MSDASQL carries an ODBC connection string of its own ("Extended Properties") and the DSN as its data source.
@@ -138,7 +225,7 @@ bool isSqlServerProvider(const QString& provider) {
 
 bool needsPasswordPrompt(const InitProperties& properties) {
   if (!isSqlServerProvider(property(properties, "provider"))) return false;
-  if (isTrue(property(properties, "integrated security"))) return false;
+  if (isIntegrated(property(properties, "integrated security"))) return false;
   return !findProperty(properties, QStringLiteral("user id")).value_or(QString()).isEmpty() &&
          !findProperty(properties, QStringLiteral("password"));
 }

@@ -6,33 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 namespace dataaccess {
-
-struct OdbcConnectTarget {
-  QString connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
-  int loginTimeoutSeconds = 15;
-  QString server;  // as the data link names it, for messages; empty when it names none
-  bool operator==(const OdbcConnectTarget&) const = default;
-};
-
-struct TranslationFailure {
-  enum class Kind {
-    UnsupportedProvider,  // detail: the provider's name
-    NoSqlServerDriver,    // no ODBC driver for SQL Server registered
-    Unrepresentable,      // detail: the property whose value the driver cannot be given
-  };
-  Kind kind;
-  QString detail;
-  bool operator==(const TranslationFailure&) const = default;
-};
-
-// The SQL Server providers of OLE DB: SQLOLEDB, SQLNCLI…, MSOLEDBSQL…, with or without a ".1" version suffix.
-bool isSqlServerProvider(const QString& provider);
-
-// A login that names a user but holds no password, which connecting has to ask for.
-bool needsPasswordPrompt(const InitProperties& properties);
 
 struct ServerAddress {
   QString host;      // "." and "(local)" become "localhost"
@@ -42,6 +19,48 @@ struct ServerAddress {
 };
 // "host", "host,port", "host\instance", "host\instance,port", each optionally with a "tcp:" prefix.
 ServerAddress parseDataSource(const QString& dataSource);
+
+// What a FreeTDS login is told about encryption when it asks for it (Encryption=require): the server must offer
+// encryption or the connection ends before the login is sent.
+struct FreeTdsEncryption {
+  ServerAddress address;
+  // Against the system's trust store and the host name. FreeTDS takes that only from a freetds.conf section, so
+  // the connection string then names no server: connecting writes a section of its own from the address and adds
+  // "Servername=" for it.
+  bool checkCertificate = false;
+  bool operator==(const FreeTdsEncryption&) const = default;
+};
+
+struct OdbcConnectTarget {
+  QString connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
+  int loginTimeoutSeconds = 15;
+  QString server;  // as the data link names it, for messages; empty when it names none
+  std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
+  bool operator==(const OdbcConnectTarget&) const = default;
+};
+
+struct TranslationFailure {
+  enum class Kind {
+    UnsupportedProvider,  // detail: the provider's name
+    NoSqlServerDriver,    // no ODBC driver for SQL Server registered
+    Unrepresentable,      // detail: the property whose value the driver cannot be given
+    UnknownValue,         // detail: the property; value: as written; accepted: the values its provider takes
+    StrictUnavailable,    // "Use Encryption for Data" is Strict, which needs TDS 8.0
+    UncheckableHostName,  // detail: the "Host Name In Certificate", another name than the server's host
+    UnwritableServerName,  // the data source holds what a freetds.conf section cannot carry as it stands
+  };
+  Kind kind;
+  QString detail;
+  QString value = {};
+  QStringList accepted = {};
+  bool operator==(const TranslationFailure&) const = default;
+};
+
+// The SQL Server providers of OLE DB: SQLOLEDB, SQLNCLI…, MSOLEDBSQL…, with or without a ".1" version suffix.
+bool isSqlServerProvider(const QString& provider);
+
+// A login that names a user but holds no password, which connecting has to ask for.
+bool needsPasswordPrompt(const InitProperties& properties);
 
 // The driver that serves the SQL Server providers: Microsoft's ODBC Driver 18 or 17 for SQL Server when
 // registered, else FreeTDS; empty when none is.

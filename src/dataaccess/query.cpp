@@ -1,8 +1,8 @@
 #include "dataaccess/query.h"
 
 #include "dataaccess/batch_reader.h"
-#include "dataaccess/connect_error.h"
 #include "dataaccess/connect_target.h"
+#include "dataaccess/driver_connect.h"
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
 #include "dataaccess/odbc_handles.h"
@@ -17,13 +17,7 @@ class OdbcConnection {
     check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                             reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, handle_.get());
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc =
-        SQLDriverConnectW(handle_.get(), nullptr, odbcText(target.connectionString),
-                          SQLSMALLINT(target.connectionString.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-      throw connectError(diagnostics(SQL_HANDLE_DBC, handle_.get()), target.server, target.loginTimeoutSeconds);
-    }
+    connectDriver(handle_.get(), target);
   }
   ~OdbcConnection() { SQLDisconnect(handle_.get()); }
   OdbcConnection(const OdbcConnection&) = delete;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,20 @@ const DiagRecord NoDatabase{"42000", 4060, "[FreeTDS][SQL Server]Cannot open dat
 const DiagRecord MicrosoftRefused{"08001", 10061,
                                   "[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
 
+using dataaccess::ProbeFinding;
+
 struct Case : testsupport::NamedCase {
   std::vector<DiagRecord> records;
   std::string message;
   const char* state;
   int native;
+  std::optional<ProbeFinding> finding = std::nullopt;
 };
 
 class ConnectError : public testing::TestWithParam<Case> {};
 
 TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
-  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7);
+  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7, GetParam().finding);
   EXPECT_EQ(error.message(), QString::fromStdString(GetParam().message));
   EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
   EXPECT_EQ(error.nativeError(), GetParam().native);
@@ -64,7 +68,43 @@ INSTANTIATE_TEST_SUITE_P(
              "HYT00", 0},
         Case{"loginRefusedByTheServer", {Generic, LoginFailed}, "Login failed for user 'sa'", "28000", 18456},
         Case{"databaseRefusedByTheServer", {NoDatabase, Generic},
-             "Cannot open database \"gone\" requested by the login", "42000", 4060}));
+             "Cannot open database \"gone\" requested by the login", "42000", 4060},
+        // What the layer's own probe found words a refusal that FreeTDS gave no reason for.
+        Case{"noEncryptionOffered", {Generic, ConnectionFailed},
+             "服务器“db.example,1433”不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，"
+             "或者连接途中有人冒充它），请检查数据链接中的服务器名称和端口",
+             "01000", 20002, ProbeFinding{ProbeFinding::Kind::NoEncryption}},
+        Case{"untrustedCertificate", {Generic, Eof, ConnectionFailed},
+             "服务器“db.example,1433”的证书不受信任（使用者：CN=standin,O=Quorvel；颁发者：CN=standin,O=Quorvel；"
+             "self-signed certificate），请在数据链接属性中把“Trust Server Certificate”设为 True，或者把颁发者的证书"
+             "加入本机系统的受信任证书",
+             "01000", 20017,
+             ProbeFinding{.kind = ProbeFinding::Kind::UntrustedCertificate, .subject = "CN=standin,O=Quorvel",
+                          .issuer = "CN=standin,O=Quorvel", .reason = "self-signed certificate"}},
+        Case{"hostNameMismatch", {Generic, ConnectionFailed},
+             "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书是为“other.example”“10.0.0.9”颁发的），"
+             "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
+             "01000", 20002,
+             ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example",
+                          .names = {"other.example", "10.0.0.9"}}},
+        Case{"hostNameMismatchNoNames", {Generic, ConnectionFailed},
+             "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书上没有主机名），"
+             "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
+             "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example"}}));
+
+// Only a connection FreeTDS ended itself, after reaching the server, is worth asking the server about.
+TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {
+  using Records = std::vector<DiagRecord>;
+  EXPECT_TRUE(dataaccess::givesNoReason(Records{Generic, ConnectionFailed}));
+  EXPECT_TRUE(dataaccess::givesNoReason(Records{Generic, Eof, ConnectionFailed}));
+  EXPECT_TRUE(dataaccess::givesNoReason(Records{ConnectionFailed}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{Generic}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{Unavailable, Generic, ConnectionFailed}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{Generic, Timeout, ConnectionFailed}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{Generic, LoginFailed, ConnectionFailed}));
+  EXPECT_FALSE(dataaccess::givesNoReason(Records{UnknownHost, ConnectionFailed}));
+}
 
 TEST(ConnectErrorWithoutServer, SaysTheServerPlainly) {
   EXPECT_TRUE(dataaccess::connectError({Unavailable}, QString(), 15).message().startsWith(QStringLiteral("无法访问服务器：")));

@@ -34,10 +34,11 @@ TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
       "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
   EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, Drivers, {}),
             (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
-                               "PWD={pw};",
-                               4, "srv,1500"}));
+                               "PWD={pw};Encryption=require;",
+                               4, "srv,1500", dataaccess::FreeTdsEncryption{{"srv", "", "1500"}, false}}));
   EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", Drivers, {}).connectionString,
-            "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};");
+            "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};"
+            "Encryption=require;");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
@@ -56,8 +57,22 @@ TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
                                           return QStringLiteral("typed;}");
                                         });
   EXPECT_EQ(asked, "sa@srv");
-  EXPECT_EQ(target.connectionString, "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};");
+  EXPECT_EQ(target.connectionString,
+            "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
   EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
+}
+
+TEST_F(ConnectionSource, ALinkThatCannotBeServedIsRefusedBeforeThePasswordIsAsked) {
+  const QString path =
+      writeLink(QStringLiteral("Provider=MSOLEDBSQL19;User ID=sa;Data Source=srv;Use Encryption for Data=Strict"));
+  bool asked = false;
+  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, Drivers,
+                                    [&](const QString&, const QString&) -> std::optional<QString> {
+                                      asked = true;
+                                      return QStringLiteral("pw");
+                                    }),
+               dataaccess::Error);
+  EXPECT_FALSE(asked);
 }
 
 TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {

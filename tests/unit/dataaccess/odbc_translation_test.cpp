@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -22,20 +24,47 @@ InitProperties properties(const char* init) {
 const QStringList FreeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
 const QStringList Microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
 
-struct Case : testsupport::NamedCase {
-  const char* init;
-  QStringList drivers;
+// What the driver is given: the connection string and, for FreeTDS asked to encrypt, the address and whether the
+// certificate is checked (then the server is named by a freetds.conf section written when connecting).
+struct Served {
   const char* connectionString;
-  int loginTimeout;
+  std::optional<FreeTdsEncryption> encryption = std::nullopt;
+  int loginTimeout = 15;
 };
+
+using Kind = TranslationFailure::Kind;
+
+struct Case : testsupport::NamedCase {
+  std::string init;
+  QStringList drivers;
+  std::variant<Served, TranslationFailure> expected;
+};
+
+FreeTdsEncryption required(const char* host, const char* port = "", const char* instance = "") {
+  return {{q(host), q(instance), q(port)}, false};
+}
+FreeTdsEncryption checked(const char* host, const char* port = "", const char* instance = "") {
+  return {{q(host), q(instance), q(port)}, true};
+}
+TranslationFailure failure(Kind kind, const char* detail = "") { return {kind, q(detail)}; }
 
 class Translation : public testing::TestWithParam<Case> {};
 
 TEST_P(Translation, GivesTheDriverWhatTheDataLinkSays) {
-  const auto result = translateDataLink(properties(GetParam().init), GetParam().drivers);
-  ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
-  EXPECT_EQ(std::get<OdbcConnectTarget>(result).connectionString, q(GetParam().connectionString));
-  EXPECT_EQ(std::get<OdbcConnectTarget>(result).loginTimeoutSeconds, GetParam().loginTimeout);
+  const auto result = translateDataLink(properties(GetParam().init.c_str()), GetParam().drivers);
+  if (const auto* served = std::get_if<Served>(&GetParam().expected)) {
+    ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result)) << testing::PrintToString(result);
+    const auto& target = std::get<OdbcConnectTarget>(result);
+    EXPECT_EQ(target.connectionString, q(served->connectionString));
+    EXPECT_EQ(target.encryption, served->encryption);
+    EXPECT_EQ(target.loginTimeoutSeconds, served->loginTimeout);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<TranslationFailure>(result))
+        << testing::PrintToString(result);
+    const auto& expected = std::get<TranslationFailure>(GetParam().expected);
+    EXPECT_EQ(std::get<TranslationFailure>(result).kind, expected.kind);
+    EXPECT_EQ(std::get<TranslationFailure>(result).detail, expected.detail);
+  }
 }
 
 // Messages name the server as the user wrote it in the data link, not as the driver is given it.
@@ -50,70 +79,159 @@ TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
   EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, QStringLiteral("(local)"));
 }
 
+// The values a provider takes are named to the user, so they are part of what the translation says.
+TEST(TranslationFailures, AnUnknownEncryptionValueNamesWhatTheProviderTakes) {
+  const auto older = translateDataLink(properties("Provider=MSOLEDBSQL;Use Encryption for Data=Mandatory"), FreeTds);
+  EXPECT_EQ(std::get<TranslationFailure>(older),
+            (TranslationFailure{Kind::UnknownValue, q("Use Encryption for Data"), q("Mandatory"),
+                                {q("True"), q("False")}}));
+  const auto newer = translateDataLink(properties("Provider=MSOLEDBSQL19.1;Use Encryption for Data=sometimes"), Microsoft);
+  EXPECT_EQ(std::get<TranslationFailure>(newer).accepted,
+            (QStringList{q("Optional"), q("Mandatory"), q("Strict"), q("No"), q("Yes"), q("False"), q("True")}));
+}
+
+const char* const Login = "User ID=sa;Password=pw;Data Source=srv,1500";
+
+std::string with(const char* provider, const char* more = "") {
+  return std::string("Provider=") + provider + ';' + Login + (*more ? ";" : "") + more;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Translation,
     testing::Values(
+        // Where the server is and how to log in.
         Case{"sqlLogin",
              "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
              "Data Source=srv",
              FreeTds,
-             "Driver={FreeTDS};Server={srv};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};", 15},
-        Case{"hostCommaPort", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=", FreeTds,
-             "Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};", 15},
-        Case{"tcpPrefix", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3", FreeTds,
-             "Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;", 3},
+             Served{"Driver={FreeTDS};Server={srv};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};Encryption=require;",
+                    required("srv")}},
+        Case{"emptyPasswordIsAPasswordToo", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=",
+             FreeTds,
+             Served{"Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};Encryption=require;",
+                    required("10.0.0.5", "14330")}},
+        Case{"tcpPrefixNoLogin", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3",
+             FreeTds, Served{"Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;", {}, 3}},
         Case{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", FreeTds,
-             "Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;", 15},
+             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;"}},
         Case{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
-             "Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;", 15},
+             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;"}},
         Case{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
-             "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;", 15},
+             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
         Case{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
-             "Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;", 15},
-        Case{"noDataSource", "Provider=SQLOLEDB", FreeTds, "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;",
-             15},
+             Served{"Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;"}},
+        Case{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+        // A Windows login sends no password: FreeTDS's own default stands.
         Case{"integratedSecurityIgnoresUser",
              "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";"
              "Initial Catalog=db;Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
-             FreeTds, "Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;",
-             15},
+             FreeTds,
+             Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"}},
         // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
         Case{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
-             "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={a;b};PWD={}p{w}};", 15},
+             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
+                    required("localhost")}},
         Case{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
-             "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={sa};PWD={ pw };", 15},
-        Case{"encryptionAsked", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=True", FreeTds,
-             "Driver={FreeTDS};Server={s};TDS_Version=7.4;Encryption=require;", 15},
+             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={sa};PWD={ pw };Encryption=require;",
+                    required("localhost")}},
+        Case{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
+             failure(Kind::Unrepresentable, "PWD")},
+        Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
+             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+
+        // Each provider's default for "Use Encryption for Data": the older ones encrypt a SQL login only for its
+        // password's sake, MSOLEDBSQL19 encrypts and checks the certificate.
+        Case{"sqloledbDefault", with("SQLOLEDB.1"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        Case{"msoledbsql18Default", with("MSOLEDBSQL18.1"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        Case{"msoledbsql19Default", with("MSOLEDBSQL19"), FreeTds,
+             Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
+        Case{"msoledbsql19DefaultWindowsLogin", "Provider=MSOLEDBSQL19.1;Integrated Security=SSPI;Data Source=h\\INST",
+             FreeTds, Served{"Driver={FreeTDS};Trusted_Connection=Yes;", checked("h", "", "INST")}},
+        Case{"windowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Use Encryption for Data=no",
+             FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;Trusted_Connection=Yes;"}},
+
+        // Each value of the keyword, without regard to case.
+        Case{"olderYes", with("SQLOLEDB", "Use Encryption for Data=yes"), FreeTds,
+             Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
+        Case{"olderTrueWithoutLogin", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=TRUE", FreeTds,
+             Served{"Driver={FreeTDS};", checked("s")}},
+        Case{"olderFalse", with("MSOLEDBSQL", "Use Encryption for Data=False"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        Case{"olderKnowsNoMandatory", with("SQLNCLI11", "Use Encryption for Data=Mandatory"), FreeTds,
+             failure(Kind::UnknownValue, "Use Encryption for Data")},
+        Case{"olderKnowsNoStrict", with("SQLOLEDB", "Use Encryption for Data=Strict"), FreeTds,
+             failure(Kind::UnknownValue, "Use Encryption for Data")},
+        Case{"newerOptional", with("MSOLEDBSQL19", "Use Encryption for Data=optional"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        Case{"newerNo", with("MSOLEDBSQL19", "Use Encryption for Data=No"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        Case{"newerMandatory", with("MSOLEDBSQL19", "Use Encryption for Data=mAnDaToRy"), FreeTds,
+             Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
+        Case{"newerTrue", with("MSOLEDBSQL19", "Use Encryption for Data=true"), FreeTds,
+             Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
+        Case{"newerStrict", with("MSOLEDBSQL19", "Use Encryption for Data=Strict"), FreeTds,
+             failure(Kind::StrictUnavailable)},
+        Case{"newerUnknown", with("MSOLEDBSQL19", "Use Encryption for Data=always"), FreeTds,
+             failure(Kind::UnknownValue, "Use Encryption for Data")},
+
+        // Trust Server Certificate: encrypted, any certificate, no section needed.
+        Case{"trustedCertificate", with("MSOLEDBSQL19", "Trust Server Certificate=True"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        // Host Name In Certificate: FreeTDS can check only the host it connects to.
+        Case{"hostNameInCertificateIsTheHost", with("MSOLEDBSQL19", "Host Name In Certificate=SRV"), FreeTds,
+             Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
+        Case{"hostNameInCertificateIsAnother", with("MSOLEDBSQL19", "Host Name In Certificate=db.example"),
+             FreeTds, failure(Kind::UncheckableHostName, "db.example")},
+        Case{"hostNameInCertificateWithTrust",
+             with("MSOLEDBSQL19", "Host Name In Certificate=db.example;Trust Server Certificate=yes"), FreeTds,
+             Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1500")}},
+        // What goes into the section must read back as written.
+        Case{"hostWithLineBreak", "Provider=MSOLEDBSQL19;Data Source=\"srv\nport = 1\"", FreeTds,
+             failure(Kind::UnwritableServerName)},
+        Case{"instanceWithCommentSign", "Provider=MSOLEDBSQL19;Data Source=srv\\a#b", FreeTds,
+             failure(Kind::UnwritableServerName)},
+        Case{"portNotANumber", "Provider=MSOLEDBSQL19;Data Source=srv,14 33", FreeTds,
+             failure(Kind::UnwritableServerName)},
+        Case{"lineBreakNotWrittenIsNotRefused", "Provider=SQLOLEDB;Data Source=\"srv\nx\"", FreeTds,
+             Served{"Driver={FreeTDS};Server={srv\nx};TDS_Version=7.4;"}},
+
+        // Microsoft's drivers take the keywords as they are; a password never goes unencrypted.
         Case{"microsoftDriverPreferred",
              "Provider=SQLOLEDB.1;Data Source=tcp:HOST\\INST,1500;User ID=sa;Password=p}w;Use Encryption for Data=False",
              Microsoft,
-             "Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=no;", 15},
-        Case{"microsoftTrust", "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;"
-                               "Trust Server Certificate=True",
+             Served{"Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=yes;"
+                    "TrustServerCertificate=yes;"}},
+        Case{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
              QStringList{q("ODBC Driver 17 for SQL Server")},
-             "Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;", 15},
-        Case{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
-             FreeTds, "DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};", 15},
-        Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", QStringList{},
-             "DSN={MQIS};", 7},
-        Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
-             "Driver={FreeTDS};Server={localhost};TDS_Version=7.4;", 15}),
-    testsupport::caseName);
+             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Trusted_Connection=Yes;Encrypt=no;"}},
+        Case{"microsoftTrust",
+             "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;Trust Server Certificate=True",
+             QStringList{q("ODBC Driver 17 for SQL Server")},
+             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;"}},
+        Case{"microsoftStrictAndHostName",
+             "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Strict;Host Name In Certificate=db.example",
+             Microsoft,
+             Served{"Driver={ODBC Driver 18 for SQL Server};Server={s};Encrypt=strict;HostnameInCertificate={db.example};"}},
 
-TEST(TranslationFailures, NameWhatCannotBeServed) {
-  using Kind = TranslationFailure::Kind;
-  const auto failure = [](const char* init, const QStringList& drivers) {
-    const auto result = translateDataLink(properties(init), drivers);
-    return std::holds_alternative<TranslationFailure>(result) ? std::get<TranslationFailure>(result)
-                                                              : TranslationFailure{Kind::NoSqlServerDriver, q("ok?")};
-  };
-  EXPECT_EQ(failure("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds),
-            (TranslationFailure{Kind::UnsupportedProvider, q("Microsoft.Jet.OLEDB.4.0")}));
-  EXPECT_EQ(failure("Provider=SQLOLEDB.1;Data Source=s", QStringList{q("PostgreSQL Unicode")}),
-            (TranslationFailure{Kind::NoSqlServerDriver, {}}));
-  EXPECT_EQ(failure("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds),
-            (TranslationFailure{Kind::Unrepresentable, q("PWD")}));
-}
+        // No driver, another provider, the ODBC bridge.
+        Case{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", QStringList{q("PostgreSQL Unicode")},
+             failure(Kind::NoSqlServerDriver)},
+        Case{"otherProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds,
+             failure(Kind::UnsupportedProvider, "Microsoft.Jet.OLEDB.4.0")},
+        Case{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
+             FreeTds, Served{"DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};"}},
+        Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", QStringList{},
+             Served{"DSN={MQIS};", {}, 7}}),
+    testsupport::caseName);
 
 TEST(Providers, SqlServerFamilyWithAnyVersionAndCase) {
   for (const char* name : {"SQLOLEDB", "SQLOLEDB.1", "sqlncli11.1", "SQLNCLI10", "MSOLEDBSQL", "MSOLEDBSQL19.1"}) {

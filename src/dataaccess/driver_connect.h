@@ -1,0 +1,13 @@
+#pragma once
+// Making the ODBC connection a target describes, with what FreeTDS needs around the call, and wording its failure.
+
+#include "dataaccess/odbc_translation.h"
+
+#include <sql.h>
+
+namespace dataaccess {
+
+// Connects the connection handle, whose login time-out is set, or throws Error in the user's words.
+void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target);
+
+}  // namespace dataaccess

@@ -1,0 +1,43 @@
+#pragma once
+// Why FreeTDS refused a connection that asked for encryption. FreeTDS reports a server without encryption, an
+// untrusted certificate and a certificate for another name with the same generic records, so the layer asks the
+// server itself, on a connection of its own that sends no login and no password: a PRELOGIN that asks for
+// encryption and, when the server offers it and the certificate was to be checked, the TLS handshake inside
+// PRELOGIN packets, whose certificate is checked against the system's trust store and the host name. The probe
+// decides nothing: it only finds the words for the refusal FreeTDS already made.
+
+#include "dataaccess/odbc_translation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace dataaccess {
+
+struct ProbeFinding {
+  enum class Kind {
+    NoEncryption,          // the server answered that it has no encryption
+    UntrustedCertificate,  // subject, issuer, reason
+    HostNameMismatch,      // host, names
+  };
+  Kind kind;
+  QString subject = {};
+  QString issuer = {};
+  QString reason = {};     // OpenSSL's words for why the chain is not trusted
+  QString host = {};       // the name connected to
+  QStringList names = {};  // those the certificate holds
+  bool operator==(const ProbeFinding&) const = default;
+};
+
+// No value when the probe found nothing that explains the refusal, could not reach the server within the time
+// given, or does not know the port (a named instance without one).
+std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption, std::chrono::milliseconds within);
+
+// The ENCRYPTION option of a PRELOGIN answer's payload; no value when the payload does not hold it whole.
+std::optional<std::uint8_t> preloginEncryption(const QByteArray& payload);
+
+}  // namespace dataaccess

@@ -1,0 +1,48 @@
+#pragma once
+// A freetds.conf of one connection's own, which FreeTDS is pointed at only while that connection is made. The
+// machine's /etc/freetds/freetds.conf is neither read for it nor changed.
+
+#include "dataaccess/odbc_translation.h"
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace dataaccess {
+
+class PrivateFreeTdsConf {
+ public:
+  // Writes the address's section, under a name made for it, to a new file that only this user may read: in
+  // $XDG_RUNTIME_DIR, or else in a folder of this user's alone under the temporary folder. Throws Error when it
+  // cannot.
+  explicit PrivateFreeTdsConf(const ServerAddress& address);
+  // Removes the file.
+  ~PrivateFreeTdsConf();
+  PrivateFreeTdsConf(const PrivateFreeTdsConf&) = delete;
+  PrivateFreeTdsConf& operator=(const PrivateFreeTdsConf&) = delete;
+
+  const QString& sectionName() const { return section_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  QString section_;
+};
+
+// FreeTDS finds the file through the FREETDSCONF environment variable, which is the whole process's: while this
+// object lives it names the file, and no other connection of the process sets it; then it is put back.
+class FreeTdsConfInUse {
+ public:
+  explicit FreeTdsConfInUse(const PrivateFreeTdsConf& conf);
+  ~FreeTdsConfInUse();
+  FreeTdsConfInUse(const FreeTdsConfInUse&) = delete;
+  FreeTdsConfInUse& operator=(const FreeTdsConfInUse&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  std::optional<std::string> before_;
+};
+
+}  // namespace dataaccess

@@ -1,0 +1,38 @@
+// Reading the server's PRELOGIN answer, which comes from whatever answers on the port.
+
+#include "dataaccess/encryption_probe.h"
+
+#include "named_case.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case : testsupport::NamedCase {
+  QByteArray payload;
+  std::optional<std::uint8_t> encryption;
+};
+
+class PreloginAnswer : public testing::TestWithParam<Case> {};
+
+TEST_P(PreloginAnswer, GivesTheEncryptionOptionOnlyWhenItIsThereWhole) {
+  EXPECT_EQ(dataaccess::preloginEncryption(GetParam().payload), GetParam().encryption);
+}
+
+// VERSION, ENCRYPTION, INSTOPT, THREADID, MARS and their data, as a server answers.
+const QByteArray Answer = QByteArray::fromHex("00001a0006" "0100200001" "0200210001" "0300220000" "0400220001" "ff"
+                                              "100010000000" "02" "00" "00");
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, PreloginAnswer,
+    testing::Values(Case{"serverAnswer", Answer, 0x02},
+                    Case{"encryptionFirst", QByteArray::fromHex("0100060001ff01"), 0x01},
+                    Case{"noEncryptionOption", QByteArray::fromHex("0000060001ff10"), std::nullopt},
+                    Case{"empty", QByteArray(), std::nullopt},
+                    Case{"tableCutShort", QByteArray::fromHex("010006"), std::nullopt},
+                    Case{"offsetPastTheEnd", QByteArray::fromHex("0100400001ff"), std::nullopt},
+                    Case{"lengthZero", QByteArray::fromHex("0100060000ff01"), std::nullopt},
+                    Case{"noTerminator", QByteArray::fromHex("0000050000"), std::nullopt}),
+    testsupport::caseName);
+
+}  // namespace
