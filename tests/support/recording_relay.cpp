@@ -33,16 +33,23 @@ sockaddr_in loopback(int port) {
 struct Pair {
   int client;
   int server;
+  size_t number;  // its place in the records
 };
 
+std::string joined(const std::vector<std::string>& streams) {
+  std::string all;
+  for (const auto& s : streams) all += s;
+  return all;
+}
+
 // Moves what one side has to the other; false when that side is gone or the other no longer takes bytes.
-bool pass(int from, int to, std::string& record, std::mutex& mutex) {
+bool pass(int from, int to, std::vector<std::string>& records, size_t number, std::mutex& mutex) {
   char buffer[16 * 1024];
   const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
   if (got <= 0) return false;
   {
     std::lock_guard lock(mutex);
-    record.append(buffer, size_t(got));
+    records[number].append(buffer, size_t(got));
   }
   for (ssize_t sent = 0; sent < got;) {
     const ssize_t n = ::send(to, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
@@ -78,12 +85,17 @@ RecordingRelay::~RecordingRelay() {
 
 std::string RecordingRelay::clientBytes() const {
   std::lock_guard lock(mutex_);
-  return fromClients_;
+  return joined(fromClients_);
 }
 
 std::string RecordingRelay::serverBytes() const {
   std::lock_guard lock(mutex_);
-  return fromServer_;
+  return joined(fromServer_);
+}
+
+std::vector<std::string> RecordingRelay::clientStreams() const {
+  std::lock_guard lock(mutex_);
+  return fromClients_;
 }
 
 void RecordingRelay::run() {
@@ -102,8 +114,9 @@ void RecordingRelay::run() {
       const auto& client = fds[2 + 2 * i];
       const auto& server = fds[3 + 2 * i];
       bool alive = true;
-      if (client.revents) alive = pass(pairs[i].client, pairs[i].server, fromClients_, mutex_);
-      if (alive && server.revents) alive = pass(pairs[i].server, pairs[i].client, fromServer_, mutex_);
+      if (client.revents) alive = pass(pairs[i].client, pairs[i].server, fromClients_, pairs[i].number, mutex_);
+      if (alive && server.revents)
+        alive = pass(pairs[i].server, pairs[i].client, fromServer_, pairs[i].number, mutex_);
       if (alive) {
         open.push_back(pairs[i]);
       } else {
@@ -124,7 +137,10 @@ void RecordingRelay::run() {
         ::close(server);
         continue;
       }
-      pairs.push_back({client, server});
+      std::lock_guard lock(mutex_);
+      pairs.push_back({client, server, fromClients_.size()});
+      fromClients_.emplace_back();
+      fromServer_.emplace_back();
     }
   }
   for (const auto& p : pairs) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -20,6 +21,8 @@ class RecordingRelay {
   // Everything that went from the clients to the server, and back, over all connections so far.
   std::string clientBytes() const;
   std::string serverBytes() const;
+  // What each client sent, a connection each, in the order they came.
+  std::vector<std::string> clientStreams() const;
 
  private:
   void run();
@@ -29,8 +32,8 @@ class RecordingRelay {
   int stopPipe_[2] = {-1, -1};
   int port_ = 0;
   mutable std::mutex mutex_;
-  std::string fromClients_;
-  std::string fromServer_;
+  std::vector<std::string> fromClients_;
+  std::vector<std::string> fromServer_;
   std::thread thread_;
 };
 

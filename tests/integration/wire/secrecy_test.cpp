@@ -92,14 +92,18 @@ TEST_F(WireSecrecy, AServerWithoutEncryptionIsNeverSentThePassword) {
   } catch (const dataaccess::Error& e) {
     refusal = e.message();
   }
-  EXPECT_THAT(refusal.toStdString(), Not(HasSubstr("关闭了连接")));
+  EXPECT_THAT(refusal.toStdString(), HasSubstr("不提供加密，所以没有向它发送登录信息和密码"));
   expectNoPassword(relay);
-  // The client's PRELOGIN is all that crossed: one packet of type 0x12, and nothing after it.
-  const std::string sent = relay.clientBytes();
-  ASSERT_GE(sent.size(), 8u);
-  EXPECT_EQ(uint8_t(sent[0]), 0x12);
-  const size_t first = size_t(uint8_t(sent[2])) << 8 | uint8_t(sent[3]);
-  EXPECT_EQ(sent.size(), first) << "bytes sent after the PRELOGIN";
+  // On every connection (the driver's, and the one that asks the server why) a PRELOGIN is all that crossed: one
+  // packet of type 0x12, and nothing after it.
+  const auto streams = relay.clientStreams();
+  ASSERT_FALSE(streams.empty());
+  for (const std::string& sent : streams) {
+    ASSERT_GE(sent.size(), 8u);
+    EXPECT_EQ(uint8_t(sent[0]), 0x12);
+    const size_t first = size_t(uint8_t(sent[2])) << 8 | uint8_t(sent[3]);
+    EXPECT_EQ(sent.size(), first) << "bytes sent after the PRELOGIN";
+  }
   EXPECT_EQ(server.journalCount("login"), 0u);
 }
 
