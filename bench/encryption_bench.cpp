@@ -102,13 +102,16 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < all.size(); ++i) all[i].connected.push_back(click(*windows[i], count + 4));
   }
 
-  const double reference = bench::median(all[2].connected);
+  const double defaultClick = bench::median(all[0].connected);
+  const double clearFirst = bench::median(all[3].first);
   std::printf("%d names; medians of %d connected clicks and %d first clicks, the variants in turn\n", count,
               ConnectedRuns, FirstClickRuns);
-  std::printf("%-30s  %13s  %11s  %20s\n", "data link", "connected (s)", "first (s)", "connected / login only");
+  std::printf("%-30s  %13s  %20s  %9s  %16s\n", "data link", "connected (s)", "connected / default", "first (s)",
+              "first / no TLS");
   for (auto& v : all) {
-    const double connected = bench::median(v.connected);
-    std::printf("%-30s  %13.3f  %11.3f  %20.2f\n", v.name, connected, bench::median(v.first), connected / reference);
+    const double connected = bench::median(v.connected), first = bench::median(v.first);
+    std::printf("%-30s  %13.3f  %20.2f  %9.3f  %16.2f\n", v.name, connected, connected / defaultClick, first,
+                first / clearFirst);
   }
   return 0;
 }
