@@ -1,4 +1,4 @@
-// standin: a SQL Server stand-in on 127.0.0.1 for tests and the demo.
+// standin: a SQL Server stand-in for tests and the demo, on 127.0.0.1 unless told another address.
 
 #include "engine/core/text.h"
 #include "tds/command_line.h"
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
                                               : tds::CertificateFiles{line.certificate, line.privateKey};
       tls = std::make_unique<tds::TlsContext>(files.certificate, files.privateKey);
     }
-    tds::Listener listener(*server, journal, line.port, line.packetSize, line.loginFault,
+    tds::Listener listener(*server, journal, line.listenAddress, line.port, line.packetSize, line.loginFault,
                            {tls.get(), line.encryption, line.strict});
-    std::printf("listening on 127.0.0.1:%u\n", unsigned(listener.port()));
+    std::printf("listening on %s:%u\n", line.listenAddress.c_str(), unsigned(listener.port()));
     std::fflush(stdout);
 
     std::thread signals([&] {

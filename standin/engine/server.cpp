@@ -10,7 +10,7 @@ class ServerImpl : public Server {
  public:
   explicit ServerImpl(const ServerOptions& options) : instance_(options) {}
 
-  std::string name() const override { return instance_.name(); }
+  std::string name() const override { return instance_.serverName(); }
   bool authenticate(const std::string& login, const std::string& password) override;
   std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid) override;
 

@@ -2,6 +2,9 @@
 
 #include "tds/protocol.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -51,13 +54,29 @@ size_t parsePacketSize(const std::string& s) {
   return value;
 }
 
+std::string parseListenAddress(const std::string& s) {
+  in_addr address{};
+  if (::inet_pton(AF_INET, s.c_str(), &address) != 1) throw UsageError("--listen: not an IPv4 address: " + s);
+  return s;
+}
+
+// SQL Server's rule for an instance name: up to 16 letters, digits, "_", "$" or "#", beginning with a letter or
+// "_". It is the name clients give after the host's backslash and that the server reports as its own.
+std::string parseInstanceName(const std::string& s) {
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto fits = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'; };
+  if (s.empty() || s.size() > 16 || !(isLetter(s[0]) || s[0] == '_') || !std::all_of(s.begin(), s.end(), fits))
+    throw UsageError("--instance: not an instance name (up to 16 letters, digits, _, $ or #): " + s);
+  return s;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
-  static const std::set<std::string> withValue = {"--state",       "--port",        "--seed",      "--clock",
-                                                  "--delay",       "--packet-size", "--login-fault", "--collation",
-                                                  "--certificate", "--private-key"};
+  static const std::set<std::string> withValue = {"--state",       "--listen",      "--port",        "--instance",
+                                                  "--seed",        "--clock",       "--delay",       "--packet-size",
+                                                  "--login-fault", "--collation",   "--certificate", "--private-key"};
   CommandLine line;
   bool haveState = false;
   bool forced = false;
@@ -77,8 +96,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (value.empty()) throw UsageError("--state needs a folder");
       line.server.stateDir = value;
       haveState = true;
+    } else if (option == "--listen") {
+      line.listenAddress = parseListenAddress(value);
     } else if (option == "--port") {
       line.port = parsePort(value);
+    } else if (option == "--instance") {
+      line.server.instanceName = parseInstanceName(value);
     } else if (option == "--packet-size") {
       line.packetSize = parsePacketSize(value);
     } else if (option == "--login-fault") {
@@ -113,11 +136,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usage() {
-  return "usage: standin --state DIR [--port N] [--seed demo] [--clock \"YYYY-MM-DD hh:mm:ss\"]"
-          " [--delay KIND=SECONDS]...\n"
+  return "usage: standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo]\n"
+         "               [--clock \"YYYY-MM-DD hh:mm:ss\"] [--delay KIND=SECONDS]...\n"
          "               [--packet-size N] [--login-fault close|silent] [--collation ci|cs]\n"
          "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
-         "  KIND is backup, shrink or alter; --port 0 (the default) takes a free port on 127.0.0.1;\n"
+         "  KIND is backup, shrink or alter; --listen is the address to bind (default 127.0.0.1);\n"
+         "  --port 0 (the default) takes a free port;\n"
+         "  --instance makes the server the named instance NAME (@@SERVERNAME HOST\\NAME); without it, the default\n"
+         "  instance; clients find a named instance's port through standin-browser;\n"
          "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
          "  --login-fault makes the server close the connection when a login arrives, or never answer it;\n"
          "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively);\n"

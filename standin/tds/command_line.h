@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in's command line:
-//   standin --state DIR [--port N] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
+//   standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
 //           [--packet-size N] [--login-fault close|silent] [--collation ci|cs]
 //           [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]
 
@@ -18,6 +18,7 @@ namespace standin::tds {
 
 struct CommandLine {
   ServerOptions server;
+  std::string listenAddress = "127.0.0.1";  // an IPv4 address in dotted form
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
   LoginFault loginFault = LoginFault::None;

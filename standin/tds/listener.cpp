@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace standin::tds {
@@ -16,27 +17,29 @@ namespace {
 // Beyond this many connections at once, new ones are closed at once rather than given a thread each.
 constexpr size_t MaxConnections = 256;
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 }  // namespace
 
-Listener::Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize, LoginFault loginFault,
-                   EncryptionSettings encryption)
+Listener::Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize,
+                   LoginFault loginFault, EncryptionSettings encryption)
     : server_(server), journal_(journal), packetSize_(packetSize), loginFault_(loginFault), encryption_(encryption) {
   if (::pipe(stopPipe_) != 0) fail("pipe");
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) fail("socket");
   const int on = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("bind 127.0.0.1");
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) {
+    throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 address: " + address);
+  }
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) fail("bind " + address);
   if (::listen(listenFd_, 64) != 0) fail("listen");
-  socklen_t length = sizeof address;
-  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) fail("getsockname");
-  port_ = ntohs(address.sin_port);
+  socklen_t length = sizeof bound;
+  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) fail("getsockname");
+  port_ = ntohs(bound.sin_port);
 }
 
 Listener::~Listener() {

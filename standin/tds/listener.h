@@ -1,5 +1,5 @@
 #pragma once
-// The listening socket on 127.0.0.1 and the connection threads it starts.
+// The listening socket on one IPv4 address and the connection threads it starts.
 
 #include "tds/client_connection.h"
 
@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace standin::tds {
 
 class Listener {
  public:
-  // Binds 127.0.0.1:port (0: a free port). Throws std::system_error.
-  Listener(Server& server, Journal& journal, uint16_t port, size_t packetSize = 0,
+  // Binds address:port (an IPv4 address in dotted form; port 0: a free port). Throws std::system_error.
+  Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize = 0,
            LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {});
   ~Listener();
   Listener(const Listener&) = delete;

@@ -45,6 +45,9 @@ class Instance {
   Store& store() { return *store_; }
 
   const std::string& name() const { return catalog_.serverName; }
+  const std::optional<std::string>& instanceName() const { return options_.instanceName; }
+  // @@SERVERNAME: the machine's name, and a named instance's after a backslash, as SQL Server gives it.
+  std::string serverName() const { return instanceName() ? name() + '\\' + *instanceName() : name(); }
   int64_t now() const;  // GETDATE(): local milliseconds, shifted by --clock
   double delay(const std::string& kind) const;
   const std::filesystem::path& disksRoot() const { return disks_; }

@@ -148,8 +148,9 @@ Datum Evaluator::global(Global g) {
     case Global::NestLevel: return intDatum(context_.nestLevel);
     case Global::MaxPrecision: return intDatum(38, SqlType::TinyInt);
     case Global::Language: return {std::string("us_english"), nvarcharType(128)};
-    case Global::ServiceName: return {std::string("MSSQLSERVER"), nvarcharType(128)};
-    case Global::ServerName: return {context_.instance.name(), nvarcharType(128)};
+    case Global::ServiceName:
+      return {context_.instance.instanceName().value_or("MSSQLSERVER"), nvarcharType(128)};
+    case Global::ServerName: return {context_.instance.serverName(), nvarcharType(128)};
   }
   return {};
 }

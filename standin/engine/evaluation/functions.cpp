@@ -241,7 +241,9 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       TypeSpec t = nvarcharType(128);
       if (anyNull()) return nullOf(t);
       std::string p = text::upper(str(0));
-      if (p == "SERVERNAME" || p == "MACHINENAME") return {context.instance.name(), t};
+      if (p == "SERVERNAME") return {context.instance.serverName(), t};
+      if (p == "MACHINENAME") return {context.instance.name(), t};
+      if (p == "INSTANCENAME" && context.instance.instanceName()) return {*context.instance.instanceName(), t};
       if (p == "PRODUCTVERSION") return {std::string("15.0.2000.5"), t};
       if (p == "EDITION") return {std::string("Developer Edition (64-bit)"), t};
       if (p == "COLLATION") return {std::string("SQL_Latin1_General_CP1_CI_AS"), t};

@@ -10,9 +10,12 @@ using namespace standin::tds;
 TEST(CommandLine, ReadsEveryOption) {
   const CommandLine line = parseCommandLine({"--state", "/tmp/s", "--port", "14330", "--seed", "demo", "--clock",
                                              "2024-02-29 23:59:58", "--delay", "backup=2.5", "--delay", "shrink=0",
-                                             "--packet-size", "512", "--login-fault", "silent"});
+                                             "--packet-size", "512", "--login-fault", "silent", "--listen",
+                                             "10.231.0.1", "--instance", "SQL_2019$a#"});
   EXPECT_EQ(line.server.stateDir, "/tmp/s");
+  EXPECT_EQ(line.listenAddress, "10.231.0.1");
   EXPECT_EQ(line.port, 14330);
+  EXPECT_EQ(line.server.instanceName, "SQL_2019$a#");
   EXPECT_TRUE(line.server.seedDemo);
   EXPECT_EQ(line.server.clock, "2024-02-29 23:59:58");
   EXPECT_EQ(line.server.delays, (std::map<std::string, double>{{"backup", 2.5}, {"shrink", 0.0}}));
@@ -23,7 +26,9 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
 
   const CommandLine plain = parseCommandLine({"--state", "d"});
+  EXPECT_EQ(plain.listenAddress, "127.0.0.1");
   EXPECT_EQ(plain.port, 0);
+  EXPECT_FALSE(plain.server.instanceName);
   EXPECT_FALSE(plain.server.seedDemo);
   EXPECT_FALSE(plain.server.clock);
   EXPECT_TRUE(plain.server.delays.empty());
@@ -74,6 +79,14 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--no-encryption", "--strict"},
       {"--state", "d", "--no-encryption", "--certificate", "c.pem", "--private-key", "k.pem"},
       {"--state", "d", "--strict", "yes"},
+      {"--state", "d", "--listen", "localhost"},
+      {"--state", "d", "--listen", "10.0.1"},
+      {"--state", "d", "--listen", "::1"},
+      {"--state", "d", "--instance", ""},
+      {"--state", "d", "--instance", "1SQL"},
+      {"--state", "d", "--instance", "SQL-EXPRESS"},
+      {"--state", "d", "--instance", "SQL EXPRESS"},
+      {"--state", "d", "--instance", "ABCDEFGHIJKLMNOPQ"},
       {"d"},
   };
   for (const auto& args : bad) {
