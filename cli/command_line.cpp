@@ -17,6 +17,8 @@ const QString Description = QStringLiteral(
     "  clean NAME...          switch each database to SIMPLE, shrink its log file, set it to FULL again\n"
     "  backup --kind KIND NAME...\n"
     "                         back each database up into a file of its own in a folder on the server\n"
+    "  servers [--timeout SECONDS]\n"
+    "                         print the SQL Servers that answer, this machine's and the network's\n"
     "\n"
     "A data link without a saved password: the password is asked on the terminal when standard input is one,\n"
     "otherwise it is taken from the environment variable QUORVEL_PASSWORD. It is never an argument.\n"
@@ -87,6 +89,8 @@ std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, c
     command.action = Action::Clean;
   } else if (verb == u"backup") {
     command.action = Action::Backup;
+  } else if (verb == u"servers") {
+    return usageError(QStringLiteral("servers comes first, its options after it: quorvel-cli servers [--timeout SECONDS]"));
   } else {
     return usageError(QStringLiteral("unknown command '%1' (list, clean or backup)").arg(verb));
   }

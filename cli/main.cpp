@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "cli/command_line.h"
 #include "cli/run.h"
+#include "cli/servers_command.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
+  if (cli::isServersCommand(QCoreApplication::arguments())) return cli::serversMain(QCoreApplication::arguments());
   const auto parsed = cli::parseCommandLine(QCoreApplication::arguments(), QStringLiteral(QUORVEL_DATA_LINK_FILE),
                                             app::versionText(QStringLiteral("quorvel-cli")));
   if (const auto* end = std::get_if<cli::ParseEnd>(&parsed)) {

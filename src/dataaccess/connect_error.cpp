@@ -71,8 +71,13 @@ bool givesNoReason(const std::vector<DiagRecord>& records) {
          std::all_of(records.begin(), records.end(), [&](const DiagRecord& r) { return ended(r) || (r.native == 0 && isGeneric(r)); });
 }
 
+bool couldNotReach(const std::vector<DiagRecord>& records) {
+  return serverAnswers(records).empty() && !hasState(records, u"HYT00") && !hasNative(records, FreeTdsUnexpectedEof) &&
+         !hasNative(records, FreeTdsConnectionFailed) && (hasState(records, u"08001") || hasState(records, u"08S01"));
+}
+
 Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
-                   const std::optional<ProbeFinding>& finding) {
+                   const std::optional<ProbeFinding>& finding, const std::optional<ServerAddress>& silentBrowser) {
   if (records.empty()) return stepError(records);
   if (const auto answers = serverAnswers(records); !answers.empty()) return stepError(answers);
   // HYT00: the login time-out ran out before the server answered the login.
@@ -96,8 +101,10 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   if (hasNative(records, FreeTdsUnexpectedEof) || hasNative(records, FreeTdsConnectionFailed))
     return raise(messages::closedDuringLogin(server, detailText));
   // 08001: the client could not make the connection; 08S01: the link failed while it tried.
-  if (hasState(records, u"08001") || hasState(records, u"08S01"))
+  if (hasState(records, u"08001") || hasState(records, u"08S01")) {
+    if (silentBrowser) return raise(messages::browserSilent(silentBrowser->host, silentBrowser->instance));
     return raise(messages::serverUnreachable(server, detailText));
+  }
   return stepError(records);
 }
 

@@ -15,9 +15,16 @@ namespace dataaccess {
 
 // records: the connection handle's diagnostics after the connect call failed. server: the server as the data link
 // names it (its Data Source), empty when unknown; loginTimeoutSeconds: the time-out the attempt ran under;
-// finding: what the server showed the layer's own probe, which words the refusal when there is one.
+// finding: what the server showed the layer's own probe, which words the refusal when there is one;
+// silentBrowser: the named instance for which the SQL Server Browser of its host gave no port, when the server
+// could not be reached.
 Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
-                   const std::optional<ProbeFinding>& finding = std::nullopt);
+                   const std::optional<ProbeFinding>& finding = std::nullopt,
+                   const std::optional<ServerAddress>& silentBrowser = std::nullopt);
+
+// Whether the records say that no connection to the server could be made (the driver's words for a host it could
+// not find or reach, or a port where nothing answered), rather than a login the server refused or did not answer.
+bool couldNotReach(const std::vector<DiagRecord>& records);
 
 // Whether the records are only FreeTDS's words for a connection it ended itself after reaching the server, which
 // is how it reports a server without encryption and a certificate it does not accept alike.

@@ -4,6 +4,7 @@
 #include "dataaccess/encryption_probe.h"
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/private_freetds_conf.h"
+#include "dataaccess/sql_browser.h"
 
 namespace dataaccess {
 namespace {
@@ -13,6 +14,10 @@ SQLRETURN driverConnect(SQLHDBC connection, const QString& text) {
   return SQLDriverConnectW(connection, nullptr, odbcText(text), SQLSMALLINT(text.size()), nullptr, 0, &outLength,
                            SQL_DRIVER_NOPROMPT);
 }
+
+// The driver has waited for the browser already (FreeTDS: 16 tries a second apart); asking it again only tells
+// a browser that gives no port from a port that did not answer.
+constexpr auto BrowserRecheck = std::chrono::milliseconds(1500);
 
 // The probe gets the time the login had; one with none gets the default.
 std::chrono::milliseconds probeTime(int loginTimeoutSeconds) {
@@ -35,11 +40,23 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
   if (SQL_SUCCEEDED(rc)) return;
 
   const auto records = diagnostics(SQL_HANDLE_DBC, connection);
-  std::optional<ProbeFinding> finding;
-  if (target.encryption && givesNoReason(records)) {
-    finding = probeEncryption(*target.encryption, probeTime(target.loginTimeoutSeconds));
+  const bool probe = target.encryption && givesNoReason(records);
+  const bool unreached = couldNotReach(records);
+  // The driver asked the browser itself, but says the same few words whether the browser gave no port or the port
+  // it gave did not answer; and the probe needs the port. So the browser is asked again, once, when either counts.
+  std::optional<quint16> browsedPort;
+  if (target.browsedInstance && (probe || unreached)) {
+    browsedPort = askInstancePort(target.browsedInstance->host, target.browsedInstance->instance, BrowserRecheck);
   }
-  throw connectError(records, target.server, target.loginTimeoutSeconds, finding);
+  std::optional<ProbeFinding> finding;
+  if (probe) {
+    FreeTdsEncryption probed = *target.encryption;
+    if (browsedPort) probed.address.port = QString::number(*browsedPort);
+    finding = probeEncryption(probed, probeTime(target.loginTimeoutSeconds));
+  }
+  const bool browserSilent = target.browsedInstance && unreached && !browsedPort;
+  throw connectError(records, target.server, target.loginTimeoutSeconds, finding,
+                     browserSilent ? target.browsedInstance : std::nullopt);
 }
 
 }  // namespace dataaccess

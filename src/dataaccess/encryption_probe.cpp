@@ -296,7 +296,7 @@ std::optional<std::uint8_t> preloginEncryption(const QByteArray& payload) {
 
 std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption, std::chrono::milliseconds within) {
   const ServerAddress& address = encryption.address;
-  // A named instance without a port is found through the SQL Server Browser; the probe does not ask it again.
+  // A named instance's port comes from the SQL Server Browser: without it, there is nothing to probe.
   if (address.port.isEmpty() && !address.instance.isEmpty()) return std::nullopt;
   Connection connection(address.host, address.port.isEmpty() ? QStringLiteral("1433") : address.port,
                         Clock::now() + within);

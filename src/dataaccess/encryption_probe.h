@@ -34,7 +34,7 @@ struct ProbeFinding {
 };
 
 // No value when the probe found nothing that explains the refusal, could not reach the server within the time
-// given, or does not know the port (a named instance without one).
+// given, or does not know the port (a named instance without one: the caller asks the SQL Server Browser for it).
 std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption, std::chrono::milliseconds within);
 
 // The ENCRYPTION option of a PRELOGIN answer's payload; no value when the payload does not hold it whole.

@@ -120,6 +120,14 @@ QString loginTimedOut(const QString& server, int seconds, const QString& detail)
                     detail);
 }
 
+QString browserSilent(const QString& host, const QString& instance) {
+  return QStringLiteral(
+             "主机“%1”上的 SQL Server Browser 没有回应实例“%2”的端口查询：请确认该主机上有这个实例、"
+             "SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
+             "或者在数据链接的服务器名称中写明实例的端口（%1\\%2,端口）")
+      .arg(host, instance);
+}
+
 QString noEncryptionOffered(const QString& server) {
   return theServer(server) +
          QStringLiteral(

@@ -38,6 +38,8 @@ QString reconnectFailed(const QString& reason);
 QString serverUnreachable(const QString& server, const QString& detail);
 QString closedDuringLogin(const QString& server, const QString& detail);
 QString loginTimedOut(const QString& server, int seconds, const QString& detail);
+// The SQL Server Browser at host gave no port for the named instance.
+QString browserSilent(const QString& host, const QString& instance);
 // What the server showed a connection of the layer's own after FreeTDS refused it without a reason.
 QString noEncryptionOffered(const QString& server);
 // subject, issuer: as the certificate names them; reason: why it is not trusted, in OpenSSL's words.

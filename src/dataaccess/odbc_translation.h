@@ -36,6 +36,8 @@ struct OdbcConnectTarget {
   int loginTimeoutSeconds = 15;
   QString server;  // as the data link names it, for messages; empty when it names none
   std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
+  // A named instance without a port, whose port the driver asks the SQL Server Browser of its host for.
+  std::optional<ServerAddress> browsedInstance = {};
   bool operator==(const OdbcConnectTarget&) const = default;
 };
 

@@ -106,6 +106,34 @@ TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {
   EXPECT_FALSE(dataaccess::givesNoReason(Records{UnknownHost, ConnectionFailed}));
 }
 
+// FreeTDS words a named instance whose browser gave no port as it words a port where nothing listens; the layer,
+// having asked the browser itself, names the browser, the host and the instance instead.
+TEST(ConnectErrorOfANamedInstance, NamesTheBrowserThatGaveNoPort) {
+  const dataaccess::ServerAddress express{QStringLiteral("db01"), QStringLiteral("SQLEXPRESS"), {}};
+  const auto error = dataaccess::connectError({Generic, Unavailable}, QStringLiteral("db01\\SQLEXPRESS"), 15,
+                                              std::nullopt, express);
+  EXPECT_EQ(error.message().toStdString(),
+            "主机“db01”上的 SQL Server Browser 没有回应实例“SQLEXPRESS”的端口查询：请确认该主机上有这个实例、"
+            "SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
+            "或者在数据链接的服务器名称中写明实例的端口（db01\\SQLEXPRESS,端口）");
+  EXPECT_EQ(error.nativeError(), 20009);
+  // A server that answered and refused the login is the server's word whatever the browser did.
+  EXPECT_EQ(dataaccess::connectError({Generic, LoginFailed}, QStringLiteral("db01\\SQLEXPRESS"), 15, std::nullopt,
+                                     express)
+                .message(),
+            QStringLiteral("Login failed for user 'sa'"));
+}
+
+TEST(ConnectErrorOfANamedInstance, AsksTheBrowserAgainOnlyWhenNothingWasReached) {
+  using Records = std::vector<DiagRecord>;
+  EXPECT_TRUE(dataaccess::couldNotReach(Records{Generic, Unavailable}));
+  EXPECT_TRUE(dataaccess::couldNotReach(Records{MicrosoftRefused}));
+  EXPECT_FALSE(dataaccess::couldNotReach(Records{Generic, ConnectionFailed}));
+  EXPECT_FALSE(dataaccess::couldNotReach(Records{Generic, Timeout}));
+  EXPECT_FALSE(dataaccess::couldNotReach(Records{Generic, LoginFailed}));
+  EXPECT_FALSE(dataaccess::couldNotReach(Records{}));
+}
+
 TEST(ConnectErrorWithoutServer, SaysTheServerPlainly) {
   EXPECT_TRUE(dataaccess::connectError({Unavailable}, QString(), 15).message().startsWith(QStringLiteral("无法访问服务器：")));
 }

@@ -79,6 +79,20 @@ TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
   EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, QStringLiteral("(local)"));
 }
 
+// A named instance without a port is the one whose port the driver asks the SQL Server Browser for; a port given
+// wins, as it does in the driver.
+TEST(TranslationForMessages, NamesTheInstanceTheBrowserIsAskedFor) {
+  const auto browsed = [](const char* dataSource, const QStringList& drivers) {
+    const auto result =
+        translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), drivers);
+    return std::get<OdbcConnectTarget>(result).browsedInstance;
+  };
+  EXPECT_EQ(browsed("db01\\SQLEXPRESS", FreeTds), (ServerAddress{q("db01"), q("SQLEXPRESS"), {}}));
+  EXPECT_EQ(browsed(".\\SQLEXPRESS", Microsoft), (ServerAddress{q("localhost"), q("SQLEXPRESS"), {}}));
+  EXPECT_EQ(browsed("db01\\SQLEXPRESS,1500", FreeTds), std::nullopt);
+  EXPECT_EQ(browsed("db01", FreeTds), std::nullopt);
+}
+
 // The values a provider takes are named to the user, so they are part of what the translation says.
 TEST(TranslationFailures, AnUnknownEncryptionValueNamesWhatTheProviderTakes) {
   const auto older = translateDataLink(properties("Provider=MSOLEDBSQL;Use Encryption for Data=Mandatory"), FreeTds);

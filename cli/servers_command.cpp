@@ -1,0 +1,103 @@
+#include "cli/servers_command.h"
+
+#include "cli/failure.h"
+
+#include <QCommandLineParser>
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+const QString Description = QStringLiteral(
+    "Lists the SQL Servers that answer through their machine's SQL Server Browser (UDP 1434): this machine's\n"
+    "and those of the local network (a broadcast on every interface that has one), one per line as a data link\n"
+    "names them, HOST for a default instance and HOST\\INSTANCE for a named one, sorted. A server whose browser\n"
+    "does not run, or whose UDP 1434 a firewall closes, is not listed: a data link can still name it by its\n"
+    "host and port (HOST,PORT).\n"
+    "\n"
+    "Exit status: 0, also when none answers; 2 usage error.");
+
+ParseEnd usageError(const QString& text) {
+  return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli servers --help' for more information.\n").arg(text), 2};
+}
+
+void write(FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+QString seconds(std::chrono::milliseconds time) {
+  const double value = double(time.count()) / 1000;
+  return QString::number(value, 'g', 6) + (value == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
+}  // namespace
+
+bool isServersCommand(const QStringList& arguments) { return arguments.size() > 1 && arguments[1] == u"servers"; }
+
+std::variant<ServersCommand, ParseEnd> parseServersCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(Description);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Display this help and exit."));
+  const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                   QStringLiteral("Seconds to collect the answers for (default: 2)."),
+                                   QStringLiteral("SECONDS"));
+  parser.addOptions({help, timeout});
+  // The program's name, then the options after "servers".
+  if (!parser.parse(QStringList{QStringLiteral("quorvel-cli")} + arguments.mid(2)))
+    return usageError(parser.errorText());
+  if (parser.isSet(help)) {
+    // Qt names the program as it was started (a path, perhaps).
+    QString text = parser.helpText();
+    const qsizetype usage = QStringLiteral("Usage: ").size();
+    text.replace(usage, text.indexOf(QStringLiteral(" [options]")) - usage, QStringLiteral("quorvel-cli servers"));
+    return ParseEnd{text, 0};
+  }
+  if (!parser.positionalArguments().isEmpty())
+    return usageError(QStringLiteral("servers takes no arguments, not '%1'").arg(parser.positionalArguments().first()));
+  ServersCommand command;
+  if (parser.isSet(timeout)) {
+    bool ok = false;
+    const double value = parser.value(timeout).toDouble(&ok);
+    // A millisecond at least, and no more than a day: beyond that the wait is a mistake, not a search.
+    if (!ok || !std::isfinite(value) || value < 0.001 || value > 86400)
+      return usageError(QStringLiteral("--timeout wants a number of seconds above 0, not '%1'").arg(parser.value(timeout)));
+    command.timeout = std::chrono::milliseconds(std::llround(value * 1000));
+  }
+  return command;
+}
+
+QString serversClosingLine(qsizetype found, std::chrono::milliseconds within) {
+  if (found == 0) {
+    return QStringLiteral(
+               "no SQL Server answered within %1: no SQL Server Browser that this machine's requests "
+               "reach (UDP 1434); a server without one is reached by its host and port (HOST,PORT)")
+        .arg(seconds(within));
+  }
+  return QStringLiteral("%1 answered within %2")
+      .arg(found == 1 ? QStringLiteral("1 server") : QStringLiteral("%1 servers").arg(found), seconds(within));
+}
+
+int runServers(const ServersCommand& command, const ServerFinder& find) {
+  const QStringList servers = find(command.timeout);
+  for (const QString& server : servers) write(stdout, server + u'\n');
+  write(stderr, serversClosingLine(servers.size(), command.timeout) + u'\n');
+  return AllDone;
+}
+
+int serversMain(const QStringList& arguments) {
+  const auto parsed = parseServersCommand(arguments);
+  if (const auto* end = std::get_if<ParseEnd>(&parsed)) {
+    write(end->exitCode == 0 ? stdout : stderr, end->text);
+    return end->exitCode;
+  }
+  return runServers(std::get<ServersCommand>(parsed), [](std::chrono::milliseconds within) {
+    return connection::findServers(within);
+  });
+}
+
+}  // namespace cli
