@@ -1,10 +1,8 @@
 #include "datalink-editor/data_link_dialog.h"
 
-#include "platform/busy_cursor.h"
-
 #include "dataaccess/error.h"
-#include "datalink-editor/database_combo_box.h"
 #include "datalink-editor/messages.h"
+#include "datalink-editor/on_demand_combo_box.h"
 #include "datalink-editor/prompts.h"
 #include "datalink-editor/providers.h"
 #include "datalink-editor/saved_form.h"
@@ -78,7 +76,7 @@ DataLinkDialog::DataLinkDialog(LoadedLink loaded, LinkStore& store, ServerChecks
   setFixedSize(370, 460);
 
   showProperties();
-  serverEdit_->setFocus();
+  serverBox_->setFocus();
 }
 
 void DataLinkDialog::showEvent(QShowEvent* event) {
@@ -111,7 +109,9 @@ QWidget* DataLinkDialog::makeProviderPage() {
 QWidget* DataLinkDialog::makeConnectionPage() {
   auto* page = new QWidget;
   connectionHeading_ = named(new QLabel, "connectionHeading");
-  serverEdit_ = named(new QLineEdit, "serverEdit");
+  serverBox_ = named(new OnDemandComboBox, "serverBox");
+  serverBox_->lineEdit()->setObjectName(QStringLiteral("serverEdit"));
+  refreshButton_ = named(new QPushButton(QStringLiteral("刷新(&R)")), "refreshButton");
   integratedButton_ = named(new QRadioButton(QStringLiteral("使用 Windows NT 集成安全设置")), "integratedButton");
   specifiedButton_ = named(new QRadioButton(QStringLiteral("使用指定的用户名称和密码")), "specifiedButton");
   auto* loginGroup = new QButtonGroup(page);
@@ -122,11 +122,15 @@ QWidget* DataLinkDialog::makeConnectionPage() {
   passwordEdit_->setEchoMode(QLineEdit::Password);
   blankPasswordBox_ = named(new QCheckBox(QStringLiteral("空白密码")), "blankPasswordBox");
   savePasswordBox_ = named(new QCheckBox(QStringLiteral("允许保存密码")), "savePasswordBox");
-  databaseBox_ = named(new DatabaseComboBox, "databaseBox");
+  databaseBox_ = named(new OnDemandComboBox, "databaseBox");
   testButton_ = named(new QPushButton(QStringLiteral("测试连接")), "testButton");
 
   // Only what the user does changes the properties: a page being refreshed sets its controls without these.
-  connect(serverEdit_, &QLineEdit::textEdited, this, [this](const QString& text) { properties_.setServer(text); });
+  connect(serverBox_->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& text) { properties_.setServer(text); });
+  connect(serverBox_, &QComboBox::textActivated, this, [this](const QString& text) { properties_.setServer(text); });
+  serverBox_->setFill([this] { return serversCollected_ || fillServers(); });
+  connect(refreshButton_, &QPushButton::clicked, this, &DataLinkDialog::refreshServers);
   connect(integratedButton_, &QRadioButton::clicked, this, [this] {
     properties_.setIntegratedSecurity(true);
     showConnection();
@@ -152,10 +156,11 @@ QWidget* DataLinkDialog::makeConnectionPage() {
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(connectionHeading_);
-  layout->addWidget(stepLabel(QStringLiteral("1. 选择或输入服务器名称"), serverEdit_));
+  layout->addWidget(stepLabel(QStringLiteral("1. 选择或输入服务器名称"), serverBox_));
   auto* server = new QHBoxLayout;
   server->addSpacing(16);
-  server->addWidget(serverEdit_);
+  server->addWidget(serverBox_, 1);
+  server->addWidget(refreshButton_);
   layout->addLayout(server);
   layout->addWidget(stepLabel(QStringLiteral("2. 输入登录服务器的信息")));
   auto* login = new QGridLayout;
@@ -246,7 +251,7 @@ void DataLinkDialog::showConnection() {
   const bool odbc = knownProviderIndex(properties_.provider()) == knownProviderIndex(QStringLiteral("MSDASQL"));
   connectionHeading_->setText(odbc ? QStringLiteral("指定下列设置以连接到 ODBC 数据：")
                                   : QStringLiteral("指定下列设置以连接到 SQL Server 数据："));
-  serverEdit_->setText(properties_.server());
+  serverBox_->setEditText(properties_.server());
   const bool integrated = properties_.integratedSecurity();
   integratedButton_->setChecked(integrated);
   specifiedButton_->setChecked(!integrated);
@@ -340,6 +345,22 @@ bool DataLinkDialog::fillDatabases() {
   databaseBox_->addItems(names);
   databaseBox_->setEditText(typed);
   return true;
+}
+
+bool DataLinkDialog::fillServers() {
+  QStringList servers;
+  askServer([&] { servers = checks_.findServers(); });
+  const QString typed = serverBox_->currentText();
+  serverBox_->clear();
+  serverBox_->addItems(servers);
+  serverBox_->setEditText(typed);
+  serversCollected_ = true;
+  return true;
+}
+
+void DataLinkDialog::refreshServers() {
+  fillServers();
+  serverBox_->showPopup();
 }
 
 void DataLinkDialog::accept() {

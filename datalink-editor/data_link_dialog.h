@@ -24,7 +24,7 @@ class QTabWidget;
 
 namespace datalinkeditor {
 
-class DatabaseComboBox;
+class OnDemandComboBox;
 class Prompts;
 class ServerChecks;
 
@@ -61,6 +61,9 @@ class DataLinkDialog : public QDialog {
   void removeProperty();
   void testConnection();
   bool fillDatabases();
+  // The servers are collected when the list first opens and again on "刷新", which then opens it.
+  bool fillServers();
+  void refreshServers();
   // Runs a server check under the busy cursor; an error it throws is shown once the cursor is back, a cancelled
   // login prompt is no error. True when the check got through.
   bool askServer(const std::function<void()>& check);
@@ -72,14 +75,15 @@ class DataLinkDialog : public QDialog {
   QPushButton* nextButton_;
   // "连接"
   QLabel* connectionHeading_;
-  QLineEdit* serverEdit_;
+  OnDemandComboBox* serverBox_;  // its line edit is "serverEdit"
+  QPushButton* refreshButton_;
   QRadioButton* integratedButton_;
   QRadioButton* specifiedButton_;
   QLineEdit* userEdit_;
   QLineEdit* passwordEdit_;
   QCheckBox* blankPasswordBox_;
   QCheckBox* savePasswordBox_;
-  DatabaseComboBox* databaseBox_;
+  OnDemandComboBox* databaseBox_;
   QPushButton* testButton_;
   // "所有"
   QTableWidget* propertyTable_;
@@ -93,6 +97,8 @@ class DataLinkDialog : public QDialog {
   LinkProperties properties_;
   // The rows "所有" shows, as it last listed them.
   std::vector<ListedProperty> listed_;
+  // Whether the server list holds what the last collection found.
+  bool serversCollected_ = false;
   // The provider the file named, offered in the list even when the editor does not know it.
   QString fileProvider_;
   // Why the link could not be read, until the dialog has told it.

@@ -1,6 +1,7 @@
 #include "datalink-editor/query_server_checks.h"
 
 #include "connection/database_list.h"
+#include "connection/server_list.h"
 #include "dataaccess/query.h"
 
 namespace datalinkeditor {
@@ -28,5 +29,7 @@ QStringList QueryServerChecks::listDatabases(const QString& connectionString) {
   connection::readDatabaseNames(query, list);
   return list.names;
 }
+
+QStringList QueryServerChecks::findServers() { return connection::findServers(); }
 
 }  // namespace datalinkeditor

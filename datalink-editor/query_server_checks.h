@@ -1,5 +1,6 @@
 #pragma once
-// The server checks through the data-access layer, each on a connection of its own that ends with it.
+// The server checks through the data-access layer, each on a connection of its own that ends with it; the servers
+// through the connection library's finder.
 
 #include "datalink-editor/server_checks.h"
 
@@ -9,6 +10,7 @@ class QueryServerChecks : public ServerChecks {
  public:
   void testConnection(const QString& connectionString) override;
   QStringList listDatabases(const QString& connectionString) override;
+  QStringList findServers() override;
 };
 
 }  // namespace datalinkeditor

@@ -62,25 +62,35 @@ QString asText(const QByteArray& bytes) {
   return decode(bytes);
 }
 
+bool cursorIsBusy() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
 // The server's part, played by the test: each check notes what it was asked with and whether the busy cursor was
-// up, then gives the answer it was set.
+// up, then gives the answer it was set; the network's part, finding servers, notes whether the cursor was up.
 struct AnsweringChecks : datalinkeditor::ServerChecks {
   std::function<void()> outcome = [] {};
   QStringList databases;
   QStringList asked;
   QList<bool> busy;
+  QStringList servers;
+  QList<bool> searches;
 
   void testConnection(const QString& connectionString) override { note(connectionString); }
   QStringList listDatabases(const QString& connectionString) override {
     note(connectionString);
     return databases;
   }
+  QStringList findServers() override {
+    searches << cursorIsBusy();
+    return servers;
+  }
 
  private:
   void note(const QString& connectionString) {
     asked << connectionString;
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    busy << (cursor && cursor->shape() == Qt::WaitCursor);
+    busy << cursorIsBusy();
     outcome();
   }
 };
@@ -544,6 +554,58 @@ TEST_F(EditorDialog, FileInAFolderWithoutWritePermissionStaysAsItWas) {
   EXPECT_TRUE(prompts.errors.front().startsWith(datalinkeditor::messages::cannotSave(path, {})))
       << prompts.errors.front().toStdString();
   EXPECT_EQ(readBytes(path), fixture("windows_sqloledb.udl"));
+}
+
+// The server field drops down the servers found on the network, collected under the busy cursor when it first
+// opens and again on "刷新"; an entry chosen is the data link's server, and what the user typed stays until then.
+TEST_F(EditorDialog, ServerListHoldsTheServersFoundAndTheOneChosenIsSaved) {
+  open();
+  auto* serverBox = find<QComboBox>("serverBox");
+  const auto items = [&] {
+    QStringList texts;
+    for (int i = 0; i < serverBox->count(); ++i) texts << serverBox->itemText(i);
+    return texts;
+  };
+  type(find<QLineEdit>("serverEdit"), QStringLiteral("db"));
+  checks.servers = {QStringLiteral("DB01"), QStringLiteral("DB01\\SQLEXPRESS"), QStringLiteral("DB02\\REPORTS")};
+
+  serverBox->showPopup();
+  EXPECT_EQ(items(), checks.servers);
+  EXPECT_TRUE(serverBox->view()->isVisible());
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("db"));
+  serverBox->hidePopup();
+  serverBox->showPopup();
+  EXPECT_EQ(checks.searches.size(), 1) << "opened again, the list is not collected again";
+
+  QAbstractItemView* list = serverBox->view();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("DB01\\SQLEXPRESS"));
+
+  checks.servers = {QStringLiteral("DB03")};
+  click(find<QPushButton>("refreshButton"));
+  EXPECT_EQ(find<QPushButton>("refreshButton")->text(), QStringLiteral("刷新(&R)"));
+  EXPECT_EQ(items(), checks.servers);
+  EXPECT_TRUE(serverBox->view()->isVisible());
+  EXPECT_EQ(find<QLineEdit>("serverEdit")->text(), QStringLiteral("DB01\\SQLEXPRESS"));
+  serverBox->hidePopup();
+  EXPECT_EQ(checks.searches, (QList<bool>{true, true}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  clickOk();
+  EXPECT_EQ(asText(readBytes(path)),
+            asText(writeUdl(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=DB01\\SQLEXPRESS"))));
+}
+
+// Nothing answering is an empty list, not an error.
+TEST_F(EditorDialog, ServerListIsEmptyWhenNoneAnswers) {
+  open();
+  auto* serverBox = find<QComboBox>("serverBox");
+  serverBox->showPopup();
+  EXPECT_EQ(serverBox->count(), 0);
+  EXPECT_EQ(checks.searches.size(), 1);
+  EXPECT_TRUE(prompts.errors.isEmpty());
+  serverBox->hidePopup();
 }
 
 struct CheckCase : testsupport::NamedCase {

@@ -1,6 +1,6 @@
 #pragma once
 // An editable drop-down whose items are fetched when the user opens it, as the Windows dialog asks the server for
-// its databases only then.
+// its databases, and the network for its servers, only then.
 
 #include <QComboBox>
 
@@ -8,9 +8,9 @@
 
 namespace datalinkeditor {
 
-class DatabaseComboBox : public QComboBox {
+class OnDemandComboBox : public QComboBox {
  public:
-  explicit DatabaseComboBox(QWidget* parent = nullptr);
+  explicit OnDemandComboBox(QWidget* parent = nullptr);
 
   // Runs before the list opens; the list opens only when it returns true.
   void setFill(std::function<bool()> fill) { fill_ = std::move(fill); }
