@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to both ends of the SQL Server Browser protocol: the stand-in browser's request reader, and
+// the tool's reader of answers, which any machine of the network may send it. A request the browser takes is
+// answered within the protocol's limits, and the tool reads that answer back as the instances it names.
+
+#include "browser/ssrp.h"
+#include "dataaccess/sql_browser.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+const std::vector<standin::browser::Instance> Instances = {{"SQLEXPRESS", 14330}, {"MSSQLSERVER", 1433}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  dataaccess::readBrowserAnswer(bytes);
+
+  const auto request = standin::browser::parseRequest(std::span(data, size));
+  if (!request) return 0;
+  const auto answer = standin::browser::answer(*request, "DB01", Instances);
+  if (!answer) return 0;
+  const size_t limit = request->kind == standin::browser::Request::Kind::UnicastInstance ? 1024 : 65535;
+  if (answer->size() < 3 || answer->size() - 3 > limit) fail("an answer past the protocol's limit");
+  const auto read = dataaccess::readBrowserAnswer(QByteArray(reinterpret_cast<const char*>(answer->data()),
+                                                             qsizetype(answer->size())));
+  if (read.empty()) fail("the tool reads no instance from the browser's answer");
+  for (const auto& instance : read) {
+    if (instance.serverName != u"DB01" || instance.tcpPort.toUInt() == 0) fail("an instance read otherwise than sent");
+    if (request->kind == standin::browser::Request::Kind::UnicastInstance &&
+        instance.instanceName.compare(QString::fromStdString(request->instance), Qt::CaseInsensitive) != 0)
+      fail("the answer names another instance than the one asked for");
+  }
+  return 0;
+}
