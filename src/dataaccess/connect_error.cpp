@@ -102,7 +102,9 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
     return raise(messages::closedDuringLogin(server, detailText));
   // 08001: the client could not make the connection; 08S01: the link failed while it tried.
   if (hasState(records, u"08001") || hasState(records, u"08S01")) {
-    if (silentBrowser) return raise(messages::browserSilent(silentBrowser->host, silentBrowser->instance));
+    // A driver that says more than its generic words (an unknown host) is left to say it.
+    if (silentBrowser && detailText.isEmpty())
+      return raise(messages::browserSilent(silentBrowser->host, silentBrowser->instance));
     return raise(messages::serverUnreachable(server, detailText));
   }
   return stepError(records);

@@ -117,6 +117,13 @@ TEST(ConnectErrorOfANamedInstance, NamesTheBrowserThatGaveNoPort) {
             "SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
             "或者在数据链接的服务器名称中写明实例的端口（db01\\SQLEXPRESS,端口）");
   EXPECT_EQ(error.nativeError(), 20009);
+  // A host that cannot be found is named as such: there was no browser to ask.
+  EXPECT_EQ(dataaccess::connectError({Generic, UnknownHost}, QStringLiteral("db01\\SQLEXPRESS"), 15, std::nullopt,
+                                     express)
+                .message()
+                .toStdString(),
+            "无法访问服务器“db01\\SQLEXPRESS”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口"
+            "（Unknown host machine name）");
   // A server that answered and refused the login is the server's word whatever the browser did.
   EXPECT_EQ(dataaccess::connectError({Generic, LoginFailed}, QStringLiteral("db01\\SQLEXPRESS"), 15, std::nullopt,
                                      express)
