@@ -48,10 +48,10 @@ class NamedInstance : public testing::Test {
   }
 
   // Lists through a data link whose Data Source is the one given; the error's text, empty when it listed.
-  QString list(const std::string& dataSource) {
+  QString list(const std::string& dataSource, const std::string& more = {}) {
     testsupport::writeDataLinkFile(link.toStdString(), "Provider=SQLOLEDB.1;Password=" + server.saPassword() +
                                                            ";Persist Security Info=True;User ID=sa;Data Source=" +
-                                                           dataSource);
+                                                           dataSource + more);
     dataaccess::Query query;
     try {
       connection::listDatabases(query, names, link);
@@ -99,6 +99,15 @@ TEST_F(NamedInstance, AnInstanceTheBrowserDoesNotKnowNamesTheBrowserTheHostAndTh
 
 TEST_F(NamedInstance, TheServersTheBrowserMakesKnownAreListedAsADataLinkNamesThem) {
   EXPECT_EQ(connection::findServers(std::chrono::milliseconds(500)), (QStringList{"DB01", "DB01\\DEAD", "DB01\\SQLEXPRESS"}));
+}
+
+// A certificate to be checked makes FreeTDS connect through a freetds.conf section of the connection's own, whose
+// "instance" line sends it to the browser: it reaches the server and refuses its self-signed certificate, which the
+// probe, given the port by the browser, names.
+TEST_F(NamedInstance, ACheckedCertificateReachesTheInstanceThroughTheConnectionsOwnSection) {
+  const QString error = list("127.0.0.1\\SQLEXPRESS", ";Use Encryption for Data=True");
+  EXPECT_TRUE(error.startsWith(QStringLiteral("服务器“127.0.0.1\\SQLEXPRESS”的证书不受信任"))) << error.toStdString();
+  EXPECT_EQ(server.journalCount("login"), 0u);
 }
 
 // FreeTDS refuses a server without encryption with the same words as any other; the probe that finds the reason
