@@ -42,6 +42,14 @@ void sendTo(int fd, in_addr address, const QByteArray& request) {
   ::sendto(fd, request.constData(), size_t(request.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
+// Any machine of the network may answer, with anything: a name that a data link could not hold as the entry
+// gives it, or that would break the list's lines, is no entry.
+bool isNameable(const QString& name) {
+  return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+    return c.isPrint() && !c.isSpace() && c != u'\\' && c != u',';
+  });
+}
+
 }  // namespace
 
 QString serverEntry(const dataaccess::BrowsedInstance& instance) {
@@ -52,6 +60,7 @@ QString serverEntry(const dataaccess::BrowsedInstance& instance) {
 QStringList serverList(const std::vector<dataaccess::BrowsedInstance>& instances) {
   QStringList entries;
   for (const auto& instance : instances) {
+    if (!isNameable(instance.serverName) || !isNameable(instance.instanceName)) continue;
     const QString entry = serverEntry(instance);
     if (!entries.contains(entry, Qt::CaseInsensitive)) entries << entry;
   }

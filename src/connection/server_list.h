@@ -19,7 +19,8 @@ inline constexpr std::chrono::seconds ServerSearchTime{2};
 QString serverEntry(const dataaccess::BrowsedInstance& instance);
 
 // The entries of the instances found, each once and sorted, both without regard to case (as SQL Server compares
-// server and instance names); the first spelling found is kept.
+// server and instance names); the first spelling found is kept. An instance whose server or instance name holds a
+// blank, a control character, "\" or "," is left out: no data link names a server so.
 QStringList serverList(const std::vector<dataaccess::BrowsedInstance>& instances);
 
 // Asks this machine (CLNT_UCAST_EX to 127.0.0.1) and the network (CLNT_BCAST_EX to the broadcast address of every

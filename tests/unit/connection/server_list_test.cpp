@@ -18,3 +18,14 @@ TEST(ServerList, NamesEachInstanceAsADataLinkDoesOnceAndSorted) {
             (QStringList{"APP\\SQLEXPRESS", "DB01", "db01\\Reports", "DB02\\SQLEXPRESS"}));
   EXPECT_TRUE(connection::serverList({}).isEmpty());
 }
+
+// Whoever answers on the network may send any name: one that would break the list's lines, or that a data link
+// would read otherwise, is left out.
+TEST(ServerList, LeavesOutNamesNoDataLinkCanHold) {
+  const std::vector<BrowsedInstance> answers{
+      {"DB01\nFORGED", "SQLEXPRESS", "1"}, {"DB01", "SQL\tEXPRESS", "1"}, {"DB01", "A\\B", "1"},
+      {"DB,01", "SQLEXPRESS", "1"},         {"DB 01", "SQLEXPRESS", "1"},   {"DB01", "", "1"},
+      {"", "SQLEXPRESS", "1"},              {"数据库01", "实例", "1"},
+  };
+  EXPECT_EQ(connection::serverList(answers), (QStringList{"数据库01\\实例"}));
+}
