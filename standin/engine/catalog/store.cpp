@@ -408,6 +408,9 @@ void Store::recordBackup(const Database& before, const Database& after, BackupRe
     auto& last = statement("SELECT coalesce(max(id), 0) FROM backups");
     last.executeStep();
     record.id = last.getColumn(0).getInt() + 1;
+    // A statement left on its row keeps a read transaction open, and with it every later write in the log file:
+    // SQLite cannot fold that log back into the store while one of its readers may still need it.
+    last.reset();
     if (!sameRow(before, after)) writeDatabaseRow(after);
     writeFileRows(before, after);
     auto& st = statement(insertBackupSql);

@@ -213,6 +213,17 @@ TEST_F(EngineTest, DamagedStoreIsNamedAndLeftAlone) {
   server = open();
 }
 
+// SQLite folds its write-ahead log back into the store once it passes 1000 pages, unless a statement of the
+// store's connection is left open: then the log grows with every write for as long as the server runs.
+TEST_F(EngineTest, StoresLogIsFoldedBackAfterABackup) {
+  ok("backup database Sales to disk = 'D:\\SQLBAK\\sales.bak'");
+  ok("declare @i int = 0 while @i < 1500 begin alter database Sales set recovery simple "
+     "alter database Sales set recovery full set @i += 1 end");
+  fs::path wal = standin::storeFileIn(dir);
+  wal += "-wal";
+  EXPECT_LT(fs::file_size(wal), 1100u * 4096u) << "the log was never checkpointed";
+}
+
 TEST_F(EngineTest, DemoSeedShowsTheNamesThatTripTools) {
   auto names = run("select name from sys.databases where database_id > 4 order by name").column();
   EXPECT_EQ(names, (std::vector<std::string>{"archive_simple", "inventory", "O'Neil", "Sales", "Stock [2024]",
