@@ -100,7 +100,7 @@ void backup(const BackupS& s, const StatementContext& c) {
   if (text::length(device) > longestDeviceName)
     refuse(message(messages::DeviceNameTooLong, {longestDeviceName}));
   // A read-only database cannot record that its log was backed up: the backup goes on and leaves it as it was.
-  const bool leavesDatabase = db->isUnwritable();
+  const bool leavesDatabase = s.log && db->isUnwritable();
 
   const BackupKind kind = s.log ? BackupKind::Log : differential ? BackupKind::Differential : BackupKind::Full;
   const auto processed = pagesProcessed(*db, kind);
