@@ -268,6 +268,12 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
   }
   guard.unlock();
 
+  if (s.hasStats) {
+    const Datum value = s.stats ? convert(c.eval(*s.stats), intType(), c.codePage()) : intDatum(10);
+    const int64_t step = value.isNull() ? 10 : value.integer();
+    if (step > 0)
+      for (int64_t p = step; p <= 100; p += step) c.send(message(messages::PercentProcessed, {p}));
+  }
   int64_t total = 0;
   for (const auto& [file, pages] : pagesProcessed(set.database, set.kind)) {
     c.send(message(messages::PagesProcessed, {pages, restored.name, file, set.position}));

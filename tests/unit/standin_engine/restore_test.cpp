@@ -54,7 +54,9 @@ TEST_F(RestoreTest, FullDifferentialAndLogRestoreInOrderIntoANewDatabase) {
   EXPECT_EQ(r.messageLines().front(), "4035: Processed 1024 pages for database 'Copy', file 'Ledger' on file 1.");
   EXPECT_EQ(r.messageLines().back().rfind("3014: RESTORE DATABASE successfully processed 1026 pages in ", 0), 0u);
   EXPECT_EQ(state("Copy"), "RESTORING");
-  ok(into("DATABASE", "diff.bak", "norecovery"));
+  r = run(into("DATABASE", "diff.bak", "norecovery, stats = 50"));
+  EXPECT_EQ(r.messageLines().at(0), "3211: 50 percent processed.");
+  EXPECT_EQ(r.messageLines().at(1), "3211: 100 percent processed.");
   EXPECT_EQ(state("Copy"), "RESTORING");
   r = run(into("LOG", "log1.trn", "recovery"));
   ASSERT_TRUE(r.errorNumbers().empty()) << testing::PrintToString(r.messageLines());
