@@ -94,6 +94,7 @@ int maintain(dataaccess::Query& query, const Command& command) {
       })) {
     write(stderr, texts::failureLine(failed->message()) + u'\n');
   }
+  for (const RefusedDatabase& refused : tally.refusals) write(stderr, texts::refusedDatabase(refused) + u'\n');
   // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
   if (tally.neither > 0) write(stderr, texts::failureLine(texts::neitherDoneNorRefused(tally.neither)) + u'\n');
   write(stdout, texts::closingLine(tally) + u'\n');

@@ -23,6 +23,11 @@ QString noPasswordGiven() { return QStringLiteral("no password given"); }
 
 QString refusal(int number, const QString& text) { return QStringLiteral("Msg %1: %2").arg(number).arg(text); }
 
+QString refusedDatabase(const RefusedDatabase& refused) {
+  const QString who = refused.name.isEmpty() ? QStringLiteral("a database the server did not name") : refused.name;
+  return failureLine(QStringLiteral("%1 was refused: %2").arg(who, refusal(refused.number, refused.text)));
+}
+
 QString neitherDoneNorRefused(int count) {
   return (count == 1 ? QStringLiteral("1 database named was") : QStringLiteral("%1 databases named were").arg(count)) +
          QStringLiteral(" neither done nor refused: the server has no database of that name, or the batch ended "

@@ -16,6 +16,9 @@ QString noPasswordGiven();
 
 // A refusal on standard error: "Msg 5011: User does not have permission …".
 QString refusal(int number, const QString& text);
+// A refused database named with its first error, on standard error at the end of the run:
+// "quorvel-cli: b_simple was refused: Msg 4208: The statement BACKUP LOG is not allowed …".
+QString refusedDatabase(const RefusedDatabase& refused);
 // Databases named that the server sent nothing for.
 QString neitherDoneNorRefused(int count);
 // The closing line: "2 databases done, 1 refused".

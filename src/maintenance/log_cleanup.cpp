@@ -12,6 +12,12 @@ namespace {
 const QString DelimitedName = QStringLiteral("N'[' + REPLACE(@dbName, N']', N']]') + N']'");
 const QString LogFileLiteral = QStringLiteral("N'N''' + REPLACE(@logName, N'''', N'''''') + N''''");
 
+// The refusal of a database whose log file the lookup did not find: a snapshot has none of its own, a database
+// that cannot be opened gives none, and a server may list no file 2. Without it @strSQL2 would be NULL, which EXEC
+// runs as nothing and without an error (a success shown for work not done), and a log name left by the database
+// before would be looked for in this one. The name is RAISERROR's argument, never part of its format.
+const QString LogFileNotFound = QStringLiteral("N'The log file of database ''%s'' could not be found.'");
+
 QString MaintenanceStatements() {
   const QString d = QStringLiteral("' + ") + DelimitedName + QStringLiteral(" + N'");
   const QString l = QStringLiteral("' + ") + LogFileLiteral + QStringLiteral(" + N'");
@@ -43,9 +49,13 @@ QString LogCleanupBatch(const QString& selectedDatabaseList) {
       QStringLiteral("set @strSQL1 = N'select @logName1 = name from ' + ") + DelimitedName +
           QStringLiteral(" + N'.sys.database_files where file_id = 2'"),
       QStringLiteral("set @ParmDefinition = N'@logName1 nvarchar(255) output'"),
+      QStringLiteral("set @logName = NULL"),
       QStringLiteral("exec sp_executesql @strSQL1, @ParmDefinition, @logName1 = @logName output"),
+      QStringLiteral("if @logName is null raiserror (") + LogFileNotFound + QStringLiteral(", 16, 1, @dbName)"),
+      QStringLiteral("else begin"),
       QStringLiteral("set @strSQL2 = ") + MaintenanceStatements(),
       QStringLiteral("exec (@strSQL2)"),
+      QStringLiteral("end"),
       QStringLiteral("fetch next from mycursor into @dbName"),
       QStringLiteral("end"),
       QStringLiteral("close mycursor"),

@@ -13,7 +13,9 @@ namespace maintenance {
 inline const QString LogCleanupSucceeded = QStringLiteral("删除日志成功！！");
 
 // The one-line batch that, for every database of the list, switches it to SIMPLE, shrinks its log file (file_id 2)
-// and sets it to FULL, walking the databases with a server-side cursor.
+// and sets it to FULL, walking the databases with a server-side cursor. A database whose log file is not found is
+// refused with an error of the batch's own (severity 16, naming it), and none of its statements run; the walk goes
+// on with the next.
 QString LogCleanupBatch(const QString& selectedDatabaseList);
 
 // Cleans the logs of the checked databases in one execution of query and returns the text to show. Errors of the

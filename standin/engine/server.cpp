@@ -1,5 +1,6 @@
 #include "engine/catalog/instance.h"
 #include "engine/core/messages.h"
+#include "engine/evaluation/rights.h"
 #include "engine/session.h"
 
 namespace standin {
@@ -48,7 +49,9 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   Login* l = instance_.catalog().findLogin(login);
   std::string wanted = database.empty() ? "master" : database;
   Database* db = instance_.catalog().find(wanted);
-  bool allowed = db && l && !db->offline && mayConnect(*l, *db);
+  // A database that cannot be opened (offline, restoring, single-user and in use) refuses the login as one the
+  // login may not enter: 4060.
+  bool allowed = db && l && !Rights(instance_, l->name).openRefusal(*db) && mayConnect(*l, *db);
   if (!allowed) throw LoginRefused{message(messages::LoginDatabaseRefused, {wanted})};
   return std::make_unique<SessionImpl>(instance_, l->name, db->name, spid);
 }

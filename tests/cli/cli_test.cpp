@@ -238,10 +238,10 @@ TEST_F(Cli, RefusedDatabaseAmongThreeIsOnStandardErrorAndTheOthersAreDone) {
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("log"),
                            QStringLiteral("c_full"), QStringLiteral("b_simple"), QStringLiteral("a_full")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err,
-            "Msg 4208: The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE "
-            "or change the recovery model using ALTER DATABASE.\n"
-            "Msg 3013: BACKUP LOG is terminating abnormally.\n");
+  const std::string inSimple = "Msg 4208: The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. "
+                               "Use BACKUP DATABASE or change the recovery model using ALTER DATABASE.";
+  EXPECT_EQ(run.err, inSimple + "\nMsg 3013: BACKUP LOG is terminating abnormally.\n"
+                                "quorvel-cli: b_simple was refused: " + inSimple + "\n");
   const auto files = backupFiles();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_THAT(files[0], testing::StartsWith("a_full"));
@@ -260,9 +260,62 @@ TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
                            QStringLiteral("c_last")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, HasSubstr("Msg 942: Database 'b_offline' cannot be opened because it is offline.\n"));
+  EXPECT_THAT(run.err, HasSubstr("quorvel-cli: b_offline was refused: Msg 942: Database 'b_offline' cannot be opened "
+                                 "because it is offline.\n"));
   EXPECT_EQ(recovery("a_first"), "FULL");
   EXPECT_EQ(recovery("c_last"), "FULL");
   EXPECT_TRUE(run.out.ends_with("\n2 databases done, 1 refused\n")) << run.out;
+}
+
+// One database of each state that the statements cannot work on, between two they can: each is named with the
+// server's first refusal of it, and the other two are done.
+TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
+  for (const std::string name : {"a_fine", "b_offline", "c_read_only", "d_restoring", "f_emergency", "g_single",
+                                 "z_fine"})
+    createDatabase(name);
+  admin.run("BACKUP DATABASE d_restoring TO DISK = 'D:\\d.bak' WITH INIT "
+            "RESTORE DATABASE d_restoring FROM DISK = 'D:\\d.bak' WITH REPLACE, NORECOVERY "
+            "CREATE DATABASE e_snapshot ON (NAME = a_fine_data, FILENAME = 'D:\\e.ss') AS SNAPSHOT OF a_fine "
+            "ALTER DATABASE b_offline SET OFFLINE ALTER DATABASE c_read_only SET READ_ONLY "
+            "ALTER DATABASE f_emergency SET EMERGENCY ALTER DATABASE g_single SET SINGLE_USER");
+  admin.run("USE g_single");  // the one user the database takes
+  QStringList names;
+  for (const char* name : {"z_fine", "g_single", "f_emergency", "e_snapshot", "d_restoring", "c_read_only",
+                           "b_offline", "a_fine"})
+    names << QString::fromLatin1(name);
+  const std::string notWritable = "Msg 5004: To use ALTER DATABASE, the database must be in a writable state in which "
+                                  "a checkpoint can be executed.";
+  const std::string offline = "Msg 942: Database 'b_offline' cannot be opened because it is offline.";
+  const std::string restoring = "Msg 927: Database 'd_restoring' cannot be opened. It is in the middle of a restore.";
+  const std::string inUse = "Msg 924: Database 'g_single' is already open and can only have one user at a time.";
+  auto refused = [](const std::string& name, const std::string& error) {
+    return "quorvel-cli: " + name + " was refused: " + error + "\n";
+  };
+
+  const Outcome clean = cli(QStringList{QStringLiteral("clean")} + names);
+  EXPECT_EQ(clean.exitCode, 1);
+  EXPECT_THAT(clean.err, HasSubstr(refused("b_offline", offline) + refused("c_read_only", notWritable) +
+                                   refused("d_restoring", restoring) +
+                                   refused("e_snapshot", "Msg 50000: The log file of database 'e_snapshot' could not "
+                                                         "be found.") +
+                                   refused("f_emergency", notWritable) + refused("g_single", inUse)));
+  EXPECT_TRUE(clean.out.ends_with("\n2 databases done, 6 refused\n")) << clean.out;
+
+  const Outcome backup = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full")} +
+                             names);
+  EXPECT_EQ(backup.exitCode, 1);
+  EXPECT_THAT(backup.err,
+              HasSubstr(refused("b_offline", offline) + refused("d_restoring", restoring) +
+                        refused("e_snapshot", "Msg 3002: Cannot BACKUP or RESTORE a database snapshot.") +
+                        refused("f_emergency",
+                                "Msg 3033: BACKUP DATABASE cannot be used on a database opened in emergency mode.") +
+                        refused("g_single", inUse)));
+  EXPECT_TRUE(backup.out.ends_with("\n3 databases done, 5 refused\n")) << backup.out;
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_THAT(files[0], testing::StartsWith("a_fine"));
+  EXPECT_THAT(files[1], testing::StartsWith("c_read_only"));
+  EXPECT_THAT(files[2], testing::StartsWith("z_fine"));
 }
 
 // The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.

@@ -1,4 +1,5 @@
-// The count of databases done and refused, from message streams as SQL Server sends them for the two batches.
+// The count of databases done and refused, and the refused ones with their errors, from message streams as SQL
+// Server sends them for the two batches.
 
 #include "cli/database_tally.h"
 
@@ -6,10 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
+
+namespace cli {
+// Shown when a tally differs from the one expected.
+void PrintTo(const DatabaseTally& t, std::ostream* out) {
+  *out << t.done << " done, " << t.refused << " refused, " << t.neither << " neither";
+  for (const auto& r : t.refusals) *out << "; '" << r.name.toStdString() << "' " << r.number << " " << r.text.toStdString();
+}
+}  // namespace cli
 
 using cli::Batch;
 using cli::DatabaseTally;
+using cli::RefusedDatabase;
 using cli::tallyDatabases;
 using dataaccess::ServerMessage;
 
@@ -40,12 +51,27 @@ struct Case : testsupport::NamedCase {
 
 class Tally : public testing::TestWithParam<Case> {};
 
-TEST_P(Tally, CountsEachDatabaseOnce) {
+TEST_P(Tally, CountsEachDatabaseOnceAndNamesTheRefusedOnes) {
   const Case& c = GetParam();
   EXPECT_EQ(tallyDatabases(c.batch, c.names, c.messages), c.expected);
 }
 
 const QStringList Abc{"a", "b", "c"};
+const char* const InSimple = "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP "
+                             "DATABASE or change the recovery model using ALTER DATABASE.";
+const char* const NoChain = "BACKUP LOG cannot be performed because there is no current database backup.";
+const char* const NotWritable =
+    "To use ALTER DATABASE, the database must be in a writable state in which a checkpoint can be executed.";
+const ServerMessage AlterFailed = error(5069, "ALTER DATABASE statement failed.");
+ServerMessage offline(const char* database) {
+  return error(942, (std::string("Database '") + database + "' cannot be opened because it is offline.").c_str());
+}
+ServerMessage noLogFile(const char* database) {
+  return error(50000, (std::string("The log file of database '") + database + "' could not be found.").c_str());
+}
+RefusedDatabase refused(const char* name, int number, const char* text) {
+  return {QString::fromUtf8(name), number, QString::fromUtf8(text)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Tally,
@@ -53,62 +79,83 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"backup_of_two", Batch::Backup, {"alpha", "beta"},
              {processed("alpha", "alpha_data"), processed("alpha", "alpha_log"), BackupDone,
               processed("beta", "beta_data"), processed("beta", "beta_log"), BackupDone},
-             {2, 0, 0}},
-        // 4208 names no database: the message after the first database's 3014 begins the second one's run.
+             {2, 0, 0, {}}},
+        // 4208 names no database: the message after the first database's 3014 begins the second one's run, and
+        // b is the one name between the named runs around it.
         Case{"log_backup_refused_without_a_name_in_the_middle", Batch::Backup, Abc,
-             {processed("a", "a_log"), LogDone,
-              error(4208, "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP "
-                          "DATABASE or change the recovery model using ALTER DATABASE."),
-              LogTerminated, processed("c", "c_log"), LogDone},
-             {2, 1, 0}},
-        Case{"two_unnamed_refusals_in_a_row", Batch::Backup, Abc,
-             {error(4214, "BACKUP LOG cannot be performed because there is no current database backup."), LogTerminated,
-              error(4214, "BACKUP LOG cannot be performed because there is no current database backup."), LogTerminated,
-              processed("c", "c_log"), LogDone},
-             {1, 2, 0}},
+             {processed("a", "a_log"), LogDone, error(4208, InSimple), LogTerminated, processed("c", "c_log"),
+              LogDone},
+             {2, 1, 0, {refused("b", 4208, InSimple)}}},
+        Case{"two_unnamed_refusals_in_a_row", Batch::Backup, {"c", "B", "a"},
+             {error(4214, NoChain), LogTerminated, error(4214, NoChain), LogTerminated, processed("c", "c_log"),
+              LogDone},
+             {1, 2, 0, {refused("a", 4214, NoChain), refused("B", 4214, NoChain)}}},
+        // Which of two names the server has no database of cannot be told: the refused one stays unnamed.
+        Case{"unnamed_refusal_beside_a_name_the_server_lacks", Batch::Backup, Abc,
+             {error(4214, NoChain), LogTerminated, processed("c", "c_log"), LogDone},
+             {1, 1, 1, {refused("", 4214, NoChain)}}},
         Case{"backup_refused_with_the_database_named", Batch::Backup, {"a", "b"},
              {error(262, "BACKUP DATABASE permission denied in database 'a'."),
               error(3013, "BACKUP DATABASE is terminating abnormally."), processed("b", "b_data"), BackupDone},
-             {1, 1, 0}},
+             {1, 1, 0, {refused("a", 262, "BACKUP DATABASE permission denied in database 'a'.")}}},
         // A file name or a login that is also the name of one of the databases does not make a run of its own.
         Case{"names_of_files_and_logins_are_not_databases", Batch::Backup, {"a", "a_log", "clerk"},
              {processed("a", "a_log"), LogDone, processed("a_log", "x_log"), LogDone,
               error(916, "The server principal \"clerk\" is not able to access the database \"clerk\" under the "
                          "current security context."),
               LogTerminated},
-             {2, 1, 0}},
+             {2, 1, 0,
+              {refused("clerk", 916,
+                       "The server principal \"clerk\" is not able to access the database \"clerk\" under the current "
+                       "security context.")}}},
         // The server names a database as its catalog holds it; names compare as the server compares them.
         Case{"names_compare_without_case_and_may_hold_quotes", Batch::Backup, {"o'neil", "销售库"},
-             {processed("O'Neil", "O'Neil_data"), BackupDone, processed("销售库", "销售库_data"), BackupDone}, {2, 0, 0}},
+             {processed("O'Neil", "O'Neil_data"), BackupDone, processed("销售库", "销售库_data"), BackupDone},
+             {2, 0, 0, {}}},
         Case{"the_longest_name_wins_where_one_is_the_start_of_another", Batch::LogCleanup, {"a", "a'b"},
-             {changedTo("a"), DbccDone, changedTo("a'b"), DbccDone}, {2, 0, 0}},
+             {changedTo("a"), DbccDone, changedTo("a'b"), DbccDone}, {2, 0, 0, {}}},
         Case{"cleanup_of_two", Batch::LogCleanup, {"a", "b"},
-             {changedTo("a"), DbccDone, changedTo("b"), DbccDone}, {2, 0, 0}},
-        // An offline database refuses the reading of its files; the rest of its statements come to nothing.
+             {changedTo("a"), DbccDone, changedTo("b"), DbccDone}, {2, 0, 0, {}}},
+        // An offline database refuses the reading of its files, and the batch refuses it for want of a log file.
         Case{"cleanup_with_an_offline_database_between_two", Batch::LogCleanup, Abc,
-             {changedTo("a"), DbccDone, error(942, "Database 'b' cannot be opened because it is offline."),
-              changedTo("c"), DbccDone},
-             {2, 1, 0}},
+             {changedTo("a"), DbccDone, offline("b"), noLogFile("b"), changedTo("c"), DbccDone},
+             {2, 1, 0, {refused("b", 942, "Database 'b' cannot be opened because it is offline.")}}},
+        // A read-only database refuses ALTER DATABASE before anything names it: the DBCC's 2528 ended the database
+        // before, so the refusal begins a run of its own.
+        Case{"cleanup_with_a_read_only_database_after_a_done_one", Batch::LogCleanup, {"a", "b"},
+             {changedTo("a"), DbccDone, error(5004, NotWritable), AlterFailed, error(5004, NotWritable), AlterFailed,
+              changedTo("b"), error(3906, "Failed to update database \"b\" because the database is read-only."),
+              error(5004, NotWritable), AlterFailed},
+             {1, 1, 0, {refused("b", 5004, NotWritable)}}},
+        // The batch's own refusal ends its database: what follows is the next one's, named or not.
+        Case{"cleanup_of_a_snapshot_then_a_read_only_database", Batch::LogCleanup, {"a_snap", "b_read_only"},
+             {noLogFile("a_snap"), error(5004, NotWritable), AlterFailed, changedTo("b_read_only")},
+             {0, 2, 0,
+              {refused("a_snap", 50000, "The log file of database 'a_snap' could not be found."),
+               refused("b_read_only", 5004, NotWritable)}}},
         // A login that may read the database but not alter it: every refusal of the database is one refusal.
         Case{"cleanup_refused_in_several_statements_of_one_database", Batch::LogCleanup, {"msdb", "z"},
              {error(5011, "User does not have permission to alter database 'msdb', the database does not exist, or "
                           "the database is not in a state that allows access checks."),
-              error(5069, "ALTER DATABASE statement failed."), changedTo("msdb"),
+              AlterFailed, changedTo("msdb"),
               error(2571, "User 'clerk' does not have permission to run DBCC SHRINKFILE."),
               error(5011, "User does not have permission to alter database 'msdb', the database does not exist, or "
                           "the database is not in a state that allows access checks."),
               changedTo("z"), DbccDone},
-             {1, 1, 0}},
+             {1, 1, 0,
+              {refused("msdb", 5011,
+                       "User does not have permission to alter database 'msdb', the database does not exist, or the "
+                       "database is not in a state that allows access checks.")}}},
         // A time-out is the driver's error, without a server number: the database it struck is not done, nor
         // refused, and those after it sent nothing.
         Case{"cancelled_by_a_time_out", Batch::Backup, Abc,
              {processed("a", "a_data"), BackupDone, {0, QStringLiteral("HYT00"), QStringLiteral("Timeout expired"), true},
               {0, QStringLiteral("HY008"), QStringLiteral("Operation was cancelled"), true}},
-             {1, 0, 2}},
+             {1, 0, 2, {}}},
         // The batch passes over a name that the server has no database of.
         Case{"a_database_the_server_does_not_have", Batch::LogCleanup, {"a", "gone", "A"},
-             {changedTo("a"), DbccDone}, {1, 0, 1}},
-        Case{"nothing_sent", Batch::LogCleanup, Abc, {}, {0, 0, 3}}),
+             {changedTo("a"), DbccDone}, {1, 0, 1, {}}},
+        Case{"nothing_sent", Batch::LogCleanup, Abc, {}, {0, 0, 3, {}}}),
     testsupport::caseName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <limits>
+#include <random>
 
 #include "engine/core/text.h"
 #include "engine/core/types.h"
@@ -78,8 +79,11 @@ bool isFixedDatabaseRole(const std::string& role) {
   return text::equal(role, "db_owner") || text::equal(role, "db_backupoperator") || text::equal(role, "db_datareader");
 }
 
+// EMERGENCY keeps everyone but sysadmin out.
 bool mayConnect(const Login& login, const Database& db) {
-  return login.sysadmin || db.id == 1 || db.id == 2 || db.id == 4 || db.userOf(login.name) != nullptr;
+  if (login.sysadmin) return true;
+  if (db.state == DbState::Emergency) return false;
+  return db.id == 1 || db.id == 2 || db.id == 4 || db.userOf(login.name) != nullptr;
 }
 
 Login* Catalog::findLogin(const std::string& name) {
@@ -96,6 +100,18 @@ const char* recoveryName(Recovery r) {
   }
   return "FULL";
 }
+
+const char* stateName(DbState s) {
+  switch (s) {
+    case DbState::Online: return "ONLINE";
+    case DbState::Offline: return "OFFLINE";
+    case DbState::Restoring: return "RESTORING";
+    case DbState::Emergency: return "EMERGENCY";
+  }
+  return "ONLINE";
+}
+
+const char* userAccessName(UserAccess a) { return a == UserAccess::Single ? "SINGLE_USER" : "MULTI_USER"; }
 
 void truncateInactiveLog(Database& db) {
   for (auto& f : db.files)
@@ -120,6 +136,18 @@ Recovery recoveryFromName(const std::string& s) {
 
 const char* schemeName(PasswordScheme scheme) {
   return scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256";
+}
+
+DbState stateFromName(const std::string& s) {
+  for (DbState state : {DbState::Online, DbState::Offline, DbState::Restoring, DbState::Emergency})
+    if (s == stateName(state)) return state;
+  throw std::runtime_error("unknown database state " + s);
+}
+
+UserAccess userAccessFromName(const std::string& s) {
+  if (s == "MULTI_USER") return UserAccess::Multi;
+  if (s == "SINGLE_USER") return UserAccess::Single;
+  throw std::runtime_error("unknown user access " + s);
 }
 
 PasswordScheme schemeFromName(const std::string& s) {
@@ -154,11 +182,23 @@ std::string defaultPhysicalName(const std::string& logicalName, FileType type) {
          (type == FileType::Log ? ".ldf" : ".mdf");
 }
 
+std::string newGuid() {
+  static const char digits[] = "0123456789ABCDEF";
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 32; i++) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
+    out.push_back(digits[random() % 16]);
+  }
+  return out;
+}
+
 Database makeDatabase(const std::string& name, int id, int64_t now, int64_t dataPages, int64_t logPages) {
   Database db;
   db.name = name;
   db.id = id;
   db.created = now;
+  db.familyGuid = newGuid();
   DbFile data{1, FileType::Rows, name, defaultPhysicalName(name, FileType::Rows), dataPages, dataPages / 2,
               dataPages};
   DbFile log{2, FileType::Log, name + "_log", defaultPhysicalName(name + "_log", FileType::Log), logPages,
@@ -220,10 +260,22 @@ size_t addDemoDatabases(Catalog& c, int64_t now) {
 }
 
 json toJson(const Database& db) {
-  json d{{"name", db.name},         {"id", db.id},           {"recovery", recoveryName(db.recovery)},
-         {"state", db.offline ? "OFFLINE" : "ONLINE"},        {"readOnly", db.readOnly},
-         {"created", db.created},   {"fullBase", db.fullBase}, {"logChain", db.logChain},
-         {"lsn", db.lsn},           {"files", json::array()},    {"users", json::array()}};
+  json d{{"name", db.name},
+         {"id", db.id},
+         {"recovery", recoveryName(db.recovery)},
+         {"state", stateName(db.state)},
+         {"readOnly", db.readOnly},
+         {"userAccess", userAccessName(db.userAccess)},
+         {"sourceDatabaseId", db.sourceDatabaseId},
+         {"created", db.created},
+         {"fullBase", db.fullBase},
+         {"logChain", db.logChain},
+         {"lsn", db.lsn},
+         {"differentialBaseLsn", db.differentialBaseLsn},
+         {"logChainLsn", db.logChainLsn},
+         {"familyGuid", db.familyGuid},
+         {"files", json::array()},
+         {"users", json::array()}};
   for (const auto& f : db.files)
     d["files"].push_back({{"fileId", f.fileId},
                           {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
@@ -246,7 +298,10 @@ json toJson(const Snapshot& snapshot) {
   for (const auto& db : c.databases()) j["databases"].push_back(toJson(db));
   j["logins"] = json::array();
   for (const auto& l : c.logins)
-    j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
+    j["logins"].push_back({{"name", l.name},
+                           {"password", passwordToJson(l.password)},
+                           {"sysadmin", l.sysadmin},
+                           {"dbcreator", l.dbcreator}});
   j["backups"] = json::array();
   for (const auto& b : snapshot.backups)
     j["backups"].push_back({{"id", b.id},
@@ -262,43 +317,52 @@ json toJson(const Snapshot& snapshot) {
   return j;
 }
 
+Database databaseFromJson(const json& d) {
+  Database db;
+  db.name = d.at("name").get<std::string>();
+  db.id = d.at("id").get<int>();
+  db.recovery = recoveryFromName(d.at("recovery").get<std::string>());
+  db.state = stateFromName(d.at("state").get<std::string>());
+  db.readOnly = d.at("readOnly").get<bool>();
+  db.userAccess = userAccessFromName(d.value("userAccess", std::string("MULTI_USER")));
+  db.sourceDatabaseId = d.value("sourceDatabaseId", 0);
+  db.created = d.at("created").get<int64_t>();
+  db.fullBase = d.at("fullBase").get<bool>();
+  db.logChain = d.at("logChain").get<bool>();
+  db.lsn = d.at("lsn").get<int64_t>();
+  db.differentialBaseLsn = d.value("differentialBaseLsn", int64_t{0});
+  // A chain that earlier versions began goes on from where the log stands.
+  db.logChainLsn = d.value("logChainLsn", db.lsn);
+  db.familyGuid = d.contains("familyGuid") ? d.at("familyGuid").get<std::string>() : newGuid();
+  for (const auto& f : d.at("files")) {
+    DbFile file;
+    file.fileId = f.at("fileId").get<int>();
+    file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
+    file.name = f.at("name").get<std::string>();
+    file.physicalName = f.at("physicalName").get<std::string>();
+    file.size = f.at("size").get<int64_t>();
+    file.used = f.at("used").get<int64_t>();
+    file.minimumSize = f.at("minimumSize").get<int64_t>();
+    db.files.push_back(file);
+  }
+  // State folders written before databases had users have none.
+  if (d.contains("users"))
+    for (const auto& u : d.at("users"))
+      db.users.push_back({u.at("name").get<std::string>(), u.at("login").get<std::string>(),
+                          u.at("roles").get<std::set<std::string>>()});
+  return db;
+}
+
 Snapshot snapshotFromJson(const json& j) {
   Snapshot snapshot;
   Catalog& c = snapshot.catalog;
   c.serverName = j.at("serverName").get<std::string>();
   c.codePage = j.at("codePage").get<int>();
   c.nextDatabaseId = j.at("nextDatabaseId").get<int>();
-  for (const auto& d : j.at("databases")) {
-    Database db;
-    db.name = d.at("name").get<std::string>();
-    db.id = d.at("id").get<int>();
-    db.recovery = recoveryFromName(d.at("recovery").get<std::string>());
-    db.offline = d.at("state").get<std::string>() == "OFFLINE";
-    db.readOnly = d.at("readOnly").get<bool>();
-    db.created = d.at("created").get<int64_t>();
-    db.fullBase = d.at("fullBase").get<bool>();
-    db.logChain = d.at("logChain").get<bool>();
-    db.lsn = d.at("lsn").get<int64_t>();
-    for (const auto& f : d.at("files")) {
-      DbFile file;
-      file.fileId = f.at("fileId").get<int>();
-      file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
-      file.name = f.at("name").get<std::string>();
-      file.physicalName = f.at("physicalName").get<std::string>();
-      file.size = f.at("size").get<int64_t>();
-      file.used = f.at("used").get<int64_t>();
-      file.minimumSize = f.at("minimumSize").get<int64_t>();
-      db.files.push_back(file);
-    }
-    // State folders written before databases had users have none.
-    if (d.contains("users"))
-      for (const auto& u : d.at("users"))
-        db.users.push_back({u.at("name").get<std::string>(), u.at("login").get<std::string>(),
-                            u.at("roles").get<std::set<std::string>>()});
-    c.add(db);
-  }
+  for (const auto& d : j.at("databases")) c.add(databaseFromJson(d));
   for (const auto& l : j.at("logins"))
-    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>()});
+    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>(),
+                        l.value("dbcreator", false)});
   for (const auto& b : j.at("backups")) {
     BackupRecord r;
     r.id = b.at("id").get<int>();

@@ -39,20 +39,41 @@ struct DbUser {
   bool operator==(const DbUser&) const = default;
 };
 
+// What sys.databases shows as state_desc. A database is RESTORING from RESTORE … WITH NORECOVERY until a restore
+// WITH RECOVERY brings it online.
+enum class DbState { Online, Offline, Restoring, Emergency };
+
+// user_access_desc: SINGLE_USER lets one session at a time into the database.
+enum class UserAccess { Multi, Single };
+
 struct Database {
   std::string name;
   int id = 0;
   Recovery recovery = Recovery::Full;
-  bool offline = false;
+  DbState state = DbState::Online;
   bool readOnly = false;
+  UserAccess userAccess = UserAccess::Multi;
+  int sourceDatabaseId = 0;  // a database snapshot's source; 0 for a database of its own
   int64_t created = 0;  // local milliseconds
   std::vector<DbFile> files;
   bool fullBase = false;  // a full backup exists that a differential can build on
   bool logChain = false;  // a data backup started the log chain, and no switch to SIMPLE broke it since
-  int64_t lsn = 1000;     // the current log position
+  int64_t lsn = 1000;     // the current log position; while RESTORING, where the restored backups reached
+  // The checkpoint of the full backup that a differential builds on (while RESTORING: of the one restored), and
+  // where the next log backup begins.
+  int64_t differentialBaseLsn = 0;
+  int64_t logChainLsn = 0;
+  // Made when the database is created, kept through its backups and restores: what tells a backup of this
+  // database from one of another (RESTORE HEADERONLY's FamilyGUID).
+  std::string familyGuid;
   std::vector<DbUser> users;
 
   bool isSystem() const { return id <= 4; }
+  bool isSnapshot() const { return sourceDatabaseId != 0; }
+  // Neither OFFLINE nor RESTORING: the database can be opened.
+  bool isOpen() const { return state == DbState::Online || state == DbState::Emergency; }
+  // No change may be written: READ_ONLY, EMERGENCY, or a snapshot.
+  bool isUnwritable() const { return readOnly || state == DbState::Emergency || isSnapshot(); }
   bool operator==(const Database&) const = default;
   DbUser* findUser(const std::string& name);
   const DbUser* userOf(const std::string& login) const;
@@ -62,6 +83,7 @@ struct Login {
   std::string name;
   PasswordHash password;
   bool sysadmin = false;
+  bool dbcreator = false;  // may create and restore databases
 };
 
 struct BackupRecord {
@@ -118,6 +140,9 @@ struct Snapshot {
 };
 
 const char* recoveryName(Recovery r);
+// As sys.databases names them: ONLINE, OFFLINE, RESTORING, EMERGENCY; MULTI_USER, SINGLE_USER.
+const char* stateName(DbState s);
+const char* userAccessName(UserAccess a);
 
 // The fixed database roles this server knows.
 bool isFixedDatabaseRole(const std::string& role);
@@ -140,6 +165,9 @@ void shrinkFile(DbFile& file, int64_t targetPages);
 
 Login makeLogin(const std::string& name, const std::string& password, bool sysadmin);
 
+// A new random GUID, written as SQL Server writes one.
+std::string newGuid();
+
 // A database with SQL Server's default files: name (data) and name_log (log), sizes in pages.
 Database makeDatabase(const std::string& name, int id, int64_t now, int64_t dataPages = 1024, int64_t logPages = 1024);
 std::string defaultPhysicalName(const std::string& logicalName, FileType type);
@@ -149,8 +177,10 @@ Catalog initialCatalog(const std::string& saPassword, int64_t now);
 // The user databases of the demo (added when missing); returns how many were added, the last ones of the catalog.
 size_t addDemoDatabases(Catalog& catalog, int64_t now);
 
-// One database as the dump and a backup file show it.
+// One database as the dump and a backup file show it, and back; the states, the snapshot's source and the chain's
+// positions that earlier versions did not write take their defaults. Throws std::runtime_error.
 nlohmann::json toJson(const Database& db);
+Database databaseFromJson(const nlohmann::json& json);
 nlohmann::json toJson(const Snapshot& snapshot);
 // Throws std::runtime_error when the document is not a state. Logins written before PBKDF2 keep their SHA-256
 // digests until they next sign in.

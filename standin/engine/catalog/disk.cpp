@@ -78,6 +78,19 @@ DiskPath checkWritable(const fs::path& disksRoot, const std::string& serverPath)
   return mapped;
 }
 
+DiskPath checkReadable(const fs::path& disksRoot, const std::string& serverPath) {
+  DiskPath mapped = mapServerPath(disksRoot, serverPath);
+  if (mapped.error != DiskError::None) return mapped;
+  std::error_code ec;
+  if (fs::is_symlink(mapped.local, ec)) return {{}, DiskError::AccessDenied};
+  auto canonicalRoot = fs::weakly_canonical(disksRoot, ec);
+  auto canonicalFolder = fs::weakly_canonical(mapped.local.parent_path(), ec);
+  auto rel = canonicalFolder.lexically_relative(canonicalRoot);
+  if (ec || rel.empty() || *rel.begin() == ".." || !fs::exists(mapped.local, ec)) return {{}, DiskError::FileNotFound};
+  if (!fs::is_regular_file(mapped.local, ec)) return {{}, DiskError::AccessDenied};
+  return mapped;
+}
+
 std::string osErrorText(DiskError error) {
   switch (error) {
     case DiskError::FileNotFound: return "2(The system cannot find the file specified.)";

@@ -22,6 +22,10 @@ DiskPath mapServerPath(const std::filesystem::path& disksRoot, const std::string
 // writable, and the path must not name a folder.
 DiskPath checkWritable(const std::filesystem::path& disksRoot, const std::string& serverPath);
 
+// The existing file at that server path that a backup may be read from, or why it cannot be: the file must be
+// there (2), and be a plain file inside the tree, not a folder or a link (5).
+DiskPath checkReadable(const std::filesystem::path& disksRoot, const std::string& serverPath);
+
 // The operating system's error as SQL Server words it: "3(The system cannot find the path specified.)".
 std::string osErrorText(DiskError error);
 

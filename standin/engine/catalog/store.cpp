@@ -18,21 +18,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Written into every store; a file without it is not one of this server's.
-constexpr int StoreFormat = 1;
+// Written into every store; a file without it is not one of this server's. Format 1 kept only whether a database
+// was offline, and no server roles but sysadmin; it is brought to the current form when it is opened.
+constexpr int StoreFormat = 2;
 
 const char* const schema[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
     "CREATE TABLE databases (id INTEGER PRIMARY KEY, name TEXT NOT NULL, recovery TEXT NOT NULL, "
-    "offline INTEGER NOT NULL, read_only INTEGER NOT NULL, created INTEGER NOT NULL, full_base INTEGER NOT NULL, "
-    "log_chain INTEGER NOT NULL, lsn INTEGER NOT NULL)",
+    "state TEXT NOT NULL, read_only INTEGER NOT NULL, user_access TEXT NOT NULL, "
+    "source_database_id INTEGER NOT NULL, created INTEGER NOT NULL, full_base INTEGER NOT NULL, "
+    "log_chain INTEGER NOT NULL, lsn INTEGER NOT NULL, differential_base_lsn INTEGER NOT NULL, "
+    "log_chain_lsn INTEGER NOT NULL, family_guid TEXT NOT NULL)",
     "CREATE TABLE files (database_id INTEGER NOT NULL, file_id INTEGER NOT NULL, type TEXT NOT NULL, "
     "name TEXT NOT NULL, physical_name TEXT NOT NULL, size INTEGER NOT NULL, used INTEGER NOT NULL, "
     "minimum_size INTEGER NOT NULL, PRIMARY KEY (database_id, file_id)) WITHOUT ROWID",
     "CREATE TABLE users (database_id INTEGER NOT NULL, name TEXT NOT NULL, login TEXT NOT NULL, "
     "roles TEXT NOT NULL, UNIQUE (database_id, name))",
     "CREATE TABLE logins (name TEXT NOT NULL UNIQUE, scheme TEXT NOT NULL, iterations INTEGER NOT NULL, "
-    "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL)",
+    "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL, dbcreator INTEGER NOT NULL)",
     "CREATE TABLE backups (id INTEGER PRIMARY KEY, database_name TEXT NOT NULL, type TEXT NOT NULL, "
     "start INTEGER NOT NULL, finish INTEGER NOT NULL, first_lsn INTEGER NOT NULL, last_lsn INTEGER NOT NULL, "
     "copy_only INTEGER NOT NULL, device TEXT NOT NULL, device_key TEXT NOT NULL, recovery TEXT NOT NULL)",
@@ -40,9 +43,27 @@ const char* const schema[] = {
     "CREATE INDEX backups_by_device ON backups (device_key)",
 };
 
+// From format 1: the state in place of the offline flag, the user access, the snapshot's source, the chain's
+// positions (a log chain goes on from where the log stands), the family GUID and dbcreator.
+const char* const fromFormat1[] = {
+    "ALTER TABLE databases ADD COLUMN state TEXT NOT NULL DEFAULT 'ONLINE'",
+    "UPDATE databases SET state = 'OFFLINE' WHERE offline <> 0",
+    "ALTER TABLE databases DROP COLUMN offline",
+    "ALTER TABLE databases ADD COLUMN user_access TEXT NOT NULL DEFAULT 'MULTI_USER'",
+    "ALTER TABLE databases ADD COLUMN source_database_id INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE databases ADD COLUMN differential_base_lsn INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE databases ADD COLUMN log_chain_lsn INTEGER NOT NULL DEFAULT 0",
+    "UPDATE databases SET log_chain_lsn = lsn",
+    "ALTER TABLE databases ADD COLUMN family_guid TEXT NOT NULL DEFAULT ''",
+    "UPDATE databases SET family_guid = upper(hex(randomblob(16)))",
+    "ALTER TABLE logins ADD COLUMN dbcreator INTEGER NOT NULL DEFAULT 0",
+    "UPDATE meta SET value = 2 WHERE key = 'format'",
+};
+
 const char* const insertDatabaseSql =
-    "INSERT OR REPLACE INTO databases (id, name, recovery, offline, read_only, created, full_base, log_chain, lsn) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO databases (id, name, recovery, state, read_only, user_access, source_database_id, "
+    "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, family_guid) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const insertFileSql =
     "INSERT OR REPLACE INTO files (database_id, file_id, type, name, physical_name, size, used, minimum_size) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
@@ -51,9 +72,9 @@ const char* const insertUserSql =
     "INSERT INTO users (database_id, name, login, roles) VALUES (?, ?, ?, ?) "
     "ON CONFLICT (database_id, name) DO UPDATE SET login = excluded.login, roles = excluded.roles";
 const char* const insertLoginSql =
-    "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin) VALUES (?, ?, ?, ?, ?, ?) "
+    "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin, dbcreator) VALUES (?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (name) DO UPDATE SET scheme = excluded.scheme, iterations = excluded.iterations, "
-    "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin";
+    "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin, dbcreator = excluded.dbcreator";
 const char* const insertBackupSql =
     "INSERT INTO backups (id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, "
     "device_key, recovery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -76,6 +97,13 @@ Recovery recoveryFromName(const std::string& s) {
   return Recovery::Full;
 }
 
+DbState stateFromName(const std::string& s) {
+  if (s == "OFFLINE") return DbState::Offline;
+  if (s == "RESTORING") return DbState::Restoring;
+  if (s == "EMERGENCY") return DbState::Emergency;
+  return DbState::Online;
+}
+
 std::string joinRoles(const std::set<std::string>& roles) {
   std::string out;
   for (const auto& r : roles) out += (out.empty() ? "" : ",") + r;
@@ -95,8 +123,9 @@ std::set<std::string> splitRoles(const std::string& s) {
 }
 
 void bindDatabase(SQLite::Statement& st, const Database& db) {
-  SQLite::bind(st, db.id, db.name, std::string(recoveryName(db.recovery)), int{db.offline}, int{db.readOnly},
-               db.created, int{db.fullBase}, int{db.logChain}, db.lsn);
+  SQLite::bind(st, db.id, db.name, std::string(recoveryName(db.recovery)), std::string(stateName(db.state)),
+               int{db.readOnly}, std::string(userAccessName(db.userAccess)), db.sourceDatabaseId, db.created,
+               int{db.fullBase}, int{db.logChain}, db.lsn, db.differentialBaseLsn, db.logChainLsn, db.familyGuid);
 }
 
 void bindFile(SQLite::Statement& st, int databaseId, const DbFile& f) {
@@ -110,7 +139,7 @@ void bindUser(SQLite::Statement& st, int databaseId, const DbUser& u) {
 
 void bindLogin(SQLite::Statement& st, const Login& l) {
   SQLite::bind(st, l.name, std::string(l.password.scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256"),
-               l.password.iterations, l.password.salt, l.password.hash, int{l.sysadmin});
+               l.password.iterations, l.password.salt, l.password.hash, int{l.sysadmin}, int{l.dbcreator});
 }
 
 void bindBackup(SQLite::Statement& st, const BackupRecord& b) {
@@ -150,20 +179,26 @@ Catalog readCatalog(SQLite::Database& db) {
     }
   }
   std::map<int, Database> byId;
-  SQLite::Statement databases(db, "SELECT id, name, recovery, offline, read_only, created, full_base, log_chain, "
-                                  "lsn FROM databases ORDER BY rowid");
+  SQLite::Statement databases(db, "SELECT id, name, recovery, state, read_only, user_access, source_database_id, "
+                                  "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, "
+                                  "family_guid FROM databases ORDER BY rowid");
   std::vector<int> order;
   while (databases.executeStep()) {
     Database d;
     d.id = databases.getColumn(0).getInt();
     d.name = databases.getColumn(1).getString();
     d.recovery = recoveryFromName(databases.getColumn(2).getString());
-    d.offline = databases.getColumn(3).getInt() != 0;
+    d.state = stateFromName(databases.getColumn(3).getString());
     d.readOnly = databases.getColumn(4).getInt() != 0;
-    d.created = databases.getColumn(5).getInt64();
-    d.fullBase = databases.getColumn(6).getInt() != 0;
-    d.logChain = databases.getColumn(7).getInt() != 0;
-    d.lsn = databases.getColumn(8).getInt64();
+    d.userAccess = databases.getColumn(5).getString() == "SINGLE_USER" ? UserAccess::Single : UserAccess::Multi;
+    d.sourceDatabaseId = databases.getColumn(6).getInt();
+    d.created = databases.getColumn(7).getInt64();
+    d.fullBase = databases.getColumn(8).getInt() != 0;
+    d.logChain = databases.getColumn(9).getInt() != 0;
+    d.lsn = databases.getColumn(10).getInt64();
+    d.differentialBaseLsn = databases.getColumn(11).getInt64();
+    d.logChainLsn = databases.getColumn(12).getInt64();
+    d.familyGuid = databases.getColumn(13).getString();
     order.push_back(d.id);
     byId.emplace(d.id, std::move(d));
   }
@@ -190,7 +225,8 @@ Catalog readCatalog(SQLite::Database& db) {
         {users.getColumn(1).getString(), users.getColumn(2).getString(), splitRoles(users.getColumn(3).getString())});
   }
   for (int id : order) c.add(std::move(byId.at(id)));
-  SQLite::Statement logins(db, "SELECT name, scheme, iterations, salt, hash, sysadmin FROM logins ORDER BY rowid");
+  SQLite::Statement logins(db, "SELECT name, scheme, iterations, salt, hash, sysadmin, dbcreator FROM logins "
+                              "ORDER BY rowid");
   while (logins.executeStep()) {
     Login l;
     l.name = logins.getColumn(0).getString();
@@ -200,6 +236,7 @@ Catalog readCatalog(SQLite::Database& db) {
     l.password.salt = logins.getColumn(3).getString();
     l.password.hash = logins.getColumn(4).getString();
     l.sysadmin = logins.getColumn(5).getInt() != 0;
+    l.dbcreator = logins.getColumn(6).getInt() != 0;
     c.logins.push_back(l);
   }
   return c;
@@ -219,8 +256,14 @@ Store::Store(const fs::path& file) : file_(file) {
         if (result != "ok") throw damaged(file, result);
       }
       SQLite::Statement format(*db_, "SELECT value FROM meta WHERE key = 'format'");
-      if (!format.executeStep() || format.getColumn(0).getInt() != StoreFormat)
-        throw damaged(file, "it is not a state store of this server");
+      const int found = format.executeStep() ? format.getColumn(0).getInt() : 0;
+      if (found != StoreFormat && found != 1) throw damaged(file, "it is not a state store of this server");
+      format.reset();
+      if (found == 1) {
+        SQLite::Transaction t(*db_);
+        for (const char* sql : fromFormat1) db_->exec(sql);
+        t.commit();
+      }
     }
     // In WAL mode a committed transaction is in the log file once its write has returned, so it survives the
     // process being killed at any moment; synchronous=NORMAL leaves out the sync at each commit, so a power loss
@@ -360,8 +403,11 @@ void Store::addDatabase(const Database& db, int nextDatabaseId) {
 namespace {
 
 bool sameRow(const Database& a, const Database& b) {
-  return a.name == b.name && a.recovery == b.recovery && a.offline == b.offline && a.readOnly == b.readOnly &&
-         a.created == b.created && a.fullBase == b.fullBase && a.logChain == b.logChain && a.lsn == b.lsn;
+  return a.name == b.name && a.recovery == b.recovery && a.state == b.state && a.readOnly == b.readOnly &&
+         a.userAccess == b.userAccess && a.sourceDatabaseId == b.sourceDatabaseId && a.created == b.created &&
+         a.fullBase == b.fullBase && a.logChain == b.logChain && a.lsn == b.lsn &&
+         a.differentialBaseLsn == b.differentialBaseLsn && a.logChainLsn == b.logChainLsn &&
+         a.familyGuid == b.familyGuid;
 }
 
 }  // namespace
@@ -382,6 +428,19 @@ void Store::dropDatabase(const Database& db) {
       st.bind(1, db.id);
       run(st);
     }
+  });
+}
+
+void Store::replaceDatabase(const Database& db) {
+  inTransaction(*db_, file_, [&] {
+    for (const char* sql : {"DELETE FROM files WHERE database_id = ?", "DELETE FROM users WHERE database_id = ?"}) {
+      auto& st = statement(sql);
+      st.bind(1, db.id);
+      run(st);
+    }
+    writeDatabaseRow(db);
+    for (const auto& f : db.files) writeFileRow(db.id, f);
+    for (const auto& u : db.users) writeUserRow(db.id, u);
   });
 }
 
@@ -408,6 +467,9 @@ void Store::recordBackup(const Database& before, const Database& after, BackupRe
     auto& last = statement("SELECT coalesce(max(id), 0) FROM backups");
     last.executeStep();
     record.id = last.getColumn(0).getInt() + 1;
+    // A statement left on its row keeps a read transaction open, and with it every later write in the log file:
+    // SQLite cannot fold that log back into the store while one of its readers may still need it.
+    last.reset();
     if (!sameRow(before, after)) writeDatabaseRow(after);
     writeFileRows(before, after);
     auto& st = statement(insertBackupSql);

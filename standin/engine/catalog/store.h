@@ -41,6 +41,8 @@ class Store {
   // The database's row and those of its files that differ from before; nothing when nothing changed.
   void updateDatabase(const Database& before, const Database& after);
   void dropDatabase(const Database& db);
+  // Every row of the database written anew, its files and users as db holds them: what a restore leaves.
+  void replaceDatabase(const Database& db);
   void putUser(const Database& db, const DbUser& user);
   void putLogin(const Login& login);
 

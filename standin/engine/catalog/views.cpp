@@ -15,12 +15,28 @@ Datum s(const std::string& v, int length = 128) { return {v, nvarcharType(length
 Datum i(int64_t v, TypeSpec t = intType()) { return {v, t}; }
 Datum dt(int64_t millis) { return {DateTime{millis}, datetimeType()}; }
 
+// sysdatabases.status: 8 truncate log on checkpoint (SIMPLE), 32 loading (RESTORING), 512 offline, 1024 read
+// only, 4096 single user, 32768 emergency, 65536 online as a fresh database shows.
 int64_t statusBits(const Database& db) {
-  int64_t status = 65536;  // online, as a fresh database shows
+  int64_t status = 65536;
   if (db.recovery == Recovery::Simple) status |= 8;
-  if (db.offline) status |= 512;
-  if (db.readOnly) status |= 1024;
+  if (db.state == DbState::Restoring) status |= 32;
+  if (db.state == DbState::Offline) status |= 512;
+  if (db.readOnly || db.isSnapshot()) status |= 1024;
+  if (db.userAccess == UserAccess::Single) status |= 4096;
+  if (db.state == DbState::Emergency) status |= 32768;
   return status;
+}
+
+// sys.databases.state: 0 ONLINE, 1 RESTORING, 5 EMERGENCY, 6 OFFLINE.
+int64_t stateNumber(DbState s) {
+  switch (s) {
+    case DbState::Online: return 0;
+    case DbState::Restoring: return 1;
+    case DbState::Emergency: return 5;
+    case DbState::Offline: return 6;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -79,15 +95,18 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const ViewInput& input) {
                    {"collation_name", nvarcharType(128)}, {"user_access_desc", nvarcharType(60)},
                    {"is_read_only", bit()},              {"state", tiny()},
                    {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
-                   {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)}};
+                   {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)},
+                   {"source_database_id", intType()}};
       for (const Database* p : shown) {
         const Database& d = *p;
         int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
         bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
+        // A snapshot is read-only by its nature, and has no source of its own: NULL.
         r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
-                          s("MULTI_USER", 60), i(d.readOnly, bit()), i(d.offline ? 6 : 0, tiny()),
-                          s(d.offline ? "OFFLINE" : "ONLINE", 60), i(model, tiny()), s(recoveryName(d.recovery), 60),
-                          s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60)});
+                          s(userAccessName(d.userAccess), 60), i(d.readOnly || d.isSnapshot(), bit()),
+                          i(stateNumber(d.state), tiny()), s(stateName(d.state), 60), i(model, tiny()),
+                          s(recoveryName(d.recovery), 60), s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60),
+                          d.isSnapshot() ? i(d.sourceDatabaseId) : nullOf(intType())});
       }
       break;
     case ViewKind::DatabaseFiles:
@@ -113,8 +132,8 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const ViewInput& input) {
           std::vector<Datum> row;
           if (master) row.push_back(i(d.id));
           for (Datum v : {i(f.fileId), i(log ? 1 : 0, tiny()), s(log ? "LOG" : "ROWS", 60), i(log ? 0 : 1),
-                          s(f.name), s(f.physicalName, 260), i(d.offline ? 6 : 0, tiny()),
-                          s(d.offline ? "OFFLINE" : "ONLINE", 60), i(f.size), i(log ? 268435456 : -1),
+                          s(f.name), s(f.physicalName, 260), i(d.isOpen() ? 0 : stateNumber(d.state), tiny()),
+                          s(d.isOpen() ? "ONLINE" : stateName(d.state), 60), i(f.size), i(log ? 268435456 : -1),
                           i(8192), i(0, bit())})
             row.push_back(v);
           r.rows.push_back(row);

@@ -182,6 +182,10 @@ inline constexpr MessageKind DatabaseMissing{911, 16, 1,
                                              "Database '%ls' does not exist. Make sure that the name is entered "
                                              "correctly."};
 inline constexpr MessageKind DatabaseOffline{942, 14, 4, "Database '%ls' cannot be opened because it is offline."};
+inline constexpr MessageKind DatabaseRestoring{927, 14, 2,
+                                               "Database '%ls' cannot be opened. It is in the middle of a restore."};
+inline constexpr MessageKind DatabaseSingleUser{
+    924, 14, 1, "Database '%ls' is already open and can only have one user at a time."};
 inline constexpr MessageKind DatabaseNoAccess{
     916, 14, 1,
     "The server principal \"%ls\" is not able to access the database \"%ls\" under the current security context."};
@@ -212,6 +216,14 @@ inline constexpr MessageKind OptionNotSettable{5058, 16, 1, "Option '%ls' cannot
 inline constexpr MessageKind NotWritable{
     5004, 16, 1,
     "To use ALTER DATABASE, the database must be in a writable state in which a checkpoint can be executed."};
+inline constexpr MessageKind AlterWhileRestoring{5052, 16, 1,
+                                                 "ALTER DATABASE is not permitted while a database is in the Restoring "
+                                                 "state."};
+inline constexpr MessageKind AlterWhileSingleUserInUse{
+    5064, 16, 1,
+    "Changes to the state or options of database '%ls' cannot be made at this time. The database is in single-user "
+    "mode, and a user is currently connected to it."};
+inline constexpr MessageKind NotOnSnapshot{5093, 16, 1, "The operation cannot be performed on a database snapshot."};
 inline constexpr MessageKind DatabaseInUseByOthers{
     5070, 16, 2, "Database state cannot be changed while other users are using the database '%ls'"};
 inline constexpr MessageKind FileNameInUse{1828, 16, 3,
@@ -222,6 +234,11 @@ inline constexpr MessageKind DatabaseExists{1801, 16, 3,
 inline constexpr MessageKind DropMissing{
     3701, 11, 1, "Cannot drop the database '%ls', because it does not exist or you do not have permission."};
 inline constexpr MessageKind DropDenied = withSeverity(DropMissing, 14);
+inline constexpr MessageKind DropSourceOfSnapshot{
+    3709, 16, 2, "Cannot drop the database while the database snapshot \"%ls\" refers to it. Drop that database first."};
+inline constexpr MessageKind SnapshotFileMissing{
+    5127, 16, 1, "All files must be specified for database snapshot creation. Missing the file \"%ls\"."};
+inline constexpr MessageKind SnapshotFileUnknown{5014, 16, 2, "The file '%ls' does not exist in database '%ls'."};
 inline constexpr MessageKind DropSystemDatabase{3708, 16, 1,
                                                 "Cannot drop the database '%ls' because it is a system database."};
 inline constexpr MessageKind DatabaseInUse{3702, 16, 4, "Cannot drop database \"%ls\" because it is currently in use."};
@@ -291,6 +308,58 @@ inline constexpr MessageKind DeviceNameTooLong{
 inline constexpr MessageKind DeviceNotOpened{3201, 16, 1,
                                              "Cannot open backup device '%ls'. Operating system error %ls."};
 inline constexpr MessageKind PercentProcessed{3211, 10, 1, "%d percent processed."};
+inline constexpr MessageKind BackupOfSnapshot{3002, 16, 1, "Cannot BACKUP or RESTORE a database snapshot."};
+inline constexpr MessageKind BackupInEmergency{
+    3033, 16, 1, "BACKUP DATABASE cannot be used on a database opened in emergency mode."};
+inline constexpr MessageKind LogBackupOfReadOnly{
+    4217, 10, 1,
+    "BACKUP LOG cannot modify the database because the database is read-only. The backup will continue, although "
+    "subsequent backups will duplicate the work of this backup."};
+inline constexpr MessageKind MediaFamilyMalformed{
+    3241, 16, 1,
+    "The media family on device '%ls' is incorrectly formed. SQL Server cannot process this media family."};
+
+// ---- RESTORE, which ends a refusal with 3013 as BACKUP does: "RESTORE DATABASE is terminating abnormally."
+inline constexpr MessageKind RestoreDenied{3110, 14, 1, "User does not have permission to RESTORE database '%ls'."};
+inline constexpr MessageKind BackupSetKindWrong{
+    3135, 16, 2, "The backup set in file '%ls' was created by %ls and cannot be used for this restore operation."};
+inline constexpr MessageKind DifferentialBaseNotRestored{
+    3136, 16, 1,
+    "This differential backup cannot be restored because the database has not been restored to the correct earlier "
+    "state."};
+inline constexpr MessageKind NothingToRollForward{
+    3117, 16, 4, "The log or differential backup cannot be restored because no files are ready to rollforward."};
+inline constexpr MessageKind LogTooRecent{
+    4305, 16, 1,
+    "The log in this backup set begins at LSN %ls, which is too recent to apply to the database. An earlier log "
+    "backup that includes LSN %ls can be restored."};
+inline constexpr MessageKind LogTooEarly{
+    4326, 16, 1,
+    "The log in this backup set terminates at LSN %ls, which is too early to apply to the database. A more recent "
+    "log backup that includes LSN %ls can be restored."};
+inline constexpr MessageKind OtherDatabasesBackup{
+    3154, 16, 4, "The backup set holds a backup of a database other than the existing '%ls' database."};
+inline constexpr MessageKind RestoreNeedsExclusiveUse{
+    3101, 16, 1, "Exclusive access could not be obtained because the database is in use."};
+inline constexpr MessageKind RestoreInUseByThisSession{
+    3102, 16, 1,
+    "RESTORE cannot process database '%ls' because it is in use by this session. It is recommended that the master "
+    "database be used when performing this operation."};
+inline constexpr MessageKind RestoreOfMaster{
+    3108, 16, 1,
+    "To restore the master database, the server must be running in single-user mode. For information on starting "
+    "in single-user mode, see \"How to: Start an Instance of SQL Server (sqlservr.exe)\" in Books Online."};
+inline constexpr MessageKind FileInUse{1834, 16, 1,
+                                       "The file '%ls' cannot be overwritten.  It is being used by database '%ls'."};
+inline constexpr MessageKind FileCannotBeRestored{
+    3156, 16, 4, "File '%ls' cannot be restored to '%ls'. Use WITH MOVE to identify a valid location for the file."};
+inline constexpr MessageKind RestorePlanProblems{
+    3119, 16, 1, "Problems were identified while planning for the RESTORE statement. Previous messages provide details."};
+inline constexpr MessageKind LogicalFileNotInBackup{
+    3234, 16, 2,
+    "Logical file '%ls' is not part of database '%ls'. Use RESTORE FILELISTONLY to list the logical file names."};
+inline constexpr MessageKind BackupSetMissing{4038, 16, 1, "Cannot find file ID %d on device '%ls'."};
+inline constexpr MessageKind BackupSetValid{3262, 10, 1, "The backup set on file %d is valid."};
 inline constexpr MessageKind PagesProcessed{4035, 10, 1,
                                             "Processed %d pages for database '%ls', file '%ls' on file %d."};
 inline constexpr MessageKind BackupSucceeded{3014, 10, 1,

@@ -44,6 +44,7 @@ struct EvalContext {
   const SessionValues& values;
   int nestLevel = 0;                // @@NESTLEVEL: how deep in dynamic batches
   std::function<bool()> cancelled;  // asked between rows; true stops the query with Cancelled
+  const SessionState* session = nullptr;  // whose use of a single-user database does not count against itself
 };
 
 // One row being evaluated: the columns of its source, with the enclosing query's row for correlated references.
@@ -72,7 +73,7 @@ class Evaluator {
   void checkReads(const SelectStmt& s) const { rights().checkReads(s, context_.database); }
 
   const EvalContext& context() const { return context_; }
-  Rights rights() const { return Rights(context_.instance, context_.login); }
+  Rights rights() const { return Rights(context_.instance, context_.login, context_.session); }
 
  private:
   Datum column(const Expr& e, const RowContext* row);

@@ -183,12 +183,12 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       want(1, 2);
       if (anyNull()) return nullOf(intType());
       if (text::equal(str(0), "sysadmin"))
-        return intDatum(Rights(context.instance, context.login).isSysadmin() ? 1 : 0);
+        return intDatum(Rights(context.instance, context.login, context.session).isSysadmin() ? 1 : 0);
       if (text::equal(str(0), "public")) return intDatum(1);
       return nullOf(intType());  // a role this server does not have
     case Function::HasPermsByName:
       want(3, 5);
-      return Rights(context.instance, context.login).hasPermsByName(a, context.database, codePage);
+      return Rights(context.instance, context.login, context.session).hasPermsByName(a, context.database, codePage);
     case Function::DbName: {
       want(0, 1);
       if (a.empty()) return {context.database, nvarcharType(128)};
@@ -214,9 +214,9 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
       if (!db) return nullOf(t);
       std::string p = text::upper(str(1));
       if (p == "RECOVERY") return {std::string(recoveryName(db->recovery)), t};
-      if (p == "STATUS") return {std::string(db->offline ? "OFFLINE" : "ONLINE"), t};
-      if (p == "UPDATEABILITY") return {std::string(db->readOnly ? "READ_ONLY" : "READ_WRITE"), t};
-      if (p == "USERACCESS") return {std::string("MULTI_USER"), t};
+      if (p == "STATUS") return {std::string(stateName(db->state)), t};
+      if (p == "UPDATEABILITY") return {std::string(db->isUnwritable() ? "READ_ONLY" : "READ_WRITE"), t};
+      if (p == "USERACCESS") return {std::string(userAccessName(db->userAccess)), t};
       if (p == "COLLATION") return {std::string("SQL_Latin1_General_CP1_CI_AS"), t};
       return nullOf(t);
     }

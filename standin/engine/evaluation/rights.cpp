@@ -43,6 +43,20 @@ bool Rights::isSysadmin() const {
   return l && l->sysadmin;
 }
 
+bool Rights::mayCreateDatabases() const {
+  auto guard = instance_.lock();
+  Login* l = instance_.catalog().findLogin(login_);
+  return l && (l->sysadmin || l->dbcreator);
+}
+
+std::optional<Message> Rights::openRefusal(const Database& db) const {
+  if (db.state == DbState::Offline) return message(messages::DatabaseOffline, {db.name});
+  if (db.state == DbState::Restoring) return message(messages::DatabaseRestoring, {db.name});
+  if (db.userAccess == UserAccess::Single && instance_.usersOf(db.name, session_) > 0)
+    return message(messages::DatabaseSingleUser, {db.name});
+  return std::nullopt;
+}
+
 bool Rights::mayAccess(const Database& db) const {
   auto guard = instance_.lock();
   Login* l = instance_.catalog().findLogin(login_);
@@ -65,7 +79,7 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
   const Database* db = instance_.catalog().find(r.hasDatabase && !r.database.empty() ? r.database : currentDatabase);
   if (!db) return;
   if (viewIsPerDatabase(kind)) {
-    if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
+    if (auto refusal = openRefusal(*db)) raise(*refusal);
     if (!mayAccess(*db))
       raise(message(messages::DatabaseNoAccess, {login_, db->name}));
   }

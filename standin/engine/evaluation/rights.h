@@ -2,6 +2,7 @@
 // Who may do what: a login's server role, its access to databases and its database roles, the rights that reading
 // the catalog views needs, and HAS_PERMS_BY_NAME.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,17 @@ namespace standin {
 
 class Rights {
  public:
-  Rights(Instance& instance, std::string login) : instance_(instance), login_(std::move(login)) {}
+  // session: the one asking, if any; it does not count as another user of a single-user database.
+  Rights(Instance& instance, std::string login, const SessionState* session = nullptr)
+      : instance_(instance), login_(std::move(login)), session_(session) {}
 
   bool isSysadmin() const;
+  // sysadmin, or dbcreator: CREATE DATABASE, RESTORE, and reading what a backup file holds.
+  bool mayCreateDatabases() const;
   bool mayAccess(const Database& db) const;
+  // Why the database cannot be opened now, whatever the login's rights: OFFLINE (942), RESTORING (927), or
+  // SINGLE_USER with another session in it (924). Nothing when it can.
+  std::optional<Message> openRefusal(const Database& db) const;
   // sysadmin holds every right in every database, and db_owner every right in its own.
   bool hasDatabaseRole(const Database& db, const std::string& role) const;
 
@@ -33,6 +41,7 @@ class Rights {
  private:
   Instance& instance_;
   std::string login_;
+  const SessionState* session_;
 };
 
 }  // namespace standin

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <fstream>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/catalog/backup_file.h"
 #include "engine/catalog/disk.h"
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
@@ -12,22 +11,7 @@
 
 namespace standin {
 
-namespace {
-
-constexpr const char* backupMagic = "STANDIN-BACKUP ";
-
-// How many backup sets a file holds already.
-int backupSetsIn(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  int n = 0;
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(backupMagic, 0) == 0) n++;
-  return n;
-}
-
-// SQL Server's 3014: what was backed up, the pages, the seconds with three decimals and the rate.
-Message successMessage(const std::string& what, int64_t pages, int64_t millis) {
+Message transferSucceeded(const std::string& what, int64_t pages, int64_t millis) {
   if (millis < 1) millis = 1;
   double mb = static_cast<double>(pages) * 8192.0 / 1048576.0;
   char seconds[32], rate[32];
@@ -37,7 +21,41 @@ Message successMessage(const std::string& what, int64_t pages, int64_t millis) {
   return message(messages::BackupSucceeded, {what, pages, seconds, rate});
 }
 
+namespace {
+
+// Why the database cannot be backed up in its state. OFFLINE and EMERGENCY are documented; for RESTORING and for
+// a single-user database another session is in, SQL Server's answer is not established, and the stand-in gives
+// the error that opening the database gives (927, 924).
+std::optional<Message> stateRefusal(const Database& db, const StatementContext& c) {
+  if (db.isSnapshot()) return message(messages::BackupOfSnapshot);
+  if (db.state == DbState::Emergency) return message(messages::BackupInEmergency);
+  return c.rights().openRefusal(db);
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, int64_t>> pagesProcessed(const Database& db, BackupKind kind) {
+  std::vector<std::pair<std::string, int64_t>> processed;
+  for (const auto& f : db.files) {
+    int64_t pages;
+    if (kind == BackupKind::Log) {
+      if (f.type != FileType::Log) continue;
+      pages = std::max<int64_t>(f.used, 1);
+    } else if (f.type == FileType::Rows) {
+      pages = kind == BackupKind::Differential ? std::max<int64_t>(f.used / 8, 8) : std::max<int64_t>(f.used, 8);
+    } else {
+      pages = 2;
+    }
+    processed.push_back({f.name, pages});
+  }
+  return processed;
+}
+
+std::optional<std::string> readBackupDevice(const std::filesystem::path& local) {
+  std::ifstream in(local, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 void backup(const BackupS& s, const StatementContext& c) {
   const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
@@ -63,7 +81,7 @@ void backup(const BackupS& s, const StatementContext& c) {
   if (db->id == 2) refuse(message(messages::BackupOfTempdb));
   if (!c.rights().hasDatabaseRole(*db, "db_backupoperator"))
     refuse(message(messages::PermissionDenied, {statement, db->name}));
-  if (db->offline) refuse(message(messages::DatabaseOffline, {db->name}));
+  if (auto refusal = stateRefusal(*db, c)) refuse(*refusal);
   if (s.log) {
     if (db->id == 1) refuse(message(messages::MasterLogBackup));
     if (db->recovery == Recovery::Simple)
@@ -81,6 +99,29 @@ void backup(const BackupS& s, const StatementContext& c) {
   constexpr size_t longestDeviceName = 259;
   if (text::length(device) > longestDeviceName)
     refuse(message(messages::DeviceNameTooLong, {longestDeviceName}));
+  // A read-only database cannot record that its log was backed up: the backup goes on and leaves it as it was.
+  const bool leavesDatabase = s.log && db->isUnwritable();
+
+  const BackupKind kind = s.log ? BackupKind::Log : differential ? BackupKind::Differential : BackupKind::Full;
+  const auto processed = pagesProcessed(*db, kind);
+  int64_t total = 0;
+  for (const auto& file : processed) total += file.second;
+
+  // The log positions: a data backup takes a checkpoint where the log stands; a log backup covers the log from
+  // where the chain's last one ended.
+  BackupSet set;
+  set.kind = kind;
+  set.server = catalog.serverName;
+  set.login = c.session.login;
+  set.start = c.instance.now();
+  set.firstLsn = s.log ? db->logChainLsn : db->lsn;
+  set.checkpointLsn = db->lsn;
+  set.lastLsn = leavesDatabase ? db->lsn : db->lsn + 1;
+  set.databaseBackupLsn = db->differentialBaseLsn;
+  set.copyOnly = copyOnly;
+  set.pages = total;
+  set.database = *db;
+  set.finish = c.instance.now();
 
   int position = 1;
   bool nul = text::equal(device, "NUL");
@@ -88,69 +129,61 @@ void backup(const BackupS& s, const StatementContext& c) {
     DiskPath target = checkWritable(c.instance.disksRoot(), device);
     if (target.error != DiskError::None)
       refuse(message(messages::DeviceNotOpened, {device, osErrorText(target.error)}));
-    if (!init) position = backupSetsIn(target.local) + 1;
-    char kind = s.log ? 'L' : differential ? 'I' : 'D';
-    nlohmann::json header{{"server", catalog.serverName},
-                          {"database", db->name},
-                          {"kind", std::string(1, kind)},
-                          {"time", formatDateTime(c.instance.now(), 121)},
-                          {"firstLsn", db->lsn},
-                          {"lastLsn", db->lsn + 1},
-                          {"position", position}};
-    nlohmann::json content = toJson(*db);
+    if (!init && std::filesystem::exists(target.local)) {
+      // Not established what SQL Server answers when it is to append to a file that is no media of its own; 3241
+      // is its refusal of such a file.
+      std::optional<std::string> bytes = readBackupDevice(target.local);
+      auto sets = bytes ? decodeBackupFile(*bytes) : std::nullopt;
+      if (!sets) refuse(message(messages::MediaFamilyMalformed, {device}));
+      position = static_cast<int>(sets->size()) + 1;
+    }
+    set.position = position;
     std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    out << backupMagic << header.dump() << "\n" << content.dump() << "\n";
+    out << encodeBackupSet(set);
     out.flush();
     if (!out) refuse(message(messages::DeviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
-  }
-
-  // The pages each file contributes: a full backup reads the used data pages, a differential the changed ones
-  // (an eighth here), a log backup the active log.
-  std::vector<std::pair<std::string, int64_t>> processed;
-  int64_t total = 0;
-  for (const auto& f : db->files) {
-    int64_t pages;
-    if (s.log) {
-      if (f.type != FileType::Log) continue;
-      pages = std::max<int64_t>(f.used, 1);
-    } else if (f.type == FileType::Rows) {
-      pages = differential ? std::max<int64_t>(f.used / 8, 8) : std::max<int64_t>(f.used, 8);
-    } else {
-      pages = 2;
-    }
-    processed.push_back({f.name, pages});
-    total += pages;
   }
 
   const Database before = *db;
   BackupRecord record;
   record.database = db->name;
   record.type = s.log ? 'L' : differential ? 'I' : 'D';
-  record.start = c.instance.now();
-  record.firstLsn = db->lsn;
-  db->lsn += 1;
-  record.lastLsn = db->lsn;
+  record.start = set.start;
+  record.firstLsn = set.firstLsn;
+  record.lastLsn = set.lastLsn;
   record.copyOnly = copyOnly;
   record.device = device;
   record.recovery = recoveryName(db->recovery);
-  if (s.log) {
-    if (!copyOnly) truncateInactiveLog(*db);
-  } else if (!copyOnly) {
-    if (!differential) db->fullBase = true;
-    if (db->recovery != Recovery::Simple) db->logChain = true;
+  if (!leavesDatabase) {
+    db->lsn = set.lastLsn;
+    if (s.log) {
+      if (!copyOnly) {
+        truncateInactiveLog(*db);
+        db->logChainLsn = set.lastLsn;
+      }
+    } else if (!copyOnly) {
+      if (!differential) {
+        db->fullBase = true;
+        db->differentialBaseLsn = set.checkpointLsn;
+      }
+      if (db->recovery != Recovery::Simple && !db->logChain) {
+        db->logChain = true;
+        db->logChainLsn = set.firstLsn;
+      }
+    }
   }
   record.finish = c.instance.now();
   c.instance.store().recordBackup(before, *db, record);
   guard.unlock();
 
+  if (s.log && leavesDatabase) c.send(message(messages::LogBackupOfReadOnly));
   if (stats > 0)
     for (int p = stats; p <= 100; p += stats) c.send(message(messages::PercentProcessed, {p}));
   for (const auto& [fileName, pages] : processed)
     c.send(message(messages::PagesProcessed, {pages, record.database, fileName, position}));
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  std::string what = s.log ? "BACKUP LOG" : differential ? "BACKUP DATABASE WITH DIFFERENTIAL" : "BACKUP DATABASE";
-  c.send(successMessage(what, total, millis));
+  c.send(transferSucceeded(backupStatementName(set.kind), total, millis));
   c.session.values.rowCount = 0;
 }
 

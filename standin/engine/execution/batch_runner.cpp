@@ -7,6 +7,7 @@
 #include "engine/execution/database_statements.h"
 #include "engine/execution/dbcc.h"
 #include "engine/execution/principal_statements.h"
+#include "engine/execution/restore.h"
 #include "engine/execution/simple_statements.h"
 
 namespace standin {
@@ -18,9 +19,10 @@ SqlError batchError(const Message& m) { return {{m}, m.number, Reach::Batch}; }
 }  // namespace
 
 std::optional<int> BatchRunner::runScope(const Batch& batch, Frame& frame) {
-  if (!usesExist(batch.statements, frame)) {
+  if (std::optional<Message> refused = compileUses(batch.statements, frame)) {
     frame.reply.done(frame.doneKind(), true, std::nullopt);
-    return std::nullopt;
+    session_.values.error = refused->number;
+    return refused->number;
   }
   try {
     for (const auto& s : batch.statements)
@@ -133,6 +135,7 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& s, Frame& frame) {
     case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(s), c); break;
     case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(s), c);
     case StmtKind::Backup: backup(static_cast<const BackupS&>(s), c); break;
+    case StmtKind::Restore: return restore(static_cast<const RestoreS&>(s), c);
     case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(s), c); break;
     case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(s), c); break;
     case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(s), c); break;
@@ -147,32 +150,37 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& s, Frame& frame) {
   return std::nullopt;
 }
 
-bool BatchRunner::usesExist(const std::vector<StmtPtr>& statements, Frame& frame) {
+std::optional<Message> BatchRunner::compileUses(const std::vector<StmtPtr>& statements, Frame& frame) {
   for (const auto& s : statements)
-    if (!useExists(*s, frame)) return false;
-  return true;
+    if (auto refused = compileUse(*s, frame)) return refused;
+  return std::nullopt;
 }
 
-bool BatchRunner::useExists(const Stmt& s, Frame& frame) {
+// The rights of the login are the running USE's to judge (916), as they are for every other statement.
+std::optional<Message> BatchRunner::compileUse(const Stmt& s, Frame& frame) {
   switch (s.kind) {
     case StmtKind::Use: {
       const auto& use = static_cast<const UseS&>(s);
-      bool exists = [&] {
+      const StatementContext c{instance_, session_, frame};
+      std::optional<Message> refused = [&]() -> std::optional<Message> {
         auto guard = instance_.lock();
-        return instance_.catalog().find(use.database) != nullptr;
+        const Database* db = instance_.catalog().find(use.database);
+        if (!db) return message(messages::DatabaseMissing, {use.database});
+        return c.rights().openRefusal(*db);
       }();
-      if (exists) return true;
+      if (!refused) return std::nullopt;
       frame.line = s.line;
-      StatementContext{instance_, session_, frame}.send(message(messages::DatabaseMissing, {use.database}));
-      return false;
+      c.send(*refused);
+      return refused;
     }
-    case StmtKind::Block: return usesExist(static_cast<const BlockS&>(s).body, frame);
+    case StmtKind::Block: return compileUses(static_cast<const BlockS&>(s).body, frame);
     case StmtKind::If: {
       const auto& i = static_cast<const IfS&>(s);
-      return useExists(*i.then, frame) && (!i.otherwise || useExists(*i.otherwise, frame));
+      if (auto refused = compileUse(*i.then, frame)) return refused;
+      return i.otherwise ? compileUse(*i.otherwise, frame) : std::nullopt;
     }
-    case StmtKind::While: return useExists(*static_cast<const WhileS&>(s).body, frame);
-    default: return true;
+    case StmtKind::While: return compileUse(*static_cast<const WhileS&>(s).body, frame);
+    default: return std::nullopt;
   }
 }
 

@@ -29,9 +29,11 @@ class BatchRunner : public ScopeRunner {
   std::optional<bool> condition(const Expr& e, Frame& frame);
   void runSimple(const Stmt& s, Frame& frame);
   std::optional<int64_t> dispatch(const Stmt& s, Frame& frame);
-  // A USE of a database that does not exist fails the whole batch before it runs, as SQL Server's compilation does.
-  bool usesExist(const std::vector<StmtPtr>& statements, Frame& frame);
-  bool useExists(const Stmt& s, Frame& frame);
+  // SQL Server runs USE when it compiles a batch as well as when it runs it: a USE of a database that does not
+  // exist or cannot be opened fails the whole batch, or dynamic batch, before any of its statements runs. The
+  // error that stops it, sent; nothing when every USE may run.
+  std::optional<Message> compileUses(const std::vector<StmtPtr>& statements, Frame& frame);
+  std::optional<Message> compileUse(const Stmt& s, Frame& frame);
   // Sends the error's messages and the DONE that closes its statement. An error that reaches further than its
   // statement goes on as ScopeStopped.
   void report(const SqlError& error, Frame& frame, DoneKind done);

@@ -8,41 +8,109 @@
 
 namespace standin {
 
+namespace {
+
+// CREATE DATABASE … AS SNAPSHOT OF: a read-only view of the source as it stands, with a sparse file for each of
+// the source's data files and no log of its own. It keeps the source's users.
+Database snapshotOf(const CreateDatabaseS& s, const Database& source, int id, const StatementContext& c) {
+  for (const auto& spec : s.dataFiles) {
+    bool known = false;
+    for (const auto& f : source.files) known = known || (f.type == FileType::Rows && text::equal(f.name, spec.name));
+    if (!known) raise(message(messages::SnapshotFileUnknown, {spec.name, source.name}));
+  }
+  Database db;
+  db.name = s.name;
+  db.id = id;
+  db.created = c.instance.now();
+  db.recovery = Recovery::Simple;
+  db.sourceDatabaseId = source.id;
+  db.familyGuid = newGuid();
+  db.lsn = source.lsn;
+  db.users = source.users;
+  for (const auto& f : source.files) {
+    if (f.type != FileType::Rows) continue;
+    const FileSpec* spec = nullptr;
+    for (const auto& d : s.dataFiles)
+      if (text::equal(d.name, f.name)) spec = &d;
+    if (!spec) raise(message(messages::SnapshotFileMissing, {f.name}));
+    DbFile sparse = f;
+    sparse.physicalName = spec->fileName.empty() ? defaultPhysicalName(s.name + "_" + f.name, FileType::Rows)
+                                                 : spec->fileName;
+    db.files.push_back(sparse);
+  }
+  return db;
+}
+
+}  // namespace
+
 void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
   if (text::length(s.name) > 128) raise(message(messages::IdentifierTooLong, {text::substring(s.name, 0, 128)}));
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
-  if (!c.rights().isSysadmin()) raise(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
+  if (!c.rights().mayCreateDatabases()) raise(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
   if (catalog.find(s.name)) raise(message(messages::DatabaseExists, {s.name}));
-  Database db = makeDatabase(s.name, catalog.nextDatabaseId, c.instance.now());
-  if (!s.dataFiles.empty() || !s.logFiles.empty()) {
-    db.files.clear();
-    std::vector<FileSpec> data = s.dataFiles, logs = s.logFiles;
-    if (data.empty()) data.push_back({s.name, "", 1024});
-    if (logs.empty()) logs.push_back({s.name + "_log", "", 1024});
-    int id = 1;
-    auto add = [&](const FileSpec& spec, FileType type) {
-      for (const auto& f : db.files)
-        if (text::equal(f.name, spec.name)) raise(message(messages::FileNameInUse, {spec.name}));
-      int64_t size = spec.sizePages.value_or(1024);
-      db.files.push_back({id, type, spec.name,
-                          spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
-                          type == FileType::Log ? std::min<int64_t>(size, ActiveLogPages) : size / 2, size});
-    };
-    // SQL Server numbers the primary data file 1 and the first log file 2, then the others in order.
-    add(data[0], FileType::Rows);
-    id = 2;
-    add(logs[0], FileType::Log);
-    for (size_t i = 1; i < data.size(); i++) id++, add(data[i], FileType::Rows);
-    for (size_t i = 1; i < logs.size(); i++) id++, add(logs[i], FileType::Log);
+  Database db;
+  if (!s.snapshotOf.empty()) {
+    const Database* source = catalog.find(s.snapshotOf);
+    if (!source) raise(message(messages::DatabaseMissing, {s.snapshotOf}));
+    if (auto refusal = c.rights().openRefusal(*source)) raise(*refusal);
+    if (source->isSnapshot()) raise(message(messages::NotOnSnapshot));
+    db = snapshotOf(s, *source, catalog.nextDatabaseId, c);
+  } else {
+    db = makeDatabase(s.name, catalog.nextDatabaseId, c.instance.now());
+    if (!s.dataFiles.empty() || !s.logFiles.empty()) {
+      db.files.clear();
+      std::vector<FileSpec> data = s.dataFiles, logs = s.logFiles;
+      if (data.empty()) data.push_back({s.name, "", 1024});
+      if (logs.empty()) logs.push_back({s.name + "_log", "", 1024});
+      int id = 1;
+      auto add = [&](const FileSpec& spec, FileType type) {
+        for (const auto& f : db.files)
+          if (text::equal(f.name, spec.name)) raise(message(messages::FileNameInUse, {spec.name}));
+        int64_t size = spec.sizePages.value_or(1024);
+        db.files.push_back({id, type, spec.name,
+                            spec.fileName.empty() ? defaultPhysicalName(spec.name, type) : spec.fileName, size,
+                            type == FileType::Log ? std::min<int64_t>(size, ActiveLogPages) : size / 2, size});
+      };
+      // SQL Server numbers the primary data file 1 and the first log file 2, then the others in order.
+      add(data[0], FileType::Rows);
+      id = 2;
+      add(logs[0], FileType::Log);
+      for (size_t i = 1; i < data.size(); i++) id++, add(data[i], FileType::Rows);
+      for (size_t i = 1; i < logs.size(); i++) id++, add(logs[i], FileType::Log);
+    }
+    const Database* model = catalog.find("model");
+    db.recovery = model ? model->recovery : Recovery::Full;
   }
-  const Database* model = catalog.find("model");
-  db.recovery = model ? model->recovery : Recovery::Full;
   catalog.nextDatabaseId++;
   c.instance.store().addDatabase(db, catalog.nextDatabaseId);
   catalog.add(db);
   c.session.values.rowCount = 0;
 }
+
+namespace {
+
+// Drops the snapshots of the database: an offline or restored source takes them with it.
+void dropSnapshotsOf(int sourceId, const StatementContext& c) {
+  Catalog& catalog = c.instance.catalog();
+  std::vector<std::string> snapshots;
+  for (const auto& d : catalog.databases())
+    if (d.sourceDatabaseId == sourceId) snapshots.push_back(d.name);
+  for (const auto& name : snapshots) {
+    const Database* snapshot = catalog.find(name);
+    c.instance.store().dropDatabase(*snapshot);
+    catalog.remove(*snapshot);
+  }
+}
+
+// The state changes that wait for the other users to leave: the stand-in cannot wait, so without a termination
+// clause it refuses at once (5070), as SQL Server does after the lock time-out. With ROLLBACK the change is made
+// and the sessions in the database stay in it, where SQL Server would end them.
+bool needsOthersOut(const std::string& state) {
+  return state == "OFFLINE" || state == "READ_ONLY" || state == "SINGLE_USER" || state == "EMERGENCY";
+}
+
+}  // namespace
 
 void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
   const std::string name = s.database.empty() ? c.session.database : s.database;
@@ -52,30 +120,46 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
   Database* db = c.instance.catalog().find(name);
   if (!db) refuse(message(messages::AlterDeniedMissing, {name}));
   if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::AlterDenied, {db->name}));
+  if (db->state == DbState::Restoring) refuse(message(messages::AlterWhileRestoring));
+  // Not established for a snapshot: 5093 is SQL Server's refusal of operations on one.
+  if (db->isSnapshot()) refuse(message(messages::NotOnSnapshot));
+  const bool othersIn = c.instance.usersOf(db->name, &c.session) > 0;
+  const bool singleUserInUse = db->userAccess == UserAccess::Single && othersIn;
   const Database before = *db;
   switch (s.action) {
     case AlterAction::Recovery:
       if (db->id == 2) refuse(message(messages::OptionNotSettable, {"RECOVERY", "tempdb"}));
-      if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
-      if (db->readOnly) refuse(message(messages::NotWritable));
-      if (s.recovery == Recovery::Simple) {
-        db->logChain = false;  // the log backup chain breaks here
+      if (db->state == DbState::Offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
+      if (singleUserInUse) refuse(message(messages::AlterWhileSingleUserInUse, {db->name}));
+      // Not established for EMERGENCY: it is read-only as READ_ONLY is, and takes READ_ONLY's 5004.
+      if (db->isUnwritable()) refuse(message(messages::NotWritable));
+      // The log backup chain breaks here: the switch is logged, and the log before it truncated, so that no log
+      // backup taken later continues one taken before.
+      if (s.recovery == Recovery::Simple && db->recovery != Recovery::Simple) {
+        db->logChain = false;
+        db->lsn += 1;
         truncateInactiveLog(*db);
       }
       db->recovery = s.recovery;
       break;
-    case AlterAction::State:
-      if (db->isSystem()) refuse(message(messages::OptionNotSettable, {s.state, db->name}));
-      if ((s.state == "OFFLINE" || s.state == "READ_ONLY") && s.termination.rfind("ROLLBACK", 0) != 0 &&
-          c.instance.usersOf(db->name, &c.session) > 0)
-        refuse(message(messages::DatabaseInUseByOthers, {db->name}));
-      if (s.state == "OFFLINE") db->offline = true;
-      else if (s.state == "ONLINE") db->offline = false;
-      else if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
-      else db->readOnly = s.state == "READ_ONLY";
+    case AlterAction::State: {
+      const std::string& to = s.state;
+      if (db->isSystem()) refuse(message(messages::OptionNotSettable, {to, db->name}));
+      if (db->state == DbState::Offline && to != "ONLINE" && to != "OFFLINE" && to != "EMERGENCY")
+        refuse(message(messages::AlterDeniedOffline, {db->name}));
+      const bool rollback = s.termination.rfind("ROLLBACK", 0) == 0;
+      if (singleUserInUse && !rollback) refuse(message(messages::AlterWhileSingleUserInUse, {db->name}));
+      if (needsOthersOut(to) && othersIn && !rollback) refuse(message(messages::DatabaseInUseByOthers, {db->name}));
+      if (to == "OFFLINE") db->state = DbState::Offline;
+      else if (to == "ONLINE") db->state = DbState::Online;
+      else if (to == "EMERGENCY") db->state = DbState::Emergency;
+      else if (to == "SINGLE_USER") db->userAccess = UserAccess::Single;
+      else if (to == "MULTI_USER") db->userAccess = UserAccess::Multi;
+      else db->readOnly = to == "READ_ONLY";
       break;
+    }
     case AlterAction::AddLogFile: {
-      if (db->offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
+      if (db->state == DbState::Offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
       int nextId = 0;
       for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
       for (const auto& spec : s.files) {
@@ -90,6 +174,7 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
     }
   }
   c.instance.store().updateDatabase(before, *db);
+  if (db->state == DbState::Offline) dropSnapshotsOf(db->id, c);
   c.session.values.rowCount = 0;
 }
 
@@ -105,6 +190,8 @@ void dropDatabase(const DropDatabaseS& s, const StatementContext& c) {
     }
     if (!c.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
     if (db->isSystem()) raise(message(messages::DropSystemDatabase, {db->name}));
+    for (const auto& other : catalog.databases())
+      if (other.sourceDatabaseId == db->id) raise(message(messages::DropSourceOfSnapshot, {other.name}));
     if (text::equal(c.session.database, db->name) || c.instance.usersOf(db->name, &c.session) > 0)
       raise(message(messages::DatabaseInUse, {db->name}));
     c.instance.store().dropDatabase(*db);

@@ -17,7 +17,7 @@ void growLog(const DbccS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(name);
   if (!db) raise(message(messages::DbccDatabaseMissing, {name}));
-  if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
+  if (auto refusal = c.rights().openRefusal(*db)) raise(*refusal);
   int64_t n = pages.isNull() ? 0 : std::max<int64_t>(0, pages.integer());
   const Database before = *db;
   for (auto& f : db->files) {
@@ -44,6 +44,8 @@ void shrink(const DbccS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
   Database* db = c.instance.catalog().find(c.session.database);
   if (!db) raise(message(messages::DatabaseMissing, {c.session.database}));
+  // The session's database went offline under it (SET OFFLINE WITH ROLLBACK): it cannot be opened now.
+  if (auto refusal = c.rights().openRefusal(*db)) raise(*refusal);
   DbFile* file = nullptr;
   for (auto& f : db->files) {
     bool byId = fileArg.type.isInteger() && !fileArg.isNull() && f.fileId == fileArg.integer();
@@ -54,7 +56,10 @@ void shrink(const DbccS& s, const StatementContext& c) {
     std::string shown = fileArg.isNull() ? std::string() : convert(fileArg, nvarcharType(128), c.codePage()).str();
     raise(message(messages::FileMissing, {shown, db->name}));
   }
-  if (db->readOnly) raise(message(messages::DatabaseReadOnly, {db->name}));
+  // Not established which number SQL Server gives for a shrink it cannot write ("you can't shrink a read-only
+  // database"): 3906 is its refusal of a change to a read-only database, and an EMERGENCY one or a snapshot is
+  // read-only as well.
+  if (db->isUnwritable()) raise(message(messages::DatabaseReadOnly, {db->name}));
   const Database before = *db;
   // TRUNCATEONLY ignores the target: only the free space at the end goes. NOTRUNCATE moves pages and frees nothing.
   if (s.option != "NOTRUNCATE") shrinkFile(*file, s.option == "TRUNCATEONLY" ? 0 : target.value_or(0) * 128);

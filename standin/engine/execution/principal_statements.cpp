@@ -18,13 +18,15 @@ void createLogin(const CreateLoginS& s, const StatementContext& c) {
   c.session.values.rowCount = 0;
 }
 
+// The server roles this server knows: sysadmin, and dbcreator, which may create and restore databases.
 void alterServerRole(const AlterServerRoleS& s, const StatementContext& c) {
   auto guard = c.instance.lock();
-  if (!text::equal(s.role, "sysadmin") || !c.rights().isSysadmin())
+  const bool sysadmin = text::equal(s.role, "sysadmin");
+  if ((!sysadmin && !text::equal(s.role, "dbcreator")) || !c.rights().isSysadmin())
     raise(message(messages::PrincipalMissing, {"alter", "server role", s.role}));
   Login* l = c.instance.catalog().findLogin(s.member);
   if (!l) raise(message(messages::PrincipalMissing, {s.add ? "add" : "drop", "principal", s.member}));
-  l->sysadmin = s.add;
+  (sysadmin ? l->sysadmin : l->dbcreator) = s.add;
   c.instance.store().putLogin(*l);
   c.session.values.rowCount = 0;
 }

@@ -142,17 +142,19 @@ void raiserror(const RaiserrorS& s, const StatementContext& c) {
   c.send(raised);
 }
 
+// The session enters the database under the catalog's lock, so that two sessions cannot both take the one place
+// of a single-user database.
 void use(const UseS& s, const StatementContext& c) {
   std::string name;
   {
     auto guard = c.instance.lock();
     const Database* db = c.instance.catalog().find(s.database);
     if (!db) raise(message(messages::DatabaseMissing, {s.database}));
-    if (db->offline) raise(message(messages::DatabaseOffline, {db->name}));
+    if (auto refusal = c.rights().openRefusal(*db)) raise(*refusal);
     if (!c.rights().mayAccess(*db)) raise(message(messages::DatabaseNoAccess, {c.session.login, db->name}));
     name = db->name;
+    c.changeDatabase(name);
   }
-  c.changeDatabase(name);
   c.send(message(messages::DatabaseChanged, {name}));
   c.session.values.rowCount = 0;
 }

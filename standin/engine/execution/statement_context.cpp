@@ -12,7 +12,7 @@ namespace standin {
 Evaluator StatementContext::evaluator() const {
   Reply& reply = frame.reply;
   return Evaluator(EvalContext{instance, session.login, session.database, session.codePage, frame.scope.vars,
-                               session.values, frame.depth, [&reply] { return reply.cancelled(); }});
+                               session.values, frame.depth, [&reply] { return reply.cancelled(); }, &session});
 }
 
 std::string StatementContext::text(const Expr& e, int length) const {

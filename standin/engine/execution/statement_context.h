@@ -21,7 +21,7 @@ struct StatementContext {
   Datum eval(const Expr& e) const { return evaluator().value(e); }
   // The value as text of at most length characters (0: any); NULL gives the empty text.
   std::string text(const Expr& e, int length) const;
-  Rights rights() const { return Rights(instance, session.login); }
+  Rights rights() const { return Rights(instance, session.login, &session); }
   int codePage() const { return session.codePage; }
 
   // The variable of that name in the running batch; one not declared stops the batch's scope (137).

@@ -69,7 +69,7 @@ struct SelectStmt {
 enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
-  DropDatabase, CreateLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup
+  DropDatabase, CreateLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore
 };
 
 struct Stmt {
@@ -205,7 +205,7 @@ struct AlterDatabaseS : Stmt {
   std::string database;  // empty: CURRENT
   AlterAction action = AlterAction::Recovery;
   Recovery recovery = Recovery::Full;
-  std::string state;  // OFFLINE, ONLINE, READ_ONLY, READ_WRITE
+  std::string state;  // OFFLINE, ONLINE, EMERGENCY, READ_ONLY, READ_WRITE, SINGLE_USER, MULTI_USER
   std::string termination;
   std::vector<FileSpec> files;
 };
@@ -214,6 +214,7 @@ struct CreateDatabaseS : Stmt {
   CreateDatabaseS() : Stmt(StmtKind::CreateDatabase) {}
   std::string name;
   std::vector<FileSpec> dataFiles, logFiles;
+  std::string snapshotOf;  // AS SNAPSHOT OF: the source database; the data files name its sparse files
 };
 
 struct DropDatabaseS : Stmt {
@@ -259,6 +260,25 @@ struct BackupS : Stmt {
   ExprPtr database;  // a name (as a literal) or a variable
   std::vector<ExprPtr> disks;
   std::map<std::string, ExprPtr> options;  // upper-case name → value (null when it has none)
+};
+
+enum class RestoreKind { Database, Log, VerifyOnly, HeaderOnly };
+
+struct RestoreMove {
+  ExprPtr logicalName, physicalName;
+};
+
+struct RestoreS : Stmt {
+  RestoreS() : Stmt(StmtKind::Restore) {}
+  RestoreKind kind = RestoreKind::Database;
+  ExprPtr database;  // DATABASE and LOG: a name (as a literal) or a variable
+  std::vector<ExprPtr> disks;
+  bool recovery = true;  // WITH NORECOVERY: false
+  bool replace = false;
+  std::vector<RestoreMove> moves;
+  ExprPtr file;  // WITH FILE = n: the backup set's position in the file
+  ExprPtr stats;
+  bool hasStats = false;
 };
 
 struct Batch {

@@ -54,7 +54,8 @@ StmtPtr DdlParser::alter() {
     else if (accept("FULL")) s->recovery = Recovery::Full;
     else if (accept("BULK_LOGGED")) s->recovery = Recovery::BulkLogged;
     else fail();
-  } else if (isWord("OFFLINE") || isWord("ONLINE") || isWord("READ_ONLY") || isWord("READ_WRITE")) {
+  } else if (isWord("OFFLINE") || isWord("ONLINE") || isWord("EMERGENCY") || isWord("READ_ONLY") ||
+             isWord("READ_WRITE") || isWord("SINGLE_USER") || isWord("MULTI_USER")) {
     s->action = AlterAction::State;
     s->state = upperAscii(next().text);
   } else {
@@ -179,6 +180,13 @@ StmtPtr DdlParser::create() {
     accept("PRIMARY");
     s->dataFiles = fileSpecs();
   }
+  if (isWord("AS") && !s->dataFiles.empty()) {
+    skip();
+    expectWord("SNAPSHOT");
+    expectWord("OF");
+    s->snapshotOf = name();
+    return s;
+  }
   if (accept("LOG")) {
     expectWord("ON");
     s->logFiles = fileSpecs();
@@ -232,32 +240,40 @@ StmtPtr DdlParser::dbcc() {
   return s;
 }
 
+ExprPtr DdlParser::databaseOperand() {
+  if (cur().kind == Tok::Variable) return variableExpr();
+  auto e = std::make_unique<Expr>();
+  e->line = cur().line;
+  e->literal = stringDatum(name(), true);
+  return e;
+}
+
+std::vector<ExprPtr> DdlParser::disks(const char* statement) {
+  std::vector<ExprPtr> out;
+  commaList([&] {
+    if (!accept("DISK")) {
+      if (isWord("URL") || isWord("TAPE") || isWord("DATABASE_SNAPSHOT"))
+        unsupported(std::string(statement) + " " + upperAscii(cur().text));
+      if (isName()) unsupported("backup devices");
+      fail();
+    }
+    expectSymbol("=");
+    if (cur().kind == Tok::String || cur().kind == Tok::Variable) out.push_back(primary());
+    else fail();
+  });
+  return out;
+}
+
 StmtPtr DdlParser::backup() {
   skip();
   auto s = std::make_unique<BackupS>();
   if (accept("LOG")) s->log = true;
   else if (!accept("DATABASE")) unsupportedWordOrFail("BACKUP ");
-  if (cur().kind == Tok::Variable) {
-    s->database = variableExpr();
-  } else {
-    auto e = std::make_unique<Expr>();
-    e->line = cur().line;
-    e->literal = stringDatum(name(), true);
-    s->database = std::move(e);
-  }
+  s->database = databaseOperand();
   if (isWord("FILE") || isWord("FILEGROUP") || isWord("READ_WRITE_FILEGROUPS"))
     unsupported("BACKUP of files and filegroups");
   expectWord("TO");
-  commaList([&] {
-    if (!accept("DISK")) {
-      if (isWord("URL") || isWord("TAPE")) unsupported("BACKUP TO " + upperAscii(cur().text));
-      if (isName()) unsupported("backup devices");
-      fail();
-    }
-    expectSymbol("=");
-    if (cur().kind == Tok::String || cur().kind == Tok::Variable) s->disks.push_back(primary());
-    else fail();
-  });
+  s->disks = disks("BACKUP TO");
   if (isWord("MIRROR")) unsupported("MIRROR TO");
   if (accept("WITH")) {
     static const std::set<std::string> flags = {
@@ -286,6 +302,56 @@ StmtPtr DdlParser::backup() {
       s->options[o] = std::move(value);
     });
   }
+  return s;
+}
+
+StmtPtr DdlParser::restore() {
+  skip();
+  auto s = std::make_unique<RestoreS>();
+  if (accept("DATABASE")) s->kind = RestoreKind::Database;
+  else if (accept("LOG")) s->kind = RestoreKind::Log;
+  else if (accept("VERIFYONLY")) s->kind = RestoreKind::VerifyOnly;
+  else if (accept("HEADERONLY")) s->kind = RestoreKind::HeaderOnly;
+  else unsupportedWordOrFail("RESTORE ");
+  const bool ofDatabase = s->kind == RestoreKind::Database || s->kind == RestoreKind::Log;
+  if (ofDatabase) {
+    s->database = databaseOperand();
+    if (isWord("FILE") || isWord("FILEGROUP") || isWord("PAGE") || isWord("READ_WRITE_FILEGROUPS"))
+      unsupported("RESTORE of files, filegroups and pages");
+  }
+  // RESTORE DATABASE x WITH RECOVERY, without a backup, brings a restoring database online.
+  if (accept("FROM")) s->disks = disks("RESTORE FROM");
+  else if (s->kind != RestoreKind::Database || !isWord("WITH")) fail();
+  if (accept("WITH")) {
+    static const std::set<std::string> ignored = {"CHECKSUM", "NO_CHECKSUM", "STOP_ON_ERROR", "NOUNLOAD", "UNLOAD",
+                                                  "REWIND", "NOREWIND", "CONTINUE_AFTER_ERROR"};
+    commaList([&] {
+      if (cur().kind != Tok::Word) fail();
+      const std::string o = upperAscii(next().text);
+      if (o == "RECOVERY" || o == "NORECOVERY") {
+        s->recovery = o == "RECOVERY";
+      } else if (o == "REPLACE") {
+        s->replace = true;
+      } else if (o == "MOVE") {
+        RestoreMove move;
+        move.logicalName = primary();
+        expectWord("TO");
+        move.physicalName = primary();
+        s->moves.push_back(std::move(move));
+      } else if (o == "FILE") {
+        expectSymbol("=");
+        s->file = primary();
+      } else if (o == "STATS") {
+        s->hasStats = true;
+        if (acceptSymbol("=")) s->stats = primary();
+      } else if (ignored.count(o) == 0) {
+        if (isReserved(o)) failAt(position() - 1);
+        unsupported("RESTORE WITH " + o);
+      }
+    });
+  }
+  if (!ofDatabase && !s->moves.empty()) unsupported("MOVE without a database");
+  if (s->disks.empty() && (s->replace || !s->moves.empty() || !s->recovery)) fail();
   return s;
 }
 

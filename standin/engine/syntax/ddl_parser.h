@@ -16,11 +16,16 @@ class DdlParser : public ExpressionParser {
   StmtPtr drop();
   StmtPtr dbcc();
   StmtPtr backup();
+  StmtPtr restore();
 
  private:
   std::string databaseName();  // empty for CURRENT
   int64_t sizePages();
   std::vector<FileSpec> fileSpecs();
+  // DISK = 'path' | @variable, one or more.
+  std::vector<ExprPtr> disks(const char* statement);
+  // A database name as BACKUP and RESTORE take it: a name, or a variable that holds one.
+  ExprPtr databaseOperand();
 };
 
 }  // namespace standin

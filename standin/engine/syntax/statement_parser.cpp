@@ -146,6 +146,7 @@ StmtPtr StatementParser::statementBody(bool first) {
   if (w == "DROP") return drop();
   if (w == "DBCC") return dbcc();
   if (w == "BACKUP") return backup();
+  if (w == "RESTORE") return restore();
   if (first && !isReserved(w)) return execProc(false);
   if (isReserved(w)) unsupported(w);
   fail();

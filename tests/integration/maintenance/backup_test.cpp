@@ -41,7 +41,8 @@ using Strings = std::vector<std::string>;
 const QString Succeeded = QStringLiteral("备份成功！！");
 const QString SqlBak = QStringLiteral("D:\\SQLBAK");
 
-// The first line of a backup file: the stand-in's header with the database, kind, time and position.
+// The first line of a backup file: the stand-in's header with the length and digest of the set, which differ from
+// one backup to the next.
 std::string headerOf(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -181,6 +182,74 @@ TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
                                  std::regex(R"(sales L D:\\SQLBAK\\sales20171123\d{6}_LOG\.bak)")};
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(taken[i], expected[i])) << taken[i];
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 3u);
+}
+
+// The server's numbers, in order, for a statement of the test's own client; the informational ones too.
+std::vector<int> numbersOf(OdbcClient& client, const std::string& batch) {
+  std::vector<int> numbers;
+  for (const auto& step : client.walk(batch))
+    for (const auto& d : step.diagnostics) numbers.push_back(std::stoi(d.substr(6, d.find(' ', 6) - 6)));
+  return numbers;
+}
+
+// The files the tool writes are what RESTORE takes: a full backup, then the differential, then the log backups in
+// order, into a new database beside the one backed up; the chain refuses them out of order, and a log cleanup
+// ends the chain until the next full backup.
+TEST_F(Backup, ToolsBackupsRestoreInOrderIntoANewDatabase) {
+  createDatabase("ledger");
+  const QList<CheckListItem> ledger{{"ledger", true}};
+  auto take = [&](TBackupKind kind) {
+    const Strings before = filesIn("D:\\SQLBAK");
+    EXPECT_EQ(backUp(ledger, kind), Succeeded);
+    for (const auto& name : filesIn("D:\\SQLBAK"))
+      if (std::find(before.begin(), before.end(), name) == before.end()) return "N'D:\\SQLBAK\\" + name + "'";
+    ADD_FAILURE() << "no new file";
+    return std::string();
+  };
+  const std::string full = take(maintenance::bkFull);
+  admin->run("DBCC STANDIN_GROWLOG('ledger', 300)");
+  const std::string differential = take(maintenance::bkDifferential);
+  admin->run("DBCC STANDIN_GROWLOG('ledger', 300)");
+  const std::string log = take(maintenance::bkLog), laterLog = take(maintenance::bkLog);
+  // Each copy's files beside the ledger's, named after the copy.
+  const auto restoreInto = [&](const std::string& copy, const std::string& kind, const std::string& file,
+                               const std::string& with) {
+    const std::string moves = kind == "DATABASE" ? ", MOVE 'ledger' TO 'D:\\" + copy + ".mdf', MOVE 'ledger_log' "
+                                                   "TO 'D:\\" + copy + ".ldf'"
+                                                 : "";
+    return numbersOf(*admin, "RESTORE " + kind + " " + copy + " FROM DISK = " + file + " WITH " + with + moves);
+  };
+  auto state = [&](const std::string& name) {
+    return admin->scalar("select state_desc from sys.databases where name = '" + name + "'");
+  };
+
+  for (const auto& file : {full, differential, log})
+    EXPECT_EQ(numbersOf(*admin, "RESTORE VERIFYONLY FROM DISK = " + file), std::vector<int>{3262}) << file;
+  EXPECT_EQ(restoreInto("copy", "DATABASE", full, "NORECOVERY"), (std::vector<int>{4035, 4035, 3014}));
+  EXPECT_EQ(state("copy"), "RESTORING");
+  EXPECT_EQ(restoreInto("copy", "DATABASE", differential, "NORECOVERY"), (std::vector<int>{4035, 4035, 3014}));
+  EXPECT_EQ(restoreInto("copy", "LOG", log, "RECOVERY"), (std::vector<int>{4035, 3014}));
+  EXPECT_EQ(state("copy"), "ONLINE");
+  EXPECT_EQ(admin->rows("select name, size from copy.sys.database_files order by file_id"),
+            admin->rows("select name, size from ledger.sys.database_files order by file_id"));
+
+  // Out of order: the later log backup straight after the full one, a differential onto another full backup, a
+  // file of the other kind.
+  EXPECT_EQ(restoreInto("other", "DATABASE", full, "NORECOVERY"), (std::vector<int>{4035, 4035, 3014}));
+  EXPECT_EQ(restoreInto("other", "LOG", laterLog, "NORECOVERY"), (std::vector<int>{4305, 3013}));
+  EXPECT_EQ(restoreInto("other", "LOG", full, "NORECOVERY"), (std::vector<int>{3135, 3013}));
+  const std::string secondFull = take(maintenance::bkFull), secondDifferential = take(maintenance::bkDifferential);
+  EXPECT_EQ(restoreInto("other", "DATABASE", secondDifferential, "NORECOVERY"), (std::vector<int>{3136, 3013}));
+  EXPECT_EQ(state("other"), "RESTORING");
+
+  // The cleanup switches to SIMPLE and back: no log backup until a full one, which begins a chain of its own.
+  EXPECT_EQ(maintenance::cleanLogs(query, ledger), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(errorRaised([&] { backUp(ledger, maintenance::bkLog); })->nativeError(), 4214);
+  const std::string thirdFull = take(maintenance::bkFull), logAfter = take(maintenance::bkLog);
+  EXPECT_EQ(restoreInto("other", "LOG", logAfter, "RECOVERY"), (std::vector<int>{4305, 3013}));
+  EXPECT_EQ(restoreInto("other", "DATABASE", thirdFull, "NORECOVERY, REPLACE"), (std::vector<int>{4035, 4035, 3014}));
+  EXPECT_EQ(restoreInto("other", "LOG", logAfter, "RECOVERY"), (std::vector<int>{4035, 3014}));
+  EXPECT_EQ(state("other"), "ONLINE");
 }
 
 // The refused database in the middle of the walk: the server names its cause, and the databases before and

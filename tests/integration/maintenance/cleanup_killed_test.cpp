@@ -38,9 +38,11 @@ bool cleaned(const nlohmann::json& db, const nlohmann::json& before) {
   return db["recovery"] == "FULL" && logSize(db) < logSize(before);
 }
 
-// The database as it was but for its recovery model and its log file's sizes.
+// The database as it was but for its recovery model, its log file's sizes and its log position, which the switch
+// to SIMPLE moves.
 nlohmann::json withoutLogAndRecovery(nlohmann::json db) {
   db.erase("recovery");
+  db.erase("lsn");
   for (const char* field : {"size", "used", "minimumSize"}) db["files"][1].erase(field);
   return db;
 }

@@ -6,6 +6,7 @@
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
 #include "data_link_file.h"
+#include "named_case.h"
 #include "odbc_client.h"
 #include "raised_error.h"
 #include "standin_server.h"
@@ -238,6 +239,60 @@ TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
   EXPECT_EQ(error->nativeError(), 5011);
   EXPECT_EQ(recovery("msdb"), before);
 }
+
+// A snapshot has no log file of its own: the lookup finds none, and the batch refuses it with an error of its own
+// that names it, instead of running nothing for it in silence or taking the log name left by the database before.
+TEST_F(LogCleanup, DatabaseWithoutALogFileIsRefusedByName) {
+  createDatabase("b_source", "b_source_log");
+  createDatabase("c_last", "c_last_log");
+  admin->run("CREATE DATABASE a_snapshot ON (NAME = b_source_data, FILENAME = 'D:\\a_snapshot.ss') "
+             "AS SNAPSHOT OF b_source");
+  const long sourceBefore = fileSize("b_source", 2), lastBefore = fileSize("c_last", 2);
+  const auto error = errorRaised([&] { clean({{"c_last", true}, {"a_snapshot", true}, {"b_source", true}}); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message().toStdString(), "The log file of database 'a_snapshot' could not be found");
+  EXPECT_EQ(error->nativeError(), 50000);
+  EXPECT_LT(fileSize("b_source", 2), sourceBefore);
+  EXPECT_LT(fileSize("c_last", 2), lastBefore);
+  EXPECT_EQ(recovery("a_snapshot"), "SIMPLE");
+}
+
+// A database that cannot be opened follows one whose log file is named like a file of the connection's own
+// database (master's log, mastlog): the log name the first left must not be shrunk anywhere, and no database but
+// the first may change.
+struct Unopenable : testsupport::NamedCase {
+  const char* enter;  // puts b_closed in its state
+};
+
+class CleanupBesideUnopenable : public LogCleanup, public testing::WithParamInterface<Unopenable> {};
+
+TEST_P(CleanupBesideUnopenable, ChangesNoOtherDatabase) {
+  createDatabase("a_first", "mastlog");
+  createDatabase("b_closed", "b_closed_log");
+  admin->run("DBCC STANDIN_GROWLOG('master', 20000)");
+  admin->run(GetParam().enter);
+  auto others = [&] {
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& d : server.state()["databases"])
+      if (d["name"] != "a_first") kept.push_back(d);
+    return kept;
+  };
+  const nlohmann::json before = others();
+  const long firstBefore = fileSize("a_first", 2);
+
+  EXPECT_THROW(clean({{"a_first", true}, {"b_closed", true}}), dataaccess::Error);
+  EXPECT_EQ(others(), before);
+  EXPECT_LT(fileSize("a_first", 2), firstBefore);
+  EXPECT_EQ(recovery("a_first"), "FULL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CleanupBesideUnopenable,
+    testing::Values(Unopenable{"Offline", "ALTER DATABASE b_closed SET OFFLINE"},
+                    Unopenable{"Restoring", "BACKUP DATABASE b_closed TO DISK = 'D:\\b.bak' WITH INIT "
+                                            "RESTORE DATABASE b_closed FROM DISK = 'D:\\b.bak' WITH REPLACE, "
+                                            "NORECOVERY"}),
+    testsupport::caseName);
 
 TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;

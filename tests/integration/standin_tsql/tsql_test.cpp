@@ -214,6 +214,39 @@ TEST(StandinTsql, TwoConnectionsRunAtOnce) {
   EXPECT_EQ(slow.get(), (Rows{{"slow"}}));
 }
 
+// A few databases the tool cannot work on, through FreeTDS's own client, an independent one: each refusal with
+// SQL Server's number, severity and state; RESTORE's answers as that client shows them.
+TEST(StandinTsql, DatabasesInOtherStatesAndRestoreAnswerAsSqlServerDoes) {
+  StandinServer server(demo());
+  OdbcClient sa(server.odbcConnectionString());
+  sa.run("alter database inventory set offline backup database Sales to disk = 'D:\\SQLBAK\\s.bak' with init "
+         "restore database Restored from disk = 'D:\\SQLBAK\\s.bak' with norecovery, "
+         "move 'Sales' to 'D:\\r.mdf', move 'Sales_log' to 'D:\\r.ldf' "
+         "create database Snap on (name = Sales, filename = 'D:\\snap.ss') as snapshot of Sales");
+  const std::pair<const char*, Strings> cases[] = {
+      {"use inventory",
+       {"Msg 942 (severity 14, state 4)", "Database 'inventory' cannot be opened because it is offline."}},
+      {"use Restored",
+       {"Msg 927 (severity 14, state 2)", "Database 'Restored' cannot be opened. It is in the middle of a restore."}},
+      {"alter database Restored set recovery simple with no_wait",
+       {"Msg 5052 (severity 16, state 1)", "Msg 5069 (severity 16, state 1)"}},
+      {"backup database Snap to disk = 'D:\\SQLBAK\\x.bak'",
+       {"Msg 3002 (severity 16, state 1)", "Cannot BACKUP or RESTORE a database snapshot.",
+        "Msg 3013 (severity 16, state 1)", "BACKUP DATABASE is terminating abnormally."}},
+      {"restore log Restored from disk = 'D:\\SQLBAK\\s.bak'",
+       {"Msg 3135 (severity 16, state 2)", "was created by BACKUP DATABASE",
+        "RESTORE LOG is terminating abnormally."}},
+      {"restore headeronly from disk = 'D:\\SQLBAK\\s.bak'",
+       {"BackupName\tBackupDescription\tBackupType", "FirstLSN\tLastLSN\tCheckpointLSN\tDatabaseBackupLSN"}},
+      {"restore database Restored with recovery select state_desc from sys.databases where name = 'Restored'",
+       {"ONLINE"}},
+  };
+  for (const auto& [script, expected] : cases) {
+    const std::string out = runTsql(server, script);
+    for (const auto& part : expected) EXPECT_NE(out.find(part), std::string::npos) << script << "\n" << out;
+  }
+}
+
 TEST(StandinTsql, StateIsKeptAcrossARestart) {
   StandinServer server(demo());
   {

@@ -19,7 +19,10 @@ const char16_t* const Tail =
     u"set @strSQL1 = N'select @logName1 = name from ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
     u"N'.sys.database_files where file_id = 2' "
     u"set @ParmDefinition = N'@logName1 nvarchar(255) output' "
+    u"set @logName = NULL "
     u"exec sp_executesql @strSQL1, @ParmDefinition, @logName1 = @logName output "
+    u"if @logName is null raiserror (N'The log file of database ''%s'' could not be found.', 16, 1, @dbName) "
+    u"else begin "
     u"set @strSQL2 = N'ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
     u"N' SET RECOVERY SIMPLE WITH NO_WAIT ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
     u"N' SET RECOVERY SIMPLE USE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
@@ -27,7 +30,7 @@ const char16_t* const Tail =
     u"N', 11, TRUNCATEONLY) ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
     u"N' SET RECOVERY FULL WITH NO_WAIT ALTER DATABASE ' + N'[' + REPLACE(@dbName, N']', N']]') + N']' + "
     u"N' SET RECOVERY FULL' "
-    u"exec (@strSQL2) fetch next from mycursor into @dbName end close mycursor deallocate mycursor";
+    u"exec (@strSQL2) end fetch next from mycursor into @dbName end close mycursor deallocate mycursor";
 
 struct Case : testsupport::NamedCase {
   const char16_t* list;

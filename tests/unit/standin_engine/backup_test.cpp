@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "engine/catalog/backup_file.h"
+#include "engine/core/value.h"
 #include "engine_fixture.h"
 #include "named_case.h"
 
@@ -20,6 +22,12 @@ class BackupTest : public EngineTest {
     return o;
   }
   std::filesystem::path bak(const std::string& name) { return dir / "disks" / "D" / "SQLBAK" / name; }
+  // The backup sets a file holds; none when it is no backup file.
+  std::vector<standin::BackupSet> setsIn(const std::string& name) {
+    std::ifstream in(bak(name), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return standin::decodeBackupFile(bytes).value_or(std::vector<standin::BackupSet>{});
+  }
   std::vector<int> backupErrors(const std::string& statement) { return run(statement).errorNumbers(); }
 };
 
@@ -31,13 +39,12 @@ TEST_F(BackupTest, FullBackupWritesTheFileRecordsHistoryAndReports) {
   EXPECT_EQ(m[0], "4035: Processed 1024 pages for database 'Sales', file 'Sales' on file 1.");
   EXPECT_EQ(m[1], "4035: Processed 2 pages for database 'Sales', file 'Sales_log' on file 1.");
   EXPECT_EQ(m[2].rfind("3014: BACKUP DATABASE successfully processed 1026 pages in ", 0), 0u) << m[2];
-  ASSERT_TRUE(std::filesystem::exists(bak("Sales_FULL.bak")));
-  std::ifstream in(bak("Sales_FULL.bak"));
-  std::string header;
-  std::getline(in, header);
-  EXPECT_NE(header.find("\"database\":\"Sales\""), std::string::npos) << header;
-  EXPECT_NE(header.find("\"kind\":\"D\""), std::string::npos) << header;
-  EXPECT_NE(header.find("2017-11-23 14:05"), std::string::npos) << header;
+  const auto sets = setsIn("Sales_FULL.bak");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].database.name, "Sales");
+  EXPECT_EQ(sets[0].kind, standin::BackupKind::Full);
+  EXPECT_EQ(sets[0].database.files.size(), 2u) << "what a restore needs";
+  EXPECT_EQ(standin::formatDateTime(sets[0].start, 120).substr(0, 16), "2017-11-23 14:05");
   ok("use msdb");
   EXPECT_EQ(run("select database_name, type from backupset").rows(), (std::vector<Strings>{{"Sales", "D"}}));
   EXPECT_EQ(scalar("select physical_device_name from msdb.dbo.backupmediafamily"), "D:\\SQLBAK\\Sales_FULL.bak");
@@ -48,17 +55,10 @@ TEST_F(BackupTest, InitReplacesAndNoinitAppends) {
   ok(full);
   auto second = run(std::string(full) + " with noinit");
   EXPECT_EQ(second.messageLines()[0], "4035: Processed 1024 pages for database 'inventory', file 'inventory' on file 2.");
-  auto sets = [&] {
-    std::ifstream in(bak("inv.bak"));
-    int n = 0;
-    std::string line;
-    while (std::getline(in, line)) n += line.rfind("STANDIN-BACKUP ", 0) == 0;
-    return n;
-  };
-  EXPECT_EQ(sets(), 2);
+  EXPECT_EQ(setsIn("inv.bak").size(), 2u);
   auto third = run(std::string(full) + " with init");
   EXPECT_EQ(third.messageLines()[0], "4035: Processed 1024 pages for database 'inventory', file 'inventory' on file 1.");
-  EXPECT_EQ(sets(), 1);
+  EXPECT_EQ(setsIn("inv.bak").size(), 1u);
 }
 
 TEST_F(BackupTest, FileNamesTakeTheServerClock) {

@@ -158,12 +158,17 @@ TEST_F(EngineTest, ErrorInTheMiddleOfAWalkKeepsTheOtherDatabasesChanges) {
   }
 }
 
+// USE runs when the batch is compiled as well: a batch whose USE cannot open its database runs none of its
+// statements, those before the USE included.
 TEST_F(EngineTest, OfflineDatabaseCannotBeUsed) {
   ok("alter database inventory set offline");
-  auto r = run("use inventory print 'next'");
-  EXPECT_EQ(r.messageLines(), (Strings{"942: Database 'inventory' cannot be opened because it is offline.", "0: next"}));
+  auto r = run("print 'before' use inventory print 'next'");
+  EXPECT_EQ(r.messageLines(), (Strings{"942: Database 'inventory' cannot be opened because it is offline."}));
   EXPECT_EQ(scalar("select state_desc from sys.databases where name = 'inventory'"), "OFFLINE");
-  ok("alter database inventory set online use inventory");
+  EXPECT_EQ(run("alter database inventory set online use inventory").errorNumbers(), (std::vector<int>{942}))
+      << "the USE is judged before the ALTER runs";
+  ok("alter database inventory set online");
+  ok("use inventory");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "engine/catalog/store.h"
 #include "engine_fixture.h"
 
@@ -211,6 +213,57 @@ TEST_F(EngineTest, DamagedStoreIsNamedAndLeftAlone) {
   removeStore(dir);
   std::ofstream(store, std::ios::binary) << whole;
   server = open();
+}
+
+// SQLite folds its write-ahead log back into the store once it passes 1000 pages, unless a statement of the
+// store's connection is left open: then the log grows with every write for as long as the server runs.
+TEST_F(EngineTest, StoresLogIsFoldedBackAfterABackup) {
+  ok("backup database Sales to disk = 'D:\\SQLBAK\\sales.bak'");
+  ok("declare @i int = 0 while @i < 1500 begin alter database Sales set recovery simple "
+     "alter database Sales set recovery full set @i += 1 end");
+  fs::path wal = standin::storeFileIn(dir);
+  wal += "-wal";
+  EXPECT_LT(fs::file_size(wal), 1100u * 4096u) << "the log was never checkpointed";
+}
+
+// A store of the first format kept only whether a database was offline, and sysadmin as its one server role. It
+// is brought to the current form when the server opens it, with what it held.
+TEST_F(EngineTest, StoreOfTheFirstFormatIsCarriedOver) {
+  ok("alter database inventory set offline backup database Sales to disk = 'D:\\SQLBAK\\s.bak'");
+  const std::string salesLsn = scalar("select max(last_lsn) from msdb.dbo.backupset");
+  session.reset();
+  server.reset();
+  {
+    SQLite::Database store(standin::storeFileIn(dir), SQLite::OPEN_READWRITE);
+    for (const char* sql : {"ALTER TABLE databases ADD COLUMN offline INTEGER NOT NULL DEFAULT 0",
+                            "UPDATE databases SET offline = 1 WHERE state = 'OFFLINE'",
+                            "ALTER TABLE databases DROP COLUMN state", "ALTER TABLE databases DROP COLUMN user_access",
+                            "ALTER TABLE databases DROP COLUMN source_database_id",
+                            "ALTER TABLE databases DROP COLUMN differential_base_lsn",
+                            "ALTER TABLE databases DROP COLUMN log_chain_lsn",
+                            "ALTER TABLE databases DROP COLUMN family_guid", "ALTER TABLE logins DROP COLUMN dbcreator",
+                            "UPDATE meta SET value = 1 WHERE key = 'format'"})
+      store.exec(sql);
+  }
+  server = open();
+  session = server->openSession("sa", "", 52);
+  EXPECT_EQ(run("select name, state_desc, user_access_desc from sys.databases where name in ('inventory', 'Sales') "
+                "order by name")
+                .rows(),
+            (std::vector<std::vector<std::string>>{{"inventory", "OFFLINE", "MULTI_USER"},
+                                                   {"Sales", "ONLINE", "MULTI_USER"}}));
+  // The log chain the full backup began goes on where the log stands.
+  ok("backup log Sales to disk = 'D:\\SQLBAK\\s.trn'");
+  EXPECT_EQ(scalar("select first_lsn from msdb.dbo.backupset where type = 'L'"), salesLsn);
+  ok("create login maker with password = 'Maker-pw-1' alter server role dbcreator add member maker "
+     "alter database Sales set single_user");
+  session.reset();
+  server.reset();
+  server = open();
+  session = server->openSession("sa", "", 53);
+  EXPECT_EQ(scalar("select user_access_desc from sys.databases where name = 'Sales'"), "SINGLE_USER");
+  auto maker = server->openSession("maker", "", 54);
+  EXPECT_TRUE(run("create database Made", maker.get()).errorNumbers().empty()) << "dbcreator is kept";
 }
 
 TEST_F(EngineTest, DemoSeedShowsTheNamesThatTripTools) {

@@ -1,0 +1,312 @@
+#include "engine/execution/restore.h"
+
+#include <chrono>
+#include <map>
+
+#include "engine/catalog/backup_file.h"
+#include "engine/catalog/disk.h"
+#include "engine/core/messages.h"
+#include "engine/core/sql_error.h"
+#include "engine/core/text.h"
+#include "engine/execution/backup.h"
+
+namespace standin {
+
+namespace {
+
+// The statement as 3013 names it.
+const char* statementName(RestoreKind kind) {
+  switch (kind) {
+    case RestoreKind::Database: return "RESTORE DATABASE";
+    case RestoreKind::Log: return "RESTORE LOG";
+    case RestoreKind::VerifyOnly: return "VERIFY DATABASE";
+    case RestoreKind::HeaderOnly: return "RESTORE HEADERONLY";
+  }
+  return "RESTORE DATABASE";
+}
+
+struct Refusal {
+  const char* statement;
+  // The causes in order, then 3013, which gives @@ERROR its number.
+  [[noreturn]] void operator()(std::vector<Message> causes) const {
+    causes.push_back(message(messages::BackupTerminated, {statement}));
+    throw SqlError{causes, messages::BackupTerminated.number, Reach::Statement};
+  }
+  [[noreturn]] void operator()(const Message& cause) const { (*this)(std::vector<Message>{cause}); }
+};
+
+struct Device {
+  std::string name;
+  std::vector<BackupSet> sets;
+};
+
+Device readDevice(const RestoreS& s, const StatementContext& c, const Refusal& refuse) {
+  if (s.disks.size() != 1) refuse(message(messages::NotSupported, {"striped backups"}));
+  Device device{c.text(*s.disks[0], 0), {}};
+  if (device.name.empty()) refuse(message(messages::EmptyDeviceName));
+  DiskPath path = checkReadable(c.instance.disksRoot(), device.name);
+  if (path.error != DiskError::None)
+    refuse(message(messages::DeviceNotOpened, {device.name, osErrorText(path.error)}));
+  std::optional<std::string> bytes = readBackupDevice(path.local);
+  if (!bytes) refuse(message(messages::DeviceNotOpened, {device.name, osErrorText(DiskError::AccessDenied)}));
+  auto sets = decodeBackupFile(*bytes);
+  if (!sets) refuse(message(messages::MediaFamilyMalformed, {device.name}));
+  device.sets = std::move(*sets);
+  return device;
+}
+
+// WITH FILE = n, the first set without it.
+const BackupSet& chosenSet(const RestoreS& s, const Device& device, const StatementContext& c,
+                           const Refusal& refuse) {
+  int64_t position = 1;
+  if (s.file) {
+    Datum n = convert(c.eval(*s.file), intType(), c.codePage());
+    position = n.isNull() ? 0 : n.integer();
+  }
+  if (position < 1 || position > static_cast<int64_t>(device.sets.size()))
+    refuse(message(messages::BackupSetMissing, {position, device.name}));
+  return device.sets[static_cast<size_t>(position - 1)];
+}
+
+// ---- RESTORE HEADERONLY
+
+// The documented columns in their order. FirstLSN and the other LSNs are numeric(25,0) in SQL Server and the GUIDs
+// uniqueidentifier; the stand-in, whose wire has neither type, sends them as bigint and as text. The fields that
+// describe SQL Server itself carry the values SQL Server 2019 writes.
+void sendHeaders(const std::vector<const BackupSet*>& sets, const StatementContext& c) {
+  const TypeSpec small{SqlType::SmallInt, 0, false}, tiny{SqlType::TinyInt, 0, false}, bit{SqlType::Bit, 0, false},
+      big{SqlType::BigInt, 0, false};
+  const TypeSpec guid = nvarcharType(36);
+  struct HeaderColumn {
+    const char* name;
+    TypeSpec type;
+  };
+  const std::vector<HeaderColumn> columns = {
+      {"BackupName", nvarcharType(128)},  {"BackupDescription", nvarcharType(255)},
+      {"BackupType", small},              {"ExpirationDate", datetimeType()},
+      {"Compressed", tiny},               {"Position", small},
+      {"DeviceType", tiny},               {"UserName", nvarcharType(128)},
+      {"ServerName", nvarcharType(128)},  {"DatabaseName", nvarcharType(128)},
+      {"DatabaseVersion", intType()},     {"DatabaseCreationDate", datetimeType()},
+      {"BackupSize", big},                {"FirstLSN", big},
+      {"LastLSN", big},                   {"CheckpointLSN", big},
+      {"DatabaseBackupLSN", big},         {"BackupStartDate", datetimeType()},
+      {"BackupFinishDate", datetimeType()}, {"SortOrder", small},
+      {"CodePage", small},                {"UnicodeLocaleId", intType()},
+      {"UnicodeComparisonStyle", intType()}, {"CompatibilityLevel", tiny},
+      {"SoftwareVendorId", intType()},    {"SoftwareVersionMajor", intType()},
+      {"SoftwareVersionMinor", intType()}, {"SoftwareVersionBuild", intType()},
+      {"MachineName", nvarcharType(128)}, {"Flags", intType()},
+      {"BindingID", guid},                {"RecoveryForkID", guid},
+      {"Collation", nvarcharType(128)},   {"FamilyGUID", guid},
+      {"HasBulkLoggedData", bit},         {"IsSnapshot", bit},
+      {"IsReadOnly", bit},                {"IsSingleUser", bit},
+      {"HasBackupChecksums", bit},        {"IsDamaged", bit},
+      {"BeginsLogChain", bit},            {"HasIncompleteMetaData", bit},
+      {"IsForceOffline", bit},            {"IsCopyOnly", bit},
+      {"FirstRecoveryForkID", guid},      {"ForkPointLSN", big},
+      {"RecoveryModel", nvarcharType(60)}, {"DifferentialBaseLSN", big},
+      {"DifferentialBaseGUID", guid},     {"BackupTypeDescription", nvarcharType(60)},
+      {"BackupSetGUID", guid},            {"CompressedBackupSize", big},
+  };
+  std::vector<Column> wire;
+  for (const auto& col : columns) wire.push_back({col.name, col.type.type, col.type.length});
+  c.frame.reply.columns(wire);
+  for (const BackupSet* set : sets) {
+    const Database& db = set->database;
+    auto text = [](const std::string& v, int length = 128) { return Datum{v, nvarcharType(length)}; };
+    auto number = [](int64_t v, TypeSpec t) { return Datum{v, t}; };
+    auto date = [](int64_t millis) { return Datum{DateTime{millis}, datetimeType()}; };
+    const int64_t type = set->kind == BackupKind::Full ? 1 : set->kind == BackupKind::Log ? 2 : 5;
+    const char* description = set->kind == BackupKind::Full          ? "Database"
+                              : set->kind == BackupKind::Log         ? "Transaction Log"
+                                                                     : "Database Differential";
+    const char* model = db.recovery == Recovery::Simple        ? "SIMPLE"
+                        : db.recovery == Recovery::BulkLogged ? "BULK-LOGGED"
+                                                              : "FULL";
+    const bool differential = set->kind == BackupKind::Differential;
+    const std::vector<Datum> values = {
+        nullOf(nvarcharType(128)), nullOf(nvarcharType(255)), number(type, small), nullOf(datetimeType()),
+        number(0, tiny), number(set->position, small), number(2, tiny), text(set->login), text(set->server),
+        text(db.name), number(904, intType()), date(db.created), number(set->pages * 8192, big),
+        number(set->firstLsn, big), number(set->lastLsn, big), number(set->checkpointLsn, big),
+        number(set->databaseBackupLsn, big), date(set->start), date(set->finish), number(52, small),
+        number(c.codePage(), small), number(1033, intType()), number(196609, intType()), number(150, tiny),
+        number(4608, intType()), number(15, intType()), number(0, intType()), number(2000, intType()),
+        text(set->server), number(512, intType()), text(db.familyGuid, 36), text(db.familyGuid, 36),
+        text("SQL_Latin1_General_CP1_CI_AS"), text(db.familyGuid, 36), number(0, bit), number(0, bit),
+        number(db.readOnly, bit), number(db.userAccess == UserAccess::Single, bit), number(0, bit), number(0, bit),
+        number(0, bit), number(0, bit), number(0, bit), number(set->copyOnly, bit), text(db.familyGuid, 36),
+        nullOf(big), text(model, 60), differential ? number(set->databaseBackupLsn, big) : nullOf(big),
+        differential ? text(db.familyGuid, 36) : nullOf(guid), text(description, 60), nullOf(guid),
+        number(set->pages * 8192, big)};
+    std::vector<Value> row;
+    for (const auto& v : values) row.push_back(v.value);
+    c.frame.reply.row(row);
+  }
+}
+
+// ---- RESTORE DATABASE and RESTORE LOG
+
+// Where each file of the backup goes: WITH MOVE, else where the database being restored into keeps its file of
+// that logical name, else where the backup's database had it. A file that another database uses is refused with
+// the planning errors SQL Server gives.
+std::vector<DbFile> placeFiles(const RestoreS& s, const BackupSet& set, const Database* target,
+                               const StatementContext& c, const Refusal& refuse) {
+  std::map<std::string, std::string> moves;  // by the logical name's key
+  for (const auto& move : s.moves) {
+    const std::string logical = c.text(*move.logicalName, 128);
+    bool known = false;
+    for (const auto& f : set.database.files) known = known || text::equal(f.name, logical);
+    if (!known) refuse(message(messages::LogicalFileNotInBackup, {logical, set.database.name}));
+    moves[nameKey(logical)] = c.text(*move.physicalName, 260);
+  }
+  std::vector<DbFile> files = set.database.files;
+  std::vector<Message> problems;
+  for (auto& f : files) {
+    if (auto it = moves.find(nameKey(f.name)); it != moves.end()) {
+      f.physicalName = it->second;
+    } else if (target) {
+      for (const auto& existing : target->files)
+        if (text::equal(existing.name, f.name)) f.physicalName = existing.physicalName;
+    }
+    for (const auto& other : c.instance.catalog().databases()) {
+      if (&other == target) continue;
+      for (const auto& used : other.files)
+        if (text::equal(used.physicalName, f.physicalName)) {
+          problems.push_back(message(messages::FileInUse, {f.physicalName, other.name}));
+          problems.push_back(message(messages::FileCannotBeRestored, {f.name, f.physicalName}));
+        }
+    }
+  }
+  if (!problems.empty()) {
+    problems.push_back(message(messages::RestorePlanProblems));
+    refuse(problems);
+  }
+  return files;
+}
+
+// A database that RESTORE WITH RECOVERY brought online: the restored full backup is the base of differentials,
+// and its log chain goes on from where the restore ended.
+void recover(Database& db) {
+  db.state = DbState::Online;
+  db.fullBase = true;
+  db.logChain = db.recovery != Recovery::Simple;
+  db.logChainLsn = db.lsn;
+}
+
+std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext& c, const Refusal& refuse) {
+  const std::string name = c.text(*s.database, 128);
+  if (!c.rights().mayCreateDatabases()) refuse(message(messages::RestoreDenied, {name}));
+  auto started = std::chrono::steady_clock::now();
+  auto guard = c.instance.lock();
+  Catalog& catalog = c.instance.catalog();
+  Database* existing = catalog.find(name);
+  if (existing) {
+    if (existing->id == 2) refuse(message(messages::BackupOfTempdb));
+    if (existing->id == 1) refuse(message(messages::RestoreOfMaster));
+    if (existing->isSnapshot()) refuse(message(messages::BackupOfSnapshot));
+    if (text::equal(c.session.database, existing->name))
+      refuse(message(messages::RestoreInUseByThisSession, {existing->name}));
+    if (c.instance.usersOf(existing->name, &c.session) > 0) refuse(message(messages::RestoreNeedsExclusiveUse));
+  }
+  const std::string what = s.kind == RestoreKind::Log ? "RESTORE LOG" : "RESTORE DATABASE";
+
+  // WITH RECOVERY alone: the restoring database comes online as its backups left it.
+  if (s.disks.empty()) {
+    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+    const Database before = *existing;
+    recover(*existing);
+    c.instance.store().updateDatabase(before, *existing);
+    guard.unlock();
+    c.send(transferSucceeded(what, 0, 0));
+    c.session.values.rowCount = 0;
+    return std::nullopt;
+  }
+
+  const Device device = readDevice(s, c, refuse);
+  const BackupSet& set = chosenSet(s, device, c, refuse);
+  if ((s.kind == RestoreKind::Log) != (set.kind == BackupKind::Log))
+    refuse(message(messages::BackupSetKindWrong, {device.name, backupStatementName(set.kind)}));
+  if (set.kind == BackupKind::Full) {
+    if (existing && !s.replace && existing->familyGuid != set.database.familyGuid)
+      refuse(message(messages::OtherDatabasesBackup, {existing->name}));
+  } else {
+    // A differential or a log backup continues a restore that is under way, of this database's backups.
+    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+    if (existing->familyGuid != set.database.familyGuid)
+      refuse(message(messages::OtherDatabasesBackup, {existing->name}));
+    if (set.kind == BackupKind::Differential &&
+        (set.databaseBackupLsn != existing->differentialBaseLsn || set.lastLsn < existing->lsn))
+      refuse(message(messages::DifferentialBaseNotRestored));
+    if (set.kind == BackupKind::Log) {
+      if (set.firstLsn > existing->lsn) refuse(message(messages::LogTooRecent, {set.firstLsn, existing->lsn}));
+      if (set.lastLsn <= existing->lsn) refuse(message(messages::LogTooEarly, {set.lastLsn, existing->lsn}));
+    }
+  }
+
+  Database restored = set.database;
+  restored.files = placeFiles(s, set, existing, c, refuse);
+  restored.name = existing ? existing->name : name;
+  restored.id = existing ? existing->id : catalog.nextDatabaseId;
+  restored.created = existing && set.kind != BackupKind::Full ? existing->created : c.instance.now();
+  restored.sourceDatabaseId = 0;
+  restored.userAccess = UserAccess::Multi;
+  restored.lsn = set.lastLsn;
+  restored.differentialBaseLsn = set.kind == BackupKind::Full ? set.checkpointLsn : existing->differentialBaseLsn;
+  restored.fullBase = false;
+  restored.logChain = false;
+  restored.state = DbState::Restoring;
+  if (s.recovery) recover(restored);
+  if (existing) {
+    c.instance.store().replaceDatabase(restored);
+    *existing = restored;
+  } else {
+    catalog.nextDatabaseId++;
+    c.instance.store().addDatabase(restored, catalog.nextDatabaseId);
+    catalog.add(restored);
+  }
+  guard.unlock();
+
+  if (s.hasStats) {
+    const Datum value = s.stats ? convert(c.eval(*s.stats), intType(), c.codePage()) : intDatum(10);
+    const int64_t step = value.isNull() ? 10 : value.integer();
+    if (step > 0)
+      for (int64_t p = step; p <= 100; p += step) c.send(message(messages::PercentProcessed, {p}));
+  }
+  int64_t total = 0;
+  for (const auto& [file, pages] : pagesProcessed(set.database, set.kind)) {
+    c.send(message(messages::PagesProcessed, {pages, restored.name, file, set.position}));
+    total += pages;
+  }
+  int64_t millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  c.send(transferSucceeded(what, total, millis));
+  c.session.values.rowCount = 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int64_t> restore(const RestoreS& s, const StatementContext& c) {
+  const Refusal refuse{statementName(s.kind)};
+  if (s.kind == RestoreKind::Database || s.kind == RestoreKind::Log) return restoreDatabase(s, c, refuse);
+  // Reading what a backup file holds needs the right to create databases.
+  if (!c.rights().mayCreateDatabases()) refuse(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
+  const Device device = readDevice(s, c, refuse);
+  if (s.kind == RestoreKind::VerifyOnly) {
+    const BackupSet& set = chosenSet(s, device, c, refuse);
+    c.send(message(messages::BackupSetValid, {set.position}));
+    c.session.values.rowCount = 0;
+    return std::nullopt;
+  }
+  std::vector<const BackupSet*> shown;
+  if (s.file) shown.push_back(&chosenSet(s, device, c, refuse));
+  else
+    for (const auto& set : device.sets) shown.push_back(&set);
+  sendHeaders(shown, c);
+  c.session.values.rowCount = static_cast<int64_t>(shown.size());
+  return c.session.values.rowCount;
+}
+
+}  // namespace standin
