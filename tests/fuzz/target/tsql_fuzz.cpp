@@ -98,11 +98,13 @@ class Instance {
     return ec ? 0 : size;
   }
 
-  // Writes the inputs since the server started, in order, to a new folder beside libFuzzer's artifacts.
-  void writeSequence(const std::string& artifactPrefix) const {
+  // Writes the inputs since the server started, in order, to a new folder beside libFuzzer's artifacts, and
+  // removes the server's state, which they make again.
+  void keepSequence(const std::string& artifactPrefix) {
     std::string pattern = artifactPrefix + "sequence-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
+      remove();
       return;
     }
     for (size_t i = 0; i < inputs_.size(); i++) {
@@ -112,6 +114,7 @@ class Instance {
     }
     std::fprintf(stderr, "the %zu inputs since the server started are in %s; run them again with: tsql_fuzz %s/*\n",
                  inputs_.size(), pattern.c_str(), pattern.c_str());
+    remove();
   }
 
  private:
@@ -147,7 +150,7 @@ Instance* running = nullptr;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
-  if (running) running->writeSequence(artifactPrefix);
+  if (running) running->keepSequence(artifactPrefix);
   std::abort();
 }
 

@@ -273,7 +273,8 @@ TEST_P(CleanupBesideUnopenable, ChangesNoOtherDatabase) {
   admin->run(GetParam().enter);
   auto others = [&] {
     nlohmann::json kept = nlohmann::json::array();
-    for (const auto& d : server.state()["databases"])
+    const nlohmann::json state = server.state();
+    for (const auto& d : state["databases"])
       if (d["name"] != "a_first") kept.push_back(d);
     return kept;
   };
