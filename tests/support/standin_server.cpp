@@ -40,6 +40,8 @@ void StandinServer::start() {
 
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!options_.errorLog.empty())
+    process_->setStandardErrorFile(QString::fromStdString(options_.errorLog.string()), QIODevice::Append);
   process_->start(STANDIN_EXECUTABLE, args);
   if (!process_->waitForStarted(10000)) throw std::runtime_error("standin did not start");
 

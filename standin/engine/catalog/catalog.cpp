@@ -245,8 +245,12 @@ json toJson(const Snapshot& snapshot) {
   j["databases"] = json::array();
   for (const auto& db : c.databases()) j["databases"].push_back(toJson(db));
   j["logins"] = json::array();
-  for (const auto& l : c.logins)
-    j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
+  for (const auto& l : c.logins) {
+    if (l.kind == LoginKind::Windows)
+      j["logins"].push_back({{"name", l.name}, {"kind", "WINDOWS"}, {"sysadmin", l.sysadmin}});
+    else
+      j["logins"].push_back({{"name", l.name}, {"password", passwordToJson(l.password)}, {"sysadmin", l.sysadmin}});
+  }
   j["backups"] = json::array();
   for (const auto& b : snapshot.backups)
     j["backups"].push_back({{"id", b.id},
@@ -297,8 +301,11 @@ Snapshot snapshotFromJson(const json& j) {
                             u.at("roles").get<std::set<std::string>>()});
     c.add(db);
   }
-  for (const auto& l : j.at("logins"))
-    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>()});
+  for (const auto& l : j.at("logins")) {
+    const bool windows = l.value("kind", std::string()) == "WINDOWS";
+    c.logins.push_back({l.at("name").get<std::string>(), windows ? PasswordHash{} : passwordFromJson(l),
+                        l.at("sysadmin").get<bool>(), windows ? LoginKind::Windows : LoginKind::Sql});
+  }
   for (const auto& b : j.at("backups")) {
     BackupRecord r;
     r.id = b.at("id").get<int>();
