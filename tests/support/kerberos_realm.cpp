@@ -136,7 +136,8 @@ KerberosRealm::~KerberosRealm() {
 
 void KerberosRealm::startKdc() {
   kdc_ = std::make_unique<QProcess>();
-  kdc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  kdc_->setProcessChannelMode(QProcess::MergedChannels);
+  kdc_->setStandardOutputFile(QString::fromStdString((folder_ / "krb5kdc.out").string()));
   // A test that dies takes its KDC with it.
   kdc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   // -n: in the foreground, as a child of this process.
