@@ -39,7 +39,9 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
   if (target.encryption && givesNoReason(records)) {
     finding = probeEncryption(*target.encryption, probeTime(target.loginTimeoutSeconds));
   }
-  throw connectError(records, target.server, target.loginTimeoutSeconds, finding);
+  std::optional<KerberosFinding> kerberos;
+  if (target.windowsLogin && !finding && asksAboutKerberos(records)) kerberos = examineKerberos(*target.windowsLogin);
+  throw connectError(records, target.server, target.loginTimeoutSeconds, finding, kerberos);
 }
 
 }  // namespace dataaccess

@@ -197,7 +197,10 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   // A data link without a server means the default instance of this machine, written as SQL Server's tools write it.
   const QString named = property(properties, "data source");
   auto composed = compose(pairs, freeTds, loginTimeout(properties), named.isEmpty() ? QStringLiteral("(local)") : named);
-  if (auto* target = std::get_if<OdbcConnectTarget>(&composed)) target->encryption = encryption;
+  if (auto* target = std::get_if<OdbcConnectTarget>(&composed)) {
+    target->encryption = encryption;
+    if (integrated) target->windowsLogin = address;
+  }
   return composed;
 }
 

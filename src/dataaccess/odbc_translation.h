@@ -36,6 +36,9 @@ struct OdbcConnectTarget {
   int loginTimeoutSeconds = 15;
   QString server;  // as the data link names it, for messages; empty when it names none
   std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
+  // A Windows login (Integrated Security), which the driver makes with the caller's Kerberos ticket: the server's
+  // address, for the layer's own look at Kerberos when the driver does not say why the login failed.
+  std::optional<ServerAddress> windowsLogin = {};
   bool operator==(const OdbcConnectTarget&) const = default;
 };
 
