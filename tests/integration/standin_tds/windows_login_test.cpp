@@ -8,8 +8,10 @@
 #include "windows_login_server.h"
 #include "wire.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +180,17 @@ TEST_F(WindowsLogin, AServerWithoutAKeytabRefusesEveryWindowsLoginAsUntrusted) {
   const std::string why = connectError("Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(server.port()) +
                                        ";TDS_Version=7.4;Trusted_Connection=Yes;");
   EXPECT_NE(why.find("Login failed. The login is from an untrusted domain"), std::string::npos) << why;
+}
+
+TEST(WindowsLoginStart, AKeytabThatCannotBeReadStopsTheServerNamingIt) {
+  QTemporaryDir state;
+  QProcess standin;
+  standin.start(QString::fromStdString(testsupport::standinExecutable()),
+                {"--state", state.path(), "--keytab", state.path() + "/missing.keytab"});
+  ASSERT_TRUE(standin.waitForFinished(10000));
+  EXPECT_EQ(standin.exitCode(), 1);
+  EXPECT_THAT(standin.readAllStandardError().toStdString(),
+              testing::HasSubstr("cannot read the keytab " + state.path().toStdString() + "/missing.keytab"));
 }
 
 TEST_F(WindowsLogin, SpnegoAroundKerberosLogsInAndTheServerProvesItself) {

@@ -45,6 +45,13 @@ TEST(CommandLine, ReadsTheEncryptionOptions) {
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--strict"}).strict);
 }
 
+TEST(CommandLine, ReadsTheWindowsLoginOptions) {
+  const CommandLine windows = parseCommandLine({"--state", "d", "--keytab", "/etc/standin.keytab", "--domain", "CORP"});
+  EXPECT_EQ(windows.keytab, "/etc/standin.keytab");
+  EXPECT_EQ(windows.domain, "CORP");
+  EXPECT_TRUE(parseCommandLine({"--state", "d"}).keytab.empty());
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -74,6 +81,10 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--no-encryption", "--strict"},
       {"--state", "d", "--no-encryption", "--certificate", "c.pem", "--private-key", "k.pem"},
       {"--state", "d", "--strict", "yes"},
+      {"--state", "d", "--keytab", ""},
+      {"--state", "d", "--domain", "CORP"},
+      {"--state", "d", "--keytab", "k", "--domain", ""},
+      {"--state", "d", "--keytab", "k", "--domain", "A\\B"},
       {"d"},
   };
   for (const auto& args : bad) {
