@@ -149,15 +149,19 @@ KerberosFinding examineKerberos(const ServerAddress& address) {
   OM_uint32 major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &kerberos, GSS_C_INITIATE,
                                      &credential.handle, nullptr, nullptr);
   if (GSS_ERROR(major)) return failed(finding, major, minor);
-  Name client;
+  // The lifetime first and alone: asked for the name of a credential that has expired, MIT's GSS-API (1.20) loses
+  // the copy it makes.
   OM_uint32 lifetime = 0;
-  major = gss_inquire_cred(&minor, credential.handle, &client.handle, &lifetime, nullptr, nullptr);
+  major = gss_inquire_cred(&minor, credential.handle, nullptr, &lifetime, nullptr, nullptr);
   if (GSS_ERROR(major)) return failed(finding, major, minor);
-  finding.client = displayName(client.handle);
   if (lifetime == 0) {
     finding.kind = KerberosFinding::Kind::TicketExpired;
+    finding.client = cachePrincipal();
     return finding;
   }
+  Name client;
+  if (!GSS_ERROR(gss_inquire_cred(&minor, credential.handle, &client.handle, nullptr, nullptr, nullptr)))
+    finding.client = displayName(client.handle);
 
   const int port = servicePort(address);
   if (port == 0) return finding;

@@ -44,8 +44,10 @@ TEST_F(WindowsLoginTest, RolesAndUsersServeAWindowsLoginAsASqlOne) {
   EXPECT_EQ(run("backup database Sales to disk = 'D:\\SQLBAK\\w.bak'", ops.get()).errorNumbers(), (std::vector<int>{}));
   EXPECT_EQ(run("backup database inventory to disk = 'D:\\SQLBAK\\w.bak'", ops.get()).errorNumbers(),
             (std::vector<int>{262, 3013}));
+  EXPECT_EQ(scalar("select is_srvrolemember('sysadmin', N'QUORVEL\\ops')"), "0");
   ok("alter server role sysadmin add member [QUORVEL\\ops]");
   EXPECT_EQ(scalar("select is_srvrolemember('sysadmin', N'QUORVEL\\ops')"), "1");
+  EXPECT_EQ(scalar("select is_srvrolemember('sysadmin', N'QUORVEL\\nobody')"), "NULL");
   auto again = as("QUORVEL\\ops");
   EXPECT_EQ(run("alter database inventory set recovery simple", again.get()).errorNumbers(), (std::vector<int>{}));
 }
