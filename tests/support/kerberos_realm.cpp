@@ -114,7 +114,9 @@ KerberosRealm::KerberosRealm(RealmOptions options)
   ::setenv("KRB5_KDC_PROFILE", (folder_ / "kdc.conf").c_str(), 1);
   ::setenv("KRB5CCNAME", ("FILE:" + credentialCache().string()).c_str(), 1);
   try {
-    run("kdb5_util", {"create", "-s", "-r", name(), "-P", randomSecret()});
+    // On its standard input, twice, where no other process sees it.
+    const std::string secret = randomSecret();
+    run("kdb5_util", {"create", "-s", "-r", name()}, secret + "\n" + secret + "\n");
     startKdc();
   } catch (...) {
     stopKdc();
@@ -164,12 +166,15 @@ void KerberosRealm::stopKdc() {
   kdc_.reset();
 }
 
-void KerberosRealm::run(const std::string& program, const std::vector<std::string>& args) const {
+void KerberosRealm::run(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input) const {
   QStringList arguments;
   for (const auto& a : args) arguments << QString::fromStdString(a);
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QString::fromStdString(program), arguments);
+  process.write(input.data(), qint64(input.size()));
+  process.closeWriteChannel();
   if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     throw std::runtime_error(program + " failed: " + process.readAll().toStdString());
 }

@@ -62,7 +62,7 @@ class KerberosRealm {
   void addSqlService(int port, const std::filesystem::path& keytab);
 
  private:
-  void run(const std::string& program, const std::vector<std::string>& args) const;
+  void run(const std::string& program, const std::vector<std::string>& args, const std::string& input = {}) const;
   void kadmin(const std::string& query) const;
   void startKdc();
   void stopKdc();
