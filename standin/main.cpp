@@ -1,6 +1,7 @@
 // standin: a SQL Server stand-in for tests and the demo, on 127.0.0.1 unless told another address.
 
 #include "engine/core/text.h"
+#include "kerberos/acceptor.h"
 #include "tds/command_line.h"
 #include "tds/journal.h"
 #include "tds/listener.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
                                               : tds::CertificateFiles{line.certificate, line.privateKey};
       tls = std::make_unique<tds::TlsContext>(files.certificate, files.privateKey);
     }
+    if (!line.keytab.empty()) kerberos::checkKeytab(line.keytab);
     tds::Listener listener(*server, journal, line.listenAddress, line.port, line.packetSize, line.loginFault,
-                           {tls.get(), line.encryption, line.strict});
+                           {tls.get(), line.encryption, line.strict},
+                           {line.keytab, line.server.stateDir / "kerberos-replay-cache", line.domain});
     std::printf("listening on %s:%u\n", line.listenAddress.c_str(), unsigned(listener.port()));
     std::fflush(stdout);
 

@@ -61,7 +61,38 @@ const DiagRecord* detailRecord(const std::vector<DiagRecord>& records) {
 constexpr SQLINTEGER FreeTdsUnexpectedEof = 20017;
 constexpr SQLINTEGER FreeTdsConnectionFailed = 20002;
 
+// SQL Server's refusals of a Windows login: no login for the account; a ticket it cannot verify or trust.
+constexpr SQLINTEGER LoginFailed = 18456;
+constexpr SQLINTEGER UntrustedDomain = 18452;
+
+// A Windows login the server refused, in the layer's words around the server's own, with the ticket's principal.
+std::optional<Error> windowsLoginRefusal(const std::vector<DiagRecord>& answers, const QString& server,
+                                         const KerberosFinding& kerberos) {
+  for (const DiagRecord& r : answers) {
+    const QString text = cleanErrorText(r.text);
+    if (r.native == LoginFailed) return Error(messages::windowsLoginRefused(server, kerberos.client, text), r.state, r.native);
+    if (r.native == UntrustedDomain)
+      return Error(messages::windowsLoginUntrusted(server, kerberos.client, kerberos.service, text), r.state, r.native);
+  }
+  return std::nullopt;
+}
+
+QString kerberosMessage(const KerberosFinding& kerberos, const QString& server) {
+  switch (kerberos.kind) {
+    case KerberosFinding::Kind::NoTicket: return messages::noKerberosTicket(server, kerberos.realm);
+    case KerberosFinding::Kind::TicketExpired: return messages::kerberosTicketExpired(server, kerberos.client);
+    case KerberosFinding::Kind::UnknownService: return messages::unknownServicePrincipal(server, kerberos.service);
+    case KerberosFinding::Kind::Failed:
+    case KerberosFinding::Kind::Usable: break;
+  }
+  return messages::kerberosFailed(server, kerberos.detail);
+}
+
 }  // namespace
+
+bool asksAboutKerberos(const std::vector<DiagRecord>& records) {
+  return givesNoReason(records) || hasNative(records, LoginFailed) || hasNative(records, UntrustedDomain);
+}
 
 bool givesNoReason(const std::vector<DiagRecord>& records) {
   const auto ended = [](const DiagRecord& r) {
@@ -77,9 +108,14 @@ bool couldNotReach(const std::vector<DiagRecord>& records) {
 }
 
 Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
-                   const std::optional<ProbeFinding>& finding, const std::optional<ServerAddress>& silentBrowser) {
+                   const std::optional<ProbeFinding>& finding, const std::optional<ServerAddress>& silentBrowser,
+                   const std::optional<KerberosFinding>& kerberos) {
   if (records.empty()) return stepError(records);
-  if (const auto answers = serverAnswers(records); !answers.empty()) return stepError(answers);
+  if (const auto answers = serverAnswers(records); !answers.empty()) {
+    if (kerberos)
+      if (auto refusal = windowsLoginRefusal(answers, server, *kerberos)) return *refusal;
+    return stepError(answers);
+  }
   // HYT00: the login time-out ran out before the server answered the login.
   const auto timedOut =
       std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.state == u"HYT00"; });
@@ -98,6 +134,8 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
     }
   }
   if (timedOut != records.end()) return raise(messages::loginTimedOut(server, loginTimeoutSeconds, detailText));
+  if (kerberos && kerberos->kind != KerberosFinding::Kind::Usable && givesNoReason(records))
+    return raise(kerberosMessage(*kerberos, server));
   if (hasNative(records, FreeTdsUnexpectedEof) || hasNative(records, FreeTdsConnectionFailed))
     return raise(messages::closedDuringLogin(server, detailText));
   // 08001: the client could not make the connection; 08S01: the link failed while it tried.

@@ -55,8 +55,10 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
     finding = probeEncryption(probed, probeTime(target.loginTimeoutSeconds));
   }
   const bool browserSilent = target.browsedInstance && unreached && !browsedPort;
+  std::optional<KerberosFinding> kerberos;
+  if (target.windowsLogin && !finding && asksAboutKerberos(records)) kerberos = examineKerberos(*target.windowsLogin);
   throw connectError(records, target.server, target.loginTimeoutSeconds, finding,
-                     browserSilent ? target.browsedInstance : std::nullopt);
+                     browserSilent ? target.browsedInstance : std::nullopt, kerberos);
 }
 
 }  // namespace dataaccess

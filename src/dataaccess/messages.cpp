@@ -152,4 +152,48 @@ QString hostNameMismatch(const QString& server, const QString& host, const QStri
              .arg(host, held);
 }
 
+namespace {
+
+QString asIdentity(const QString& client) {
+  return client.isEmpty() ? QString() : QStringLiteral("（本机的 Kerberos 身份为 %1）").arg(client);
+}
+
+}  // namespace
+
+QString noKerberosTicket(const QString& server, const QString& realm) {
+  const QString kinit = realm.isEmpty() ? QStringLiteral("kinit 用户名@域") : QStringLiteral("kinit 用户名@%1").arg(realm);
+  return QStringLiteral("没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录") + theServer(server) +
+         QStringLiteral("，请先用 %1 获取票据，再连接").arg(kinit);
+}
+
+QString kerberosTicketExpired(const QString& server, const QString& client) {
+  const QString ticket = client.isEmpty() ? QStringLiteral("Kerberos 票据") : QStringLiteral("%1 的 Kerberos 票据").arg(client);
+  return ticket + QStringLiteral("已过期，无法以 Windows 身份（集成安全）登录") + theServer(server) +
+         QStringLiteral("，请用 kinit 重新获取票据，再连接");
+}
+
+QString unknownServicePrincipal(const QString& server, const QString& service) {
+  return QStringLiteral("Kerberos 的 KDC 中没有") + theServer(server) + QStringLiteral("的服务主体 %1，无法为它取得票据，").arg(service) +
+         QStringLiteral("请让域管理员为 SQL Server 的服务帐户注册这个服务主体名称（SPN），或者在数据链接中使用服务器注册时的完整名称和端口");
+}
+
+QString kerberosFailed(const QString& server, const QString& detail) {
+  return withDetail(QStringLiteral("Kerberos 无法为登录") + theServer(server) +
+                        QStringLiteral("取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置"),
+                    detail);
+}
+
+QString windowsLoginRefused(const QString& server, const QString& client, const QString& serverText) {
+  return theServer(server) + QStringLiteral("拒绝了 Windows 登录") + asIdentity(client) + QStringLiteral("：") +
+         serverText + QStringLiteral("，请让服务器的管理员为这个 Windows 帐户创建登录（CREATE LOGIN … FROM WINDOWS）");
+}
+
+QString windowsLoginUntrusted(const QString& server, const QString& client, const QString& service,
+                              const QString& serverText) {
+  const QString principal = service.isEmpty() ? QStringLiteral("它的服务主体") : QStringLiteral("服务主体 %1 ").arg(service);
+  return theServer(server) + QStringLiteral("不接受 Windows 登录") + asIdentity(client) + QStringLiteral("：") +
+         serverText + QStringLiteral("，服务器无法验证这张票据：它可能没有") + principal +
+         QStringLiteral("的当前密钥，或者不信任这个域，请让服务器的管理员检查它的 Kerberos 设置");
+}
+
 }  // namespace dataaccess::messages

@@ -48,4 +48,15 @@ QString untrustedCertificate(const QString& server, const QString& subject, cons
 // host: the name connected to; names: those the certificate holds.
 QString hostNameMismatch(const QString& server, const QString& host, const QStringList& names);
 
+// A Windows login (Integrated Security) that Kerberos could not make. realm: the one the data link's server name
+// implies, empty when it implies none; client: the ticket's principal; service: the principal asked for.
+QString noKerberosTicket(const QString& server, const QString& realm);
+QString kerberosTicketExpired(const QString& server, const QString& client);
+QString unknownServicePrincipal(const QString& server, const QString& service);
+QString kerberosFailed(const QString& server, const QString& detail);
+// A Windows login the server refused; serverText: its words, which name the login.
+QString windowsLoginRefused(const QString& server, const QString& client, const QString& serverText);
+QString windowsLoginUntrusted(const QString& server, const QString& client, const QString& service,
+                              const QString& serverText);
+
 }  // namespace dataaccess::messages

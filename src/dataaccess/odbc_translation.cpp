@@ -200,6 +200,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   if (auto* target = std::get_if<OdbcConnectTarget>(&composed)) {
     target->encryption = encryption;
     if (!address.instance.isEmpty() && address.port.isEmpty()) target->browsedInstance = address;
+    if (integrated) target->windowsLogin = address;
   }
   return composed;
 }

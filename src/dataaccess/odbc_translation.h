@@ -38,6 +38,9 @@ struct OdbcConnectTarget {
   std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
   // A named instance without a port, whose port the driver asks the SQL Server Browser of its host for.
   std::optional<ServerAddress> browsedInstance = {};
+  // A Windows login (Integrated Security), which the driver makes with the caller's Kerberos ticket: the server's
+  // address, for the layer's own look at Kerberos when the driver does not say why the login failed.
+  std::optional<ServerAddress> windowsLogin = {};
   bool operator==(const OdbcConnectTarget&) const = default;
 };
 

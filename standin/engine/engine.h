@@ -3,6 +3,7 @@
 // T-SQL batches and report through a Reply.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/types.h"
@@ -41,8 +42,11 @@ class Server {
   virtual ~Server() = default;
 
   virtual std::string name() const = 0;
-  // False for an unknown login or a wrong password.
+  // False for an unknown login, a wrong password, or a Windows login, which has none.
   virtual bool authenticate(const std::string& login, const std::string& password) = 0;
+  // The Windows login (DOMAIN\user) of that name as the catalog writes it, for a client that Kerberos
+  // authenticated; nothing when there is none.
+  virtual std::optional<std::string> windowsLogin(const std::string& name) = 0;
   // A session for an authenticated login, in the database it asked for (empty: its default database).
   // Throws LoginRefused. Safe to call from many threads; sessions run on their own threads.
   virtual std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid) = 0;

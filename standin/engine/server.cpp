@@ -1,4 +1,5 @@
 #include "engine/catalog/instance.h"
+#include "engine/catalog/logins.h"
 #include "engine/core/messages.h"
 #include "engine/evaluation/rights.h"
 #include "engine/session.h"
@@ -13,6 +14,7 @@ class ServerImpl : public Server {
 
   std::string name() const override { return instance_.serverName(); }
   bool authenticate(const std::string& login, const std::string& password) override;
+  std::optional<std::string> windowsLogin(const std::string& name) override;
   std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid) override;
 
  private:
@@ -26,7 +28,7 @@ bool ServerImpl::authenticate(const std::string& login, const std::string& passw
   {
     auto guard = instance_.lock();
     const Login* l = instance_.catalog().findLogin(login);
-    if (!l) return false;
+    if (!l || l->kind != LoginKind::Sql) return false;
     stored = l->password;
   }
   if (!verifyPassword(stored, password)) return false;
@@ -42,6 +44,13 @@ bool ServerImpl::authenticate(const std::string& login, const std::string& passw
     // The store keeps the earlier form, which still lets the login in.
   }
   return true;
+}
+
+std::optional<std::string> ServerImpl::windowsLogin(const std::string& name) {
+  auto guard = instance_.lock();
+  const Login* l = findWindowsLogin(instance_.catalog(), name);
+  if (!l) return std::nullopt;
+  return l->name;
 }
 
 std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const std::string& database, int spid) {

@@ -1,11 +1,13 @@
 #include "tds/client_connection.h"
 
+#include "kerberos/acceptor.h"
 #include "tds/login7.h"
 #include "tds/packet.h"
 #include "tds/prelogin.h"
 #include "tds/requests.h"
 #include "tds/tds_reply.h"
 #include "tds/tls_channel.h"
+#include "tds/tokens.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t MaxLoginMessage = 64 * 1024;
+// Kerberos takes one leg, SPNEGO around it two or three; a client that goes on is not logging in.
+constexpr int MaxSspiLegs = 8;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
 constexpr auto HandshakeTime = std::chrono::seconds(30);
 constexpr int NoLimit = -1;
@@ -197,18 +201,20 @@ class Connection {
     const LoginRequest login = parseLogin7(message->payload);
     version_ = negotiateVersion(login.version);
     const std::string server = context_.server.name();
+    Bytes out;
+    std::string loginName = login.userName;
     if (login.integratedSecurity) {
-      refuse(untrustedLoginMessage());
-      return false;
-    }
-    if (!context_.server.authenticate(login.userName, login.password)) {
+      const auto windows = authenticateWindows(login.sspi, timeLeft, out);
+      if (!windows) return false;
+      loginName = *windows;
+    } else if (!context_.server.authenticate(login.userName, login.password)) {
       refuse(loginFailedMessage(login.userName));
       return false;
     }
     try {
-      session_ = context_.server.openSession(login.userName, login.database, spid_);
+      session_ = context_.server.openSession(loginName, login.database, spid_);
     } catch (const LoginRefused& refused) {
-      refuse(refused.message, loginFailedMessage(login.userName));
+      refuse(refused.message, loginFailedMessage(loginName));
       return false;
     }
 
@@ -217,7 +223,6 @@ class Connection {
                                                        : login.packetSize;
     const size_t negotiated = std::clamp(requested, MinPacketSize, MaxPacketSize);
     const std::string database = session_->currentDatabase();
-    Bytes out;
     writeEnvChange(out, envchange::Database, database, "master");
     writeMessage(out, version_, databaseChangedAtLoginMessage(database), server);
     writeCollationChange(out);
@@ -229,6 +234,53 @@ class Connection {
     reply(out);
     packetSize_ = negotiated;
     return !broken_;
+  }
+
+  // The GSS-API exchange of a Windows login. The client's first token came in LOGIN7; an answer that needs another
+  // leg goes back alone in an SSPI token, and the client's next token comes in an SSPI message. The server's last
+  // token, which proves the server to the client (Kerberos's AP-REP), goes into answer, ahead of the login's
+  // acknowledgement. The login's name; nothing when the login was refused or the client left.
+  std::optional<std::string> authenticateWindows(Bytes token, const std::function<int()>& timeLeft, Bytes& answer) {
+    const WindowsLogins& windows = context_.windowsLogins;
+    if (windows.keytab.empty()) {
+      refuse(untrustedLoginMessage());
+      return std::nullopt;
+    }
+    kerberos::SecurityContext security({windows.keytab, windows.replayCache});
+    for (int leg = 1;; ++leg) {
+      const kerberos::Leg step = security.accept(token);
+      if (step.outcome == kerberos::Leg::Outcome::Refused) return windowsLoginRefused(step.reason);
+      if (step.outcome == kerberos::Leg::Outcome::Complete) {
+        const auto name = kerberos::windowsLoginName(step.client, step.service, windows.domain);
+        if (!name)
+          return windowsLoginRefused("the client's realm " + step.client.realm + " is not the service's, " +
+                                     step.service.realm);
+        const auto login = context_.server.windowsLogin(*name);
+        if (!login) {
+          refuse(loginFailedMessage(*name));
+          return std::nullopt;
+        }
+        if (!step.reply.empty()) writeSspi(answer, step.reply);
+        return login;
+      }
+      if (leg == MaxSspiLegs || step.reply.empty()) return windowsLoginRefused("a GSS-API exchange without an end");
+      Bytes out;
+      writeSspi(out, step.reply);
+      reply(out);
+      auto next = read(timeLeft());
+      if (!next) return std::nullopt;
+      if (next->type != packet::Sspi)
+        throw ProtocolError("a packet of type " + std::to_string(next->type) + " during a Windows login");
+      context_.journal.record(number_, "sspi");
+      token = std::move(next->payload);
+    }
+  }
+
+  // GSS-API's words go to the server's standard error; the client learns no more than SQL Server tells it.
+  std::nullopt_t windowsLoginRefused(const std::string& reason) {
+    std::fprintf(stderr, "standin: connection %d: a Windows login refused: %s\n", number_, reason.c_str());
+    refuse(untrustedLoginMessage());
+    return std::nullopt;
   }
 
   EncryptionMode encryptionMode() const {

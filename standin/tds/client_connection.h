@@ -1,12 +1,15 @@
 #pragma once
 // One client connection, served on its own thread from the handshake to the end: PRELOGIN (and TLS as it decides),
-// LOGIN7, then SQL batches through an engine session, RPC and transaction requests, and attentions. Bad input ends
+// LOGIN7 (with the GSS-API exchange of a Windows login), then SQL batches through an engine session, RPC and transaction requests, and attentions. Bad input ends
 // this connection and nothing else.
 
 #include "engine/engine.h"
 #include "tds/encryption.h"
 #include "tds/journal.h"
 #include "tds/tls_context.h"
+
+#include <filesystem>
+#include <string>
 
 namespace standin::tds {
 
@@ -20,6 +23,14 @@ struct EncryptionSettings {
   bool strict = false;  // a connection whose first byte starts a TLS ClientHello is TDS 8.0
 };
 
+// Windows logins over Kerberos. Without a keytab the server refuses every one, as SQL Server refuses a login of a
+// domain it does not trust.
+struct WindowsLogins {
+  std::filesystem::path keytab;       // the keys of MSSQLSvc/HOST:PORT@REALM; empty: none
+  std::filesystem::path replayCache;  // in the state folder
+  std::string domain;                 // the domain of the logins; empty: the first label of the realm
+};
+
 struct ClientContext {
   Server& server;
   Journal& journal;
@@ -29,6 +40,7 @@ struct ClientContext {
   size_t packetSize = 0;
   LoginFault loginFault = LoginFault::None;
   EncryptionSettings encryption = {};
+  WindowsLogins windowsLogins = {};
 };
 
 // Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.

@@ -74,9 +74,9 @@ std::string parseInstanceName(const std::string& s) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
-  static const std::set<std::string> withValue = {"--state",       "--listen",      "--port",        "--instance",
-                                                  "--seed",        "--clock",       "--delay",       "--packet-size",
-                                                  "--login-fault", "--collation",   "--certificate", "--private-key"};
+  static const std::set<std::string> withValue = {
+      "--state",       "--listen",      "--port",      "--instance",    "--seed",        "--clock",  "--delay",
+      "--packet-size", "--login-fault", "--collation", "--certificate", "--private-key", "--keytab", "--domain"};
   CommandLine line;
   bool haveState = false;
   bool forced = false;
@@ -117,6 +117,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--clock") {
       if (!isClock(value)) throw UsageError("--clock wants \"YYYY-MM-DD hh:mm:ss\", not " + value);
       line.server.clock = value;
+    } else if (option == "--keytab") {
+      if (value.empty()) throw UsageError("--keytab needs a file");
+      line.keytab = value;
+    } else if (option == "--domain") {
+      if (value.empty() || value.find('\\') != std::string::npos)
+        throw UsageError("--domain: a domain name without a backslash, not " + value);
+      line.domain = value;
     } else if (option == "--certificate" || option == "--private-key") {
       if (value.empty()) throw UsageError(option + " needs a file");
       (option == "--certificate" ? line.certificate : line.privateKey) = value;
@@ -130,6 +137,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     throw UsageError("--certificate and --private-key go together");
   if (unencrypted && (forced || line.strict || !line.certificate.empty()))
     throw UsageError("--no-encryption leaves no TLS for --force-encryption, --strict or a certificate");
+  if (!line.domain.empty() && line.keytab.empty()) throw UsageError("--domain names Windows logins, which need --keytab");
   if (forced) line.encryption = EncryptionMode::Forced;
   if (unencrypted) line.encryption = EncryptionMode::Unavailable;
   return line;
@@ -140,6 +148,7 @@ std::string usage() {
          "               [--clock \"YYYY-MM-DD hh:mm:ss\"] [--delay KIND=SECONDS]...\n"
          "               [--packet-size N] [--login-fault close|silent] [--collation ci|cs]\n"
          "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
+         "               [--keytab FILE [--domain NAME]]\n"
          "  KIND is backup, shrink or alter; --listen is the address to bind (default 127.0.0.1);\n"
          "  --port 0 (the default) takes a free port;\n"
          "  --instance makes the server the named instance NAME (@@SERVERNAME HOST\\NAME); without it, the default\n"
@@ -152,7 +161,9 @@ std::string usage() {
          "  without it; --no-encryption tells every client that the server has no TLS;\n"
          "  --strict also takes TDS 8.0 connections, inside TLS from the first byte (ALPN tds/8.0);\n"
          "  --certificate and --private-key (PEM) replace the self-signed certificate the server makes in DIR on its\n"
-         "  first start (tls-certificate.pem, tls-private-key.pem) and uses on every later one\n";
+         "  first start (tls-certificate.pem, tls-private-key.pem) and uses on every later one;\n"
+         "  --keytab takes Windows logins over Kerberos with the keys of MSSQLSvc/HOST:PORT@REALM in FILE (read at\n"
+         "  each login); user@REALM is the login DOMAIN\\user, DOMAIN the realm's first label unless --domain NAME\n";
 }
 
 }  // namespace standin::tds

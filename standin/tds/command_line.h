@@ -3,6 +3,7 @@
 //   standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
 //           [--packet-size N] [--login-fault close|silent] [--collation ci|cs]
 //           [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]
+//           [--keytab FILE [--domain NAME]]
 
 #include "engine/engine.h"
 #include "tds/client_connection.h"
@@ -28,6 +29,10 @@ struct CommandLine {
   // Both or neither; neither: the state folder's own self-signed certificate.
   std::filesystem::path certificate;
   std::filesystem::path privateKey;
+  // Windows logins: the keytab of the service principal; the domain that names them (empty: the realm's first
+  // label).
+  std::filesystem::path keytab;
+  std::string domain;
 };
 
 // A command line that cannot be used; what() says why.

@@ -10,7 +10,8 @@
 
 namespace standin::tds {
 
-// "<connection> <kind>", and "<connection> <kind> <text>" where there is a text (for a batch, its text; for a login,
+// "<connection> <kind>" (login, sspi: a further leg of a Windows login, which records nothing of its token; batch,
+// rpc, attention), and "<connection> <kind> <text>" where there is a text (for a batch, its text; for a login,
 // how the connection is protected: "tls=none", "tls=login", "tls=full" or "tls=strict"), each LF in it written as
 // \n and each CR as \r.
 std::string journalLine(int connection, std::string_view kind, std::string_view text = {});

@@ -16,7 +16,8 @@ class Listener {
  public:
   // Binds address:port (an IPv4 address in dotted form; port 0: a free port). Throws std::system_error.
   Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize = 0,
-           LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {});
+           LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {},
+           WindowsLogins windowsLogins = {});
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -43,6 +44,7 @@ class Listener {
   size_t packetSize_;
   LoginFault loginFault_;
   EncryptionSettings encryption_;
+  WindowsLogins windowsLogins_;
   int connections_ = 0;
   std::list<std::unique_ptr<Worker>> workers_;
 };

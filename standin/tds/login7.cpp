@@ -3,8 +3,13 @@
 namespace standin::tds {
 namespace {
 
-constexpr size_t FixedPart = 86;  // 7.2 adds 8 more bytes, which this server does not read
+constexpr size_t FixedPart = 86;  // 7.2 adds 8 more bytes: the change-password field and cbSSPILong
+constexpr size_t FixedPart72 = 94;
 constexpr uint8_t IntegratedSecurityFlag = 0x80;  // OptionFlags2
+constexpr size_t SspiField = 78;
+constexpr size_t SspiLongField = 90;
+// cbSSPI at its largest says that cbSSPILong holds the length.
+constexpr uint16_t SspiLengthInLongField = 0xFFFF;
 
 // An (offset, length in characters) pair of the fixed part, pointing into the message.
 std::span<const uint8_t> field(std::span<const uint8_t> payload, size_t at) {
@@ -18,6 +23,22 @@ std::span<const uint8_t> field(std::span<const uint8_t> payload, size_t at) {
 }
 
 std::string text(std::span<const uint8_t> payload, size_t at) { return toUtf8(fromUtf16LE(field(payload, at))); }
+
+// ibSSPI and cbSSPI count bytes, not characters; a token of 64 KB or more gives its length in cbSSPILong (7.2+).
+Bytes sspiToken(std::span<const uint8_t> payload, bool from72) {
+  ByteReader pair(payload);
+  pair.seek(SspiField);
+  const uint16_t offset = pair.u16();
+  size_t length = pair.u16();
+  if (length == SspiLengthInLongField && from72 && payload.size() >= FixedPart72) {
+    pair.seek(SspiLongField);
+    length = pair.u32();
+  }
+  ByteReader token(payload);
+  token.seek(offset);
+  const auto bytes = token.take(length);
+  return Bytes(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -45,6 +66,7 @@ LoginRequest parseLogin7(std::span<const uint8_t> payload) {
   login.password = toUtf8(fromUtf16LE(decodePassword(field(payload, 44))));
   login.appName = text(payload, 48);
   login.database = text(payload, 68);
+  if (login.integratedSecurity) login.sspi = sspiToken(payload, (login.version >> 24) >= 0x72);
   return login;
 }
 

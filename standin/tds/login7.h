@@ -11,6 +11,7 @@ struct LoginRequest {
   uint32_t version = 0;       // as requested
   uint32_t packetSize = 0;    // as requested; 0 = the server's choice
   bool integratedSecurity = false;
+  Bytes sspi;  // the client's first GSS-API token, for integrated security
   std::string userName;
   std::string password;
   std::string appName;

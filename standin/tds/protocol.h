@@ -20,6 +20,7 @@ constexpr uint8_t Reply = 0x04;
 constexpr uint8_t Attention = 0x06;
 constexpr uint8_t TransactionManager = 0x0E;
 constexpr uint8_t Login7 = 0x10;
+constexpr uint8_t Sspi = 0x11;  // a further GSS-API token of the client's during a Windows login
 constexpr uint8_t Prelogin = 0x12;
 }  // namespace packet
 
@@ -36,6 +37,7 @@ constexpr uint8_t Info = 0xAB;
 constexpr uint8_t LoginAck = 0xAD;
 constexpr uint8_t Row = 0xD1;
 constexpr uint8_t EnvChange = 0xE3;
+constexpr uint8_t Sspi = 0xED;
 constexpr uint8_t Done = 0xFD;
 constexpr uint8_t DoneProc = 0xFE;
 constexpr uint8_t DoneInProc = 0xFF;

@@ -262,6 +262,13 @@ void writeLoginAck(Bytes& out, Version version) {
   endToken(out, at);
 }
 
+void writeSspi(Bytes& out, std::span<const uint8_t> token) {
+  if (token.size() > 0xFFFF) throw std::invalid_argument("an SSPI token of 64 KB or more");
+  putU8(out, token::Sspi);
+  putU16(out, uint16_t(token.size()));
+  out.insert(out.end(), token.begin(), token.end());
+}
+
 void writeColMetadata(Bytes& out, Version version, const std::vector<Column>& columns) {
   putU8(out, token::ColMetadata);
   putU16(out, uint16_t(columns.size()));

@@ -18,6 +18,8 @@ void writeCollationChange(Bytes& out);
 // INFO for severity 0–10, ERROR above.
 void writeMessage(Bytes& out, Version version, const Message& message, std::string_view serverName);
 void writeLoginAck(Bytes& out, Version version);
+// SSPI: the server's GSS-API token during a Windows login. Throws std::invalid_argument for one of 64 KB or more.
+void writeSspi(Bytes& out, std::span<const uint8_t> token);
 void writeColMetadata(Bytes& out, Version version, const std::vector<Column>& columns);
 // Throws std::invalid_argument when a value cannot be shown in its column's type.
 void writeRow(Bytes& out, Version version, const std::vector<Column>& columns, const std::vector<Value>& values);

@@ -12,7 +12,7 @@ namespace testsupport {
 
 struct JournalEntry {
   int connection = 0;
-  std::string kind;  // "login", "batch", "rpc", "attention"
+  std::string kind;  // "login", "sspi" (a further leg of a Windows login), "batch", "rpc", "attention"
   std::string text;  // a batch's text as written, a login's "tls=…"; empty for the other kinds
 };
 

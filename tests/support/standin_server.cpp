@@ -39,7 +39,10 @@ void StandinServer::start() {
   for (const auto& a : options_.extraArguments) args << QString::fromStdString(a);
 
   process_ = std::make_unique<QProcess>();
-  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (options_.errorLog.empty())
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  else
+    process_->setStandardErrorFile(QString::fromStdString(options_.errorLog.string()), QIODevice::Append);
   process_->start(STANDIN_EXECUTABLE, args);
   if (!process_->waitForStarted(10000)) throw std::runtime_error("standin did not start");
 

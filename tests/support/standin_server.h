@@ -23,6 +23,7 @@ struct StandinOptions {
   std::string saPassword = "Stand-in-sa-1";
   std::filesystem::path stateDir;   // empty: a temporary folder that goes with the object
   std::vector<std::string> extraArguments;  // given after the others: "--packet-size", "512", …
+  std::filesystem::path errorLog;  // where the server's standard error goes (appended); empty: the test's own
 };
 
 // The standin program of this build.

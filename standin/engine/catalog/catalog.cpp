@@ -297,11 +297,16 @@ json toJson(const Snapshot& snapshot) {
   j["databases"] = json::array();
   for (const auto& db : c.databases()) j["databases"].push_back(toJson(db));
   j["logins"] = json::array();
-  for (const auto& l : c.logins)
-    j["logins"].push_back({{"name", l.name},
-                           {"password", passwordToJson(l.password)},
-                           {"sysadmin", l.sysadmin},
-                           {"dbcreator", l.dbcreator}});
+  for (const auto& l : c.logins) {
+    if (l.kind == LoginKind::Windows)
+      j["logins"].push_back(
+          {{"name", l.name}, {"kind", "WINDOWS"}, {"sysadmin", l.sysadmin}, {"dbcreator", l.dbcreator}});
+    else
+      j["logins"].push_back({{"name", l.name},
+                             {"password", passwordToJson(l.password)},
+                             {"sysadmin", l.sysadmin},
+                             {"dbcreator", l.dbcreator}});
+  }
   j["backups"] = json::array();
   for (const auto& b : snapshot.backups)
     j["backups"].push_back({{"id", b.id},
@@ -360,9 +365,12 @@ Snapshot snapshotFromJson(const json& j) {
   c.codePage = j.at("codePage").get<int>();
   c.nextDatabaseId = j.at("nextDatabaseId").get<int>();
   for (const auto& d : j.at("databases")) c.add(databaseFromJson(d));
-  for (const auto& l : j.at("logins"))
-    c.logins.push_back({l.at("name").get<std::string>(), passwordFromJson(l), l.at("sysadmin").get<bool>(),
-                        l.value("dbcreator", false)});
+  for (const auto& l : j.at("logins")) {
+    const bool windows = l.value("kind", std::string()) == "WINDOWS";
+    c.logins.push_back({l.at("name").get<std::string>(), windows ? PasswordHash{} : passwordFromJson(l),
+                        l.at("sysadmin").get<bool>(), l.value("dbcreator", false),
+                        windows ? LoginKind::Windows : LoginKind::Sql});
+  }
   for (const auto& b : j.at("backups")) {
     BackupRecord r;
     r.id = b.at("id").get<int>();

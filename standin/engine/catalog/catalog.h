@@ -79,11 +79,15 @@ struct Database {
   const DbUser* userOf(const std::string& login) const;
 };
 
+// A SQL login proves itself with its password; a Windows login (DOMAIN\user) with a Kerberos ticket, and has none.
+enum class LoginKind { Sql, Windows };
+
 struct Login {
   std::string name;
   PasswordHash password;
   bool sysadmin = false;
   bool dbcreator = false;  // may create and restore databases
+  LoginKind kind = LoginKind::Sql;
 };
 
 struct BackupRecord {

@@ -137,9 +137,17 @@ void bindUser(SQLite::Statement& st, int databaseId, const DbUser& u) {
   SQLite::bind(st, databaseId, u.name, u.login, joinRoles(u.roles));
 }
 
+// A Windows login keeps no password: its row says so in the scheme, with an empty salt and hash.
+constexpr const char* WindowsScheme = "WINDOWS";
+
+std::string schemeColumn(const Login& l) {
+  if (l.kind == LoginKind::Windows) return WindowsScheme;
+  return l.password.scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256";
+}
+
 void bindLogin(SQLite::Statement& st, const Login& l) {
-  SQLite::bind(st, l.name, std::string(l.password.scheme == PasswordScheme::SaltedSha256 ? "SHA-256" : "PBKDF2-HMAC-SHA256"),
-               l.password.iterations, l.password.salt, l.password.hash, int{l.sysadmin}, int{l.dbcreator});
+  SQLite::bind(st, l.name, schemeColumn(l), l.password.iterations, l.password.salt, l.password.hash,
+               int{l.sysadmin}, int{l.dbcreator});
 }
 
 void bindBackup(SQLite::Statement& st, const BackupRecord& b) {
@@ -230,8 +238,9 @@ Catalog readCatalog(SQLite::Database& db) {
   while (logins.executeStep()) {
     Login l;
     l.name = logins.getColumn(0).getString();
-    l.password.scheme =
-        logins.getColumn(1).getString() == "SHA-256" ? PasswordScheme::SaltedSha256 : PasswordScheme::Pbkdf2Sha256;
+    const std::string scheme = logins.getColumn(1).getString();
+    if (scheme == WindowsScheme) l.kind = LoginKind::Windows;
+    l.password.scheme = scheme == "SHA-256" ? PasswordScheme::SaltedSha256 : PasswordScheme::Pbkdf2Sha256;
     l.password.iterations = logins.getColumn(2).getInt();
     l.password.salt = logins.getColumn(3).getString();
     l.password.hash = logins.getColumn(4).getString();
@@ -458,6 +467,14 @@ void Store::putLogin(const Login& login) {
   inTransaction(*db_, file_, [&] {
     auto& st = statement(insertLoginSql);
     bindLogin(st, login);
+    run(st);
+  });
+}
+
+void Store::dropLogin(const std::string& name) {
+  inTransaction(*db_, file_, [&] {
+    auto& st = statement("DELETE FROM logins WHERE name = ?");
+    st.bind(1, name);
     run(st);
   });
 }

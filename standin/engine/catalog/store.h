@@ -45,6 +45,7 @@ class Store {
   void replaceDatabase(const Database& db);
   void putUser(const Database& db, const DbUser& user);
   void putLogin(const Login& login);
+  void dropLogin(const std::string& name);
 
   // The backup's history row and what it changed in its database, together. Gives the record the next id.
   void recordBackup(const Database& before, const Database& after, BackupRecord& record);

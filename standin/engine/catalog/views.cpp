@@ -1,5 +1,6 @@
 #include "engine/catalog/views.h"
 
+#include "engine/catalog/logins.h"
 #include "engine/core/text.h"
 
 namespace standin {
@@ -49,6 +50,7 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "databases") && sys) kind = ViewKind::Databases;
   else if (text::equal(object, "database_files") && sys) kind = ViewKind::DatabaseFiles;
   else if (text::equal(object, "master_files") && sys) kind = ViewKind::MasterFiles;
+  else if (text::equal(object, "server_principals") && sys) kind = ViewKind::ServerPrincipals;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
   else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
   else return false;
@@ -66,6 +68,7 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::MasterFiles: return "master_files";
     case ViewKind::BackupSet: return "backupset";
     case ViewKind::BackupMediaFamily: return "backupmediafamily";
+    case ViewKind::ServerPrincipals: return "server_principals";
   }
   return "";
 }
@@ -166,6 +169,8 @@ RowSet viewRows(const Catalog& c, ViewKind kind, const ViewInput& input) {
       for (const auto& b : input.history)
         r.rows.push_back({i(b.id), i(1, tiny()), s(b.device, 260), i(2, tiny())});
       break;
+    case ViewKind::ServerPrincipals:
+      return serverPrincipalRows(input.logins);
   }
   return r;
 }

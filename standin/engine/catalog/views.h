@@ -1,6 +1,6 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
-// sys.master_files, msdb.dbo.backupset and msdb.dbo.backupmediafamily.
+// sys.master_files, sys.server_principals, msdb.dbo.backupset and msdb.dbo.backupmediafamily.
 
 #include <optional>
 #include <string>
@@ -21,7 +21,9 @@ struct RowSet {
   std::vector<std::vector<Datum>> rows;
 };
 
-enum class ViewKind { SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily };
+enum class ViewKind {
+  SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals
+};
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
 bool viewByName(const std::string& schema, const std::string& object, ViewKind& kind);
@@ -38,6 +40,7 @@ struct ViewInput {
   // when absent.
   std::optional<std::vector<const Database*>> databases;
   std::vector<BackupRecord> history;  // what msdb's two views show
+  std::vector<const Login*> logins;   // what sys.server_principals shows
 };
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);

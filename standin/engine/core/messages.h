@@ -254,6 +254,10 @@ inline constexpr MessageKind UserExists{15023, 16, 1,
 inline constexpr MessageKind LoginMissing{15007, 16, 1, "'%ls' is not a valid login or you do not have permission."};
 inline constexpr MessageKind LoginHasUser{15063, 16, 1,
                                           "The login already has an account under a different user name."};
+inline constexpr MessageKind InvalidWindowsName{
+    15407, 16, 1, "'%ls' is not a valid Windows NT name. Give the complete name: <domain\\username>."};
+inline constexpr MessageKind SpecialPrincipal{15405, 16, 1, "Cannot use the special principal '%ls'."};
+inline constexpr MessageKind LoginInUse{15434, 16, 1, "Could not drop login '%ls' as the user is currently logged in."};
 inline constexpr MessageKind SelectDenied{
     229, 14, 5, "The SELECT permission was denied on the object '%ls', database '%ls', schema '%ls'."};
 

@@ -179,13 +179,20 @@ Datum callFunction(const Expr& e, const std::vector<Datum>& a, const EvalContext
     case Function::SuserName:
       want(0, 1);
       return {context.login, nvarcharType(128)};
-    case Function::IsSrvRoleMember:
+    case Function::IsSrvRoleMember: {
       want(1, 2);
       if (anyNull()) return nullOf(intType());
+      // The login asked about, the session's own unless named; NULL for one the server does not have.
+      const std::string login = a.size() == 2 ? str(1) : context.login;
+      if (a.size() == 2) {
+        auto guard = context.instance.lock();
+        if (!context.instance.catalog().findLogin(login)) return nullOf(intType());
+      }
       if (text::equal(str(0), "sysadmin"))
-        return intDatum(Rights(context.instance, context.login, context.session).isSysadmin() ? 1 : 0);
+        return intDatum(Rights(context.instance, login, context.session).isSysadmin() ? 1 : 0);
       if (text::equal(str(0), "public")) return intDatum(1);
       return nullOf(intType());  // a role this server does not have
+    }
     case Function::HasPermsByName:
       want(3, 5);
       return Rights(context.instance, context.login, context.session).hasPermsByName(a, context.database, codePage);

@@ -70,6 +70,15 @@ bool Rights::hasDatabaseRole(const Database& db, const std::string& role) const 
   return user && (user->roles.count("db_owner") > 0 || user->roles.count(role) > 0);
 }
 
+std::vector<const Login*> Rights::visibleLogins() const {
+  auto guard = instance_.lock();
+  const bool all = isSysadmin();
+  std::vector<const Login*> shown;
+  for (const Login& l : instance_.catalog().logins)
+    if (all || text::equal(l.name, login_)) shown.push_back(&l);
+  return shown;
+}
+
 // A view of one database needs access to that database; msdb's backup history needs SELECT on it, which only the
 // readers of msdb have (a backup operator of a database does not).
 void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) const {

@@ -86,6 +86,8 @@ void SelectQuery::readSource() {
   if (kind == ViewKind::SysDatabases || kind == ViewKind::Databases) {
     input.databases = databasesNamed(instance.catalog());
     whereAnswered_ = input.databases.has_value();
+  } else if (kind == ViewKind::ServerPrincipals) {
+    input.logins = evaluator_.rights().visibleLogins();
   } else if (viewIsMsdbOnly(kind)) {
     std::optional<std::string> device = kind == ViewKind::BackupMediaFamily ? deviceAskedFor() : std::nullopt;
     input.history = device ? instance.store().backupsOnDevice(*device) : instance.store().backups();

@@ -137,6 +137,7 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& s, Frame& frame) {
     case StmtKind::Backup: backup(static_cast<const BackupS&>(s), c); break;
     case StmtKind::Restore: return restore(static_cast<const RestoreS&>(s), c);
     case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(s), c); break;
+    case StmtKind::DropLogin: dropLogin(static_cast<const DropLoginS&>(s), c); break;
     case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(s), c); break;
     case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(s), c); break;
     case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(s), c); break;

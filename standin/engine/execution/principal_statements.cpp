@@ -1,5 +1,6 @@
 #include "engine/execution/principal_statements.h"
 
+#include "engine/catalog/logins.h"
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
@@ -7,14 +8,29 @@
 namespace standin {
 
 void createLogin(const CreateLoginS& s, const StatementContext& c) {
+  if (s.windows && !isWindowsLoginName(s.name)) raise(message(messages::InvalidWindowsName, {s.name}));
   // The key derivation takes its time on purpose; it runs before the catalog is held.
-  Login login = makeLogin(s.name, s.password, false);
+  Login login = s.windows ? makeWindowsLogin(s.name) : makeLogin(s.name, s.password, false);
   auto guard = c.instance.lock();
   Catalog& catalog = c.instance.catalog();
   if (!c.rights().isSysadmin()) raise(message(messages::ActionDenied));
-  if (catalog.findLogin(s.name)) raise(message(messages::PrincipalExists, {s.name}));
+  if (catalog.findLogin(s.name) || (s.windows && findWindowsLogin(catalog, s.name)))
+    raise(message(messages::PrincipalExists, {s.name}));
   catalog.logins.push_back(login);
   c.instance.store().putLogin(login);
+  c.session.values.rowCount = 0;
+}
+
+void dropLogin(const DropLoginS& s, const StatementContext& c) {
+  auto guard = c.instance.lock();
+  Catalog& catalog = c.instance.catalog();
+  Login* login = catalog.findLogin(s.name);
+  if (!login || !c.rights().isSysadmin()) raise(message(messages::PrincipalMissing, {"drop", "login", s.name}));
+  if (text::equal(login->name, "sa")) raise(message(messages::SpecialPrincipal, {login->name}));
+  if (text::equal(login->name, c.session.login)) raise(message(messages::LoginInUse, {login->name}));
+  const std::string name = login->name;
+  c.instance.store().dropLogin(name);
+  catalog.logins.erase(catalog.logins.begin() + (login - catalog.logins.data()));
   c.session.values.rowCount = 0;
 }
 

@@ -69,7 +69,7 @@ struct SelectStmt {
 enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
-  DropDatabase, CreateLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore
+  DropDatabase, CreateLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore
 };
 
 struct Stmt {
@@ -226,6 +226,12 @@ struct DropDatabaseS : Stmt {
 struct CreateLoginS : Stmt {
   CreateLoginS() : Stmt(StmtKind::CreateLogin) {}
   std::string name, password;
+  bool windows = false;  // FROM WINDOWS: a Windows login, which has no password
+};
+
+struct DropLoginS : Stmt {
+  DropLoginS() : Stmt(StmtKind::DropLogin) {}
+  std::string name;
 };
 
 struct AlterServerRoleS : Stmt {

@@ -138,12 +138,17 @@ StmtPtr DdlParser::create() {
   if (accept("LOGIN")) {
     auto s = std::make_unique<CreateLoginS>();
     s->name = name();
-    if (isWord("FROM")) unsupported("CREATE LOGIN FROM");
-    expectWord("WITH");
+    if (accept("FROM")) {
+      if (!accept("WINDOWS")) unsupported("CREATE LOGIN FROM " + upperAscii(cur().text));
+      s->windows = true;
+      if (!accept("WITH")) return s;
+    } else {
+      expectWord("WITH");
+    }
     commaList([&] {
       std::string key = upperAscii(name());
       expectSymbol("=");
-      if (key == "PASSWORD") {
+      if (key == "PASSWORD" && !s->windows) {
         if (cur().kind != Tok::String) fail();
         s->password = next().text;
         if (isWord("MUST_CHANGE") || isWord("HASHED")) unsupported(upperAscii(cur().text));
@@ -197,6 +202,11 @@ StmtPtr DdlParser::create() {
 
 StmtPtr DdlParser::drop() {
   skip();
+  if (accept("LOGIN")) {
+    auto s = std::make_unique<DropLoginS>();
+    s->name = name();
+    return s;
+  }
   if (!accept("DATABASE")) unsupportedWordOrFail("DROP ");
   auto s = std::make_unique<DropDatabaseS>();
   if (isWord("IF") && isWord("EXISTS", 1)) {

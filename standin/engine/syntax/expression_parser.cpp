@@ -455,6 +455,13 @@ ExprPtr ExpressionParser::primary() {
       e->function = Function::GetDate;
       return e;
     }
+    if (w == "SYSTEM_USER") {
+      skip();
+      auto e = make(ExprKind::Function, line);
+      e->name = "SUSER_SNAME";
+      e->function = Function::SuserSname;
+      return e;
+    }
     fail();
   }
   std::vector<std::string> parts{next().text};

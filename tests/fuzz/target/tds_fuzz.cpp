@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the stand-in's TDS readers as a client's byte stream, without a socket: the packets are
 // gathered into messages, and each message goes to the reader of its type (PRELOGIN with the encryption answer in
-// each server mode, LOGIN7, SQL batch, RPC).
+// each server mode, LOGIN7 with the SSPI token of a Windows login, SQL batch, RPC). The tokens themselves are
+// MIT Kerberos's to read; what this server does with the names that come out of them is read here too.
 // Bad input may only be refused with a ProtocolError, and the messages may not depend on how the bytes arrive.
 
+#include "kerberos/principal.h"
 #include "tds/encryption.h"
 #include "tds/login7.h"
 #include "tds/packet.h"
@@ -38,6 +40,13 @@ Assembled assemble(std::span<const uint8_t> stream, size_t piece) {
   return out;
 }
 
+// A token's bytes taken as the principal's name GSS-API gives for it: what the login's name is made of.
+void readAsPrincipal(std::span<const uint8_t> bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const auto principal = standin::kerberos::parsePrincipal(text);
+  standin::kerberos::windowsLoginName(principal, {"MSSQLSvc/h:1433", principal.realm}, "");
+}
+
 void read(const ClientMessage& message) {
   try {
     switch (message.type) {
@@ -50,8 +59,14 @@ void read(const ClientMessage& message) {
       case packet::Login7: {
         const LoginRequest login = parseLogin7(message.payload);
         negotiateVersion(login.version);
+        if (!login.integratedSecurity && !login.sspi.empty()) std::abort();
+        if (login.sspi.size() > message.payload.size()) std::abort();
+        readAsPrincipal(login.sspi);
         break;
       }
+      case packet::Sspi:
+        readAsPrincipal(message.payload);
+        break;
       case packet::SqlBatch:
         for (const Version version : {Tds71, Tds74}) batchText(message.payload, version);
         break;

@@ -27,6 +27,7 @@ const DiagRecord NoDatabase{"42000", 4060, "[FreeTDS][SQL Server]Cannot open dat
 const DiagRecord MicrosoftRefused{"08001", 10061,
                                   "[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
 
+using dataaccess::KerberosFinding;
 using dataaccess::ProbeFinding;
 
 struct Case : testsupport::NamedCase {
@@ -35,12 +36,14 @@ struct Case : testsupport::NamedCase {
   const char* state;
   int native;
   std::optional<ProbeFinding> finding = std::nullopt;
+  std::optional<KerberosFinding> kerberos = std::nullopt;
 };
 
 class ConnectError : public testing::TestWithParam<Case> {};
 
 TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
-  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7, GetParam().finding);
+  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7,
+                                                          GetParam().finding, std::nullopt, GetParam().kerberos);
   EXPECT_EQ(error.message(), QString::fromStdString(GetParam().message));
   EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
   EXPECT_EQ(error.nativeError(), GetParam().native);
@@ -90,7 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"hostNameMismatchNoNames", {Generic, ConnectionFailed},
              "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书上没有主机名），"
              "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
-             "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example"}}));
+             "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example"}},
+        // A Windows login: what this machine's Kerberos says words a failure FreeTDS gave no reason for.
+        Case{"noTicketForTheRealmTheServerImplies", {Generic, ConnectionFailed},
+             "没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录服务器“db.example,1433”，请先用 kinit "
+             "用户名@EXAMPLE 获取票据，再连接",
+             "01000", 20002, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket, .realm = "EXAMPLE"}},
+        Case{"kerberosInItsOwnWords", {Generic, ConnectionFailed},
+             "Kerberos 无法为登录服务器“db.example,1433”取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置"
+             "（Cannot contact any KDC for realm 'EXAMPLE'）",
+             "01000", 20002, std::nullopt,
+             KerberosFinding{.kind = KerberosFinding::Kind::Failed, .detail = "Cannot contact any KDC for realm 'EXAMPLE'"}},
+        Case{"kerberosWithoutFaultLeavesTheDriversWords", {Generic, ConnectionFailed}, Closed, "01000", 20002,
+             std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::Usable, .client = "alice@EXAMPLE"}},
+        Case{"timeOutIsNoMatterOfKerberos", {Generic, Timeout},
+             "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
+             "HYT00", 0, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket}},
+        Case{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
+             "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
+             KerberosFinding{.client = "alice@EXAMPLE"}}));
 
 // Only a connection FreeTDS ended itself, after reaching the server, is worth asking the server about.
 TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {
@@ -139,6 +160,17 @@ TEST(ConnectErrorOfANamedInstance, AsksTheBrowserAgainOnlyWhenNothingWasReached)
   EXPECT_FALSE(dataaccess::couldNotReach(Records{Generic, Timeout}));
   EXPECT_FALSE(dataaccess::couldNotReach(Records{Generic, LoginFailed}));
   EXPECT_FALSE(dataaccess::couldNotReach(Records{}));
+}
+
+TEST(ConnectErrorKerberos, LooksOnlyWhereTheDriverGaveNoReasonOrTheServerRefusedTheWindowsLogin) {
+  using Records = std::vector<DiagRecord>;
+  const DiagRecord Untrusted{"28000", 18452, "[FreeTDS][SQL Server]Login failed. The login is from an untrusted domain"};
+  EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, ConnectionFailed}));
+  EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, LoginFailed}));
+  EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, Untrusted}));
+  EXPECT_FALSE(dataaccess::asksAboutKerberos(Records{Unavailable, Generic}));
+  EXPECT_FALSE(dataaccess::asksAboutKerberos(Records{Generic, Timeout}));
+  EXPECT_FALSE(dataaccess::asksAboutKerberos(Records{NoDatabase, Generic}));
 }
 
 TEST(ConnectErrorWithoutServer, SaysTheServerPlainly) {

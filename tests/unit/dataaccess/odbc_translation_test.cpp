@@ -93,6 +93,19 @@ TEST(TranslationForMessages, NamesTheInstanceTheBrowserIsAskedFor) {
   EXPECT_EQ(browsed("db01", FreeTds), std::nullopt);
 }
 
+// A Windows login's failure is looked into with Kerberos, for the server the data link names.
+TEST(TranslationForKerberos, AWindowsLoginCarriesItsServerAndASqlLoginNone) {
+  for (const QStringList& drivers : {FreeTds, Microsoft}) {
+    const auto windows = translateDataLink(properties("Provider=SQLNCLI11;Integrated Security=SSPI;User ID=sa;"
+                                                      "Data Source=sql01.quorvel.test\\INST,1500"),
+                                           drivers);
+    EXPECT_EQ(std::get<OdbcConnectTarget>(windows).windowsLogin,
+              (ServerAddress{q("sql01.quorvel.test"), q("INST"), q("1500")}));
+    const auto sql = translateDataLink(properties("Provider=SQLNCLI11;User ID=sa;Password=pw;Data Source=s"), drivers);
+    EXPECT_EQ(std::get<OdbcConnectTarget>(sql).windowsLogin, std::nullopt);
+  }
+}
+
 // The values a provider takes are named to the user, so they are part of what the translation says.
 TEST(TranslationFailures, AnUnknownEncryptionValueNamesWhatTheProviderTakes) {
   const auto older = translateDataLink(properties("Provider=MSOLEDBSQL;Use Encryption for Data=Mandatory"), FreeTds);

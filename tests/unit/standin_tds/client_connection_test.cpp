@@ -65,6 +65,7 @@ class FakeServer : public Server {
   bool authenticate(const std::string& login, const std::string& password) override {
     return login == "sa" && password == Password;
   }
+  std::optional<std::string> windowsLogin(const std::string&) override { return std::nullopt; }
   std::unique_ptr<Session> openSession(const std::string&, const std::string& database, int) override {
     if (database == "nosuch")
       throw LoginRefused{{4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}};
@@ -231,6 +232,17 @@ TEST_F(ClientConnectionTest, AWrongPasswordGetsLoginFailedAndTheConnectionCloses
   EXPECT_EQ(journal(), std::vector<std::string>{"1 login tls=none"});
 }
 
+TEST_F(ClientConnectionTest, AWindowsLoginToAServerWithoutAKeytabIsFromAnUntrustedDomain) {
+  send(frame(0x10, 0x01,
+             wire::login7(0x74000004, "", "", "", 4096, wire::IntegratedSecurity, hex("60 82 01 02 06 09 2a 86"))));
+  EXPECT_EQ(receive(), message(Tds74, {18452, 1, 14,
+                                       "Login failed. The login is from an untrusted domain and cannot be used with "
+                                       "Integrated authentication.",
+                                       1, {}}) +
+                           doneToken(Tds74, done::Error));
+  EXPECT_TRUE(serverClosed());
+}
+
 TEST_F(ClientConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFailed) {
   send(frame(0x10, 0x01, wire::login7(0x74000004, "sa", Password, "nosuch")));
   EXPECT_EQ(receive(),
@@ -346,6 +358,8 @@ const BadCase BadCases[] = {
      frame(0x01, 0x01, allHeaders() + wire::utf16("wait")) + frame(0x01, 0x01, allHeaders() + wire::utf16("x"))},
     {"ALL_HEADERS longer than the batch", true, frame(0x01, 0x01, hex("ff 00 00 00 00 00"))},
     {"a packet type no client sends", true, frame(0x04, 0x01, hex("00"))},
+    {"an SSPI message in place of the login", false, frame(0x11, 0x01, hex("60 03 06 01 00"))},
+    {"an SSPI message after a SQL login", true, frame(0x11, 0x01, hex("60 03 06 01 00"))},
 };
 
 }  // namespace

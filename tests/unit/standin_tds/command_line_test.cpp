@@ -50,6 +50,13 @@ TEST(CommandLine, ReadsTheEncryptionOptions) {
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--strict"}).strict);
 }
 
+TEST(CommandLine, ReadsTheWindowsLoginOptions) {
+  const CommandLine windows = parseCommandLine({"--state", "d", "--keytab", "/etc/standin.keytab", "--domain", "CORP"});
+  EXPECT_EQ(windows.keytab, "/etc/standin.keytab");
+  EXPECT_EQ(windows.domain, "CORP");
+  EXPECT_TRUE(parseCommandLine({"--state", "d"}).keytab.empty());
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -87,6 +94,10 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--instance", "SQL-EXPRESS"},
       {"--state", "d", "--instance", "SQL EXPRESS"},
       {"--state", "d", "--instance", "ABCDEFGHIJKLMNOPQ"},
+      {"--state", "d", "--keytab", ""},
+      {"--state", "d", "--domain", "CORP"},
+      {"--state", "d", "--keytab", "k", "--domain", ""},
+      {"--state", "d", "--keytab", "k", "--domain", "A\\B"},
       {"d"},
   };
   for (const auto& args : bad) {

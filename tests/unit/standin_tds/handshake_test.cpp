@@ -60,6 +60,18 @@ TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
   EXPECT_TRUE(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, 0x83)).integratedSecurity);
 }
 
+TEST(Login7, TakesTheSspiTokenOfIntegratedSecurityFromEitherLengthField) {
+  const Bytes token = hex("60 82 01 02 06 09 2a 86 48 86 f7 12 01 02 02");
+  EXPECT_EQ(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, wire::IntegratedSecurity, token)).sspi, token);
+  const Bytes large(70000, 0x5A);
+  EXPECT_EQ(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, wire::IntegratedSecurity, large)).sspi, large);
+  EXPECT_TRUE(parseLogin7(wire::login7(0x74000004, "sa", "pw", "", 4096, 0x03, token)).sspi.empty())
+      << "a SQL login's SSPI field is not read";
+  Bytes beyondEnd = wire::login7(0x74000004, "", "", "", 4096, wire::IntegratedSecurity, token);
+  beyondEnd[80] = uint8_t(token.size() + 1);  // cbSSPI
+  EXPECT_THROW(parseLogin7(beyondEnd), ProtocolError);
+}
+
 TEST(Login7, PasswordDecodingUndoesTheClientsObfuscation) {
   // "pw" as FreeTDS sends it.
   EXPECT_EQ(decodePassword(hex("a2 a5 d2 a5")), wire::utf16("pw"));

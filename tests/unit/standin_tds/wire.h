@@ -10,6 +10,9 @@ namespace wire {
 
 using standin::tds::Bytes;
 
+// Integrated security (fIntSecurity) beside FreeTDS's own option flags.
+inline constexpr uint8_t IntegratedSecurity = 0x83;
+
 // "04 01 00 2b" → bytes; spaces and line breaks are ignored.
 inline Bytes hex(std::string_view text) {
   Bytes out;
@@ -42,9 +45,11 @@ inline Bytes frame(uint8_t type, uint8_t status, const Bytes& payload) {
   return out + payload;
 }
 
-// A LOGIN7 payload laid out as FreeTDS lays it out (94-byte fixed part, strings after it).
+// A LOGIN7 payload laid out as FreeTDS lays it out (94-byte fixed part, strings after it, then the SSPI token; one
+// of 64 KB or more has its length in cbSSPILong).
 inline Bytes login7(uint32_t version, const std::string& user, const std::string& password,
-                    const std::string& database = "", uint32_t packetSize = 4096, uint8_t optionFlags2 = 0x03) {
+                    const std::string& database = "", uint32_t packetSize = 4096, uint8_t optionFlags2 = 0x03,
+                    const Bytes& sspi = {}) {
   using namespace standin::tds;
   const std::string fields[9] = {"host", user, password, "app", "127.0.0.1", "", "TDS-Library", "us_english",
                                  database};
@@ -75,15 +80,15 @@ inline Bytes login7(uint32_t version, const std::string& user, const std::string
     strings = strings + text;
     if (i == 8) {
       fixed.insert(fixed.end(), 6, 0);  // ClientID
-      pair(0, 0);                       // SSPI
-      pair(0, 0);                       // attach file
-      pair(0, 0);                       // change password
-      putU32(fixed, 0);                 // long SSPI
+      const bool longSspi = sspi.size() >= 0xFFFF;
+      pair(sspi.size(), longSspi ? 0xFFFF : sspi.size());  // SSPI, counted in bytes
+      pair(0, 0);                                          // attach file
+      pair(0, 0);                                          // change password
+      putU32(fixed, longSspi ? uint32_t(sspi.size()) : 0);
     }
   }
-  Bytes all = fixed + strings;
-  all[0] = uint8_t(all.size());
-  all[1] = uint8_t(all.size() >> 8);
+  Bytes all = fixed + strings + sspi;
+  for (int i = 0; i < 4; ++i) all[size_t(i)] = uint8_t(all.size() >> (8 * i));
   return all;
 }
 
