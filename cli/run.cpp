@@ -2,6 +2,7 @@
 
 #include "cli/database_tally.h"
 #include "cli/failure.h"
+#include "cli/output.h"
 #include "cli/password_source.h"
 #include "cli/texts.h"
 #include "connection/data_link.h"
@@ -19,12 +20,6 @@
 
 namespace cli {
 namespace {
-
-void write(FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-  std::fflush(stream);
-}
 
 class Names : public connection::DatabaseNames {
  public:
@@ -48,9 +43,9 @@ bool isSystemDatabase(const QString& name) {
 // standard error. The driver's own records (no number: a time-out, a cancel) are left to the call's error.
 void show(const dataaccess::ServerMessage& message) {
   if (!message.error) {
-    write(stdout, message.text + u'\n');
+    print(stdout, message.text + u'\n');
   } else if (message.number != 0) {
-    write(stderr, texts::refusal(message.number, message.text) + u'\n');
+    print(stderr, texts::refusal(message.number, message.text) + u'\n');
   }
 }
 
@@ -64,7 +59,7 @@ int maintain(dataaccess::Query& query, const Command& command) {
   }
   // An empty list would be the server's syntax error, as from the window with nothing checked.
   if (names.isEmpty()) {
-    write(stdout, texts::closingLine({}) + u'\n');
+    print(stdout, texts::closingLine({}) + u'\n');
     return AllDone;
   }
   QList<maintenance::CheckListItem> items;
@@ -92,12 +87,12 @@ int maintain(dataaccess::Query& query, const Command& command) {
   if (failed && std::none_of(messages.begin(), messages.end(), [&](const dataaccess::ServerMessage& m) {
         return m.error && m.number != 0 && dataaccess::cleanErrorText(m.text) == failed->message();
       })) {
-    write(stderr, texts::failureLine(failed->message()) + u'\n');
+    print(stderr, texts::failureLine(failed->message()) + u'\n');
   }
-  for (const RefusedDatabase& refused : tally.refusals) write(stderr, texts::refusedDatabase(refused) + u'\n');
+  for (const RefusedDatabase& refused : tally.refusals) print(stderr, texts::refusedDatabase(refused) + u'\n');
   // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
-  if (tally.neither > 0) write(stderr, texts::failureLine(texts::neitherDoneNorRefused(tally.neither)) + u'\n');
-  write(stdout, texts::closingLine(tally) + u'\n');
+  if (tally.neither > 0) print(stderr, texts::failureLine(texts::neitherDoneNorRefused(tally.neither)) + u'\n');
+  print(stdout, texts::closingLine(tally) + u'\n');
   return failed || tally.neither > 0 ? Refused : AllDone;
 }
 
@@ -105,7 +100,7 @@ int list(dataaccess::Query& query, const Command& command) {
   const QChar end = command.nulSeparated ? QChar(u'\0') : QChar(u'\n');
   QString out;
   for (const QString& name : listDatabases(query, command.dataLinkFile)) out += name + end;
-  write(stdout, out);
+  print(stdout, out);
   return AllDone;
 }
 
@@ -125,7 +120,7 @@ int run(const Command& command) {
       throw Failure(texts::noPasswordGiven(), NoConnection);
     }
   } catch (const Failure& failure) {
-    write(stderr, texts::failureLine(failure.message()) + u'\n');
+    print(stderr, texts::failureLine(failure.message()) + u'\n');
     return failure.exitCode();
   }
 }

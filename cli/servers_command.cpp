@@ -1,6 +1,7 @@
 #include "cli/servers_command.h"
 
 #include "cli/failure.h"
+#include "cli/output.h"
 
 #include <QCommandLineParser>
 
@@ -21,12 +22,6 @@ const QString Description = QStringLiteral(
 
 ParseEnd usageError(const QString& text) {
   return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli servers --help' for more information.\n").arg(text), 2};
-}
-
-void write(FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-  std::fflush(stream);
 }
 
 QString seconds(std::chrono::milliseconds time) {
@@ -84,15 +79,15 @@ QString serversClosingLine(qsizetype found, std::chrono::milliseconds within) {
 
 int runServers(const ServersCommand& command, const ServerFinder& find) {
   const QStringList servers = find(command.timeout);
-  for (const QString& server : servers) write(stdout, server + u'\n');
-  write(stderr, serversClosingLine(servers.size(), command.timeout) + u'\n');
+  for (const QString& server : servers) print(stdout, server + u'\n');
+  print(stderr, serversClosingLine(servers.size(), command.timeout) + u'\n');
   return AllDone;
 }
 
 int serversMain(const QStringList& arguments) {
   const auto parsed = parseServersCommand(arguments);
   if (const auto* end = std::get_if<ParseEnd>(&parsed)) {
-    write(end->exitCode == 0 ? stdout : stderr, end->text);
+    print(end->exitCode == 0 ? stdout : stderr, end->text);
     return end->exitCode;
   }
   return runServers(std::get<ServersCommand>(parsed), [](std::chrono::milliseconds within) {

@@ -1,5 +1,7 @@
 #include "kerberos_realm.h"
 
+#include "child_process.h"
+
 #include <QProcess>
 
 #include <arpa/inet.h>
@@ -154,17 +156,7 @@ void KerberosRealm::startKdc() {
   throw std::runtime_error("the KDC did not come up on port " + std::to_string(port_) + ": " + said);
 }
 
-void KerberosRealm::stopKdc() {
-  if (!kdc_) return;
-  if (kdc_->state() != QProcess::NotRunning) {
-    kdc_->terminate();
-    if (!kdc_->waitForFinished(5000)) {
-      kdc_->kill();
-      kdc_->waitForFinished(2000);
-    }
-  }
-  kdc_.reset();
-}
+void KerberosRealm::stopKdc() { stopChild(kdc_); }
 
 void KerberosRealm::run(const std::string& program, const std::vector<std::string>& args,
                         const std::string& input) const {

@@ -121,4 +121,13 @@ std::string OdbcClient::scalar(const std::string& query) {
   return r[0][0];
 }
 
+std::string connectionRefusal(const std::string& connectionString) {
+  try {
+    OdbcClient client(connectionString);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "connected";
+}
+
 }  // namespace testsupport

@@ -41,4 +41,7 @@ class OdbcClient {
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
+// Why a connection with this string cannot be made (the error texts), or "connected" when it can.
+std::string connectionRefusal(const std::string& connectionString);
+
 }  // namespace testsupport

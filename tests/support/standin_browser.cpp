@@ -1,11 +1,12 @@
 #include "standin_browser.h"
 
+#include "child_process.h"
+
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,19 +38,7 @@ StandinBrowser::StandinBrowser(BrowserOptions options) : process_(std::make_uniq
 StandinBrowser::~StandinBrowser() { stop(); }
 
 int StandinBrowser::stop() {
-  if (!process_) return -1;
-  bool ended = true;
-  if (process_->state() != QProcess::NotRunning) {
-    ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
-    ended = process_->waitForFinished(5000);
-    if (!ended) {
-      process_->kill();
-      process_->waitForFinished(2000);
-    }
-  }
-  const int code = ended && process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
-  process_.reset();
-  return code;
+  return stopChild(process_);
 }
 
 std::optional<std::vector<uint8_t>> askBrowser(const std::string& address, const std::vector<uint8_t>& request,

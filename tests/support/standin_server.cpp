@@ -1,12 +1,13 @@
 #include "standin_server.h"
 
+#include "child_process.h"
+
 #include "standin_journal.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <fstream>
-#include <signal.h>
 #include <stdexcept>
 #include <thread>
 
@@ -62,19 +63,7 @@ void StandinServer::start() {
 }
 
 int StandinServer::stop() {
-  if (!process_) return -1;
-  bool ended = true;
-  if (process_->state() != QProcess::NotRunning) {
-    ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
-    ended = process_->waitForFinished(5000);
-    if (!ended) {
-      process_->kill();
-      process_->waitForFinished(2000);
-    }
-  }
-  const int code = ended && process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
-  process_.reset();
-  return code;
+  return stopChild(process_);
 }
 
 void StandinServer::restart() {

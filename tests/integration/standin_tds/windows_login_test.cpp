@@ -22,6 +22,7 @@
 
 using testsupport::KerberosRealm;
 using testsupport::OdbcClient;
+using testsupport::connectionRefusal;
 using testsupport::RealmOptions;
 using testsupport::StandinOptions;
 using testsupport::StandinServer;
@@ -38,15 +39,6 @@ constexpr int LoginFailed = 18456;
 
 #define SKIP_WITHOUT_KDC() \
   if (!KerberosRealm::available()) GTEST_SKIP() << "the MIT KDC is not installed (scripts/setup installs it)"
-
-std::string connectError(const std::string& connection) {
-  try {
-    OdbcClient client(connection);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "connected";
-}
 
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -154,7 +146,7 @@ TEST_F(WindowsLogin, APrincipalWithoutALoginIsRefusedByItsWindowsName) {
   WindowsLoginServer scene;
   scene.createWindowsLogin("QUORVEL\\alice");
   scene.realm().addUserWithTicket("bob");
-  const std::string why = connectError(scene.integratedConnectionString());
+  const std::string why = connectionRefusal(scene.integratedConnectionString());
   EXPECT_NE(why.find("Login failed for user 'QUORVEL\\bob'."), std::string::npos) << why;
   scene.createWindowsLogin("QUORVEL\\bob");
   EXPECT_EQ(OdbcClient(scene.integratedConnectionString()).scalar("select suser_sname()"), "QUORVEL\\bob");
@@ -166,7 +158,7 @@ TEST_F(WindowsLogin, DomainNamesTheLoginsInPlaceOfTheRealmsFirstLabel) {
   WindowsLoginServer scene(options);
   scene.createWindowsLogin("QUORVEL\\alice");
   scene.realm().addUserWithTicket("alice");
-  EXPECT_NE(connectError(scene.integratedConnectionString()).find("Login failed for user 'CORP\\alice'."),
+  EXPECT_NE(connectionRefusal(scene.integratedConnectionString()).find("Login failed for user 'CORP\\alice'."),
             std::string::npos);
   scene.createWindowsLogin("CORP\\alice");
   EXPECT_EQ(OdbcClient(scene.integratedConnectionString()).scalar("select system_user"), "CORP\\alice");
@@ -177,8 +169,8 @@ TEST_F(WindowsLogin, AServerWithoutAKeytabRefusesEveryWindowsLoginAsUntrusted) {
   StandinServer server;
   realm.addUserWithTicket("alice");
   realm.addSqlService(server.port(), realm.folder() / "unused.keytab");
-  const std::string why = connectError("Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(server.port()) +
-                                       ";TDS_Version=7.4;Trusted_Connection=Yes;");
+  const std::string why = connectionRefusal("Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(server.port()) +
+                                            ";TDS_Version=7.4;Trusted_Connection=Yes;");
   EXPECT_NE(why.find("Login failed. The login is from an untrusted domain"), std::string::npos) << why;
 }
 

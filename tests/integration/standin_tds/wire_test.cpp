@@ -15,6 +15,7 @@
 #include <future>
 
 using testsupport::OdbcClient;
+using testsupport::connectionRefusal;
 using testsupport::StandinServer;
 using namespace std::chrono;
 
@@ -28,15 +29,6 @@ std::string withVersion(std::string connection, const std::string& version) {
 
 int count(const std::vector<std::string>& lines, const std::string& line) {
   return int(std::count(lines.begin(), lines.end(), line));
-}
-
-std::string connectError(const std::string& connection) {
-  try {
-    OdbcClient client(connection);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "connected";
 }
 
 }  // namespace
@@ -65,7 +57,7 @@ TEST(WireLogin, EveryVersionFromSevenOneToSevenFourLogsInRunsAndReportsErrors) {
 TEST(WireLogin, WrongPasswordOrUnknownLoginIsRefusedAndThePasswordIsNotJournaled) {
   StandinServer server;
   for (const std::string& user : {std::string("sa"), std::string("nobody")}) {
-    const std::string why = connectError(server.odbcConnectionString(user, "Wrong-Pass-77"));
+    const std::string why = connectionRefusal(server.odbcConnectionString(user, "Wrong-Pass-77"));
     EXPECT_NE(why.find("Login failed for user '" + user + "'."), std::string::npos) << why;
   }
   OdbcClient client(server.odbcConnectionString());
@@ -83,7 +75,7 @@ TEST(WireLogin, ADatabaseThatDoesNotExistRefusesTheLogin) {
   StandinServer server;
   std::string connection = server.odbcConnectionString();
   connection += "Database=nosuch_db;";
-  const std::string why = connectError(connection);
+  const std::string why = connectionRefusal(connection);
   EXPECT_NE(why.find("Cannot open database"), std::string::npos) << why;
   OdbcClient client(server.odbcConnectionString());
   EXPECT_EQ(client.scalar("select 1"), "1");
