@@ -1,0 +1,23 @@
+#pragma once
+// The Win32 front end's one error: a call of the system's that failed while the window was being made, with the
+// system's own description of the failure.
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace win32 {
+
+class WindowError : public std::runtime_error {
+ public:
+  // what() is UTF-8.
+  using std::runtime_error::runtime_error;
+};
+
+// "what: the system's description of code", the description's trailing blanks, line breaks and full stops removed.
+[[noreturn]] void throwSystemError(const char* what, DWORD code = GetLastError());
+// The same for a COM call's result.
+void checkResult(HRESULT result, const char* what);
+
+}  // namespace win32
