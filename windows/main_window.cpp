@@ -249,8 +249,16 @@ void TMSSQL::layOut() {
   keepLaterSiblingsOnTop();
 
   const SIZE client{win32::scaled(window_design::ClientWidth, dpi_), win32::scaled(window_design::ClientHeight, dpi_)};
-  const SIZE outer = win32::windowSizeForClient(client, WindowStyle, 0, dpi_);
+  SIZE outer = win32::windowSizeForClient(client, WindowStyle, 0, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame may not yet have the new DPI's size: the client area decides.
+  RECT actual;
+  GetClientRect(window_, &actual);
+  if (actual.right != client.cx || actual.bottom != client.cy) {
+    outer.cx += client.cx - actual.right;
+    outer.cy += client.cy - actual.bottom;
+    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -391,6 +399,13 @@ LRESULT TMSSQL::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       if (focus_) SetFocus(focus_);
       return 0;
+    case DM_GETDEFID: {
+      // Enter clicks the focused push button, as in a dialog; elsewhere it clicks nothing.
+      const HWND focused = GetFocus();
+      for (HWND button : {btn1, 连接数据库, 删除数据库日志, Button1})
+        if (focused == button) return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);
+      return 0;
+    }
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wParam);
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);

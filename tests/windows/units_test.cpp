@@ -1,0 +1,55 @@
+#include "window_fixture.h"
+
+#include "windows/dpi.h"
+#include "windows/picture.h"
+#include "windows/text.h"
+#include "windows/title.h"
+
+namespace {
+
+struct TitleCase {
+  const char16_t* path;
+  const char16_t* title;
+};
+
+TEST(ApplicationTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
+  const TitleCase cases[] = {
+      {u"C:\\Program Files\\Quorvel\\Quorvel.exe", u"Quorvel"},
+      {u"Z:\\build\\QUORVEL.EXE", u"Quorvel"},
+      {u"quorvel.exe", u"quorvel"},
+      {u"C:\\tools\\My.Tool.v2.exe", u"My"},
+      {u"D:/mixed/Separators/ÄBÇ.exe", u"Äbç"},
+      {u"C:\\NoExtension", u"Noextension"},
+      {u"C:\\x.y\\Q.exe", u"Q"},
+  };
+  for (const TitleCase& c : cases) EXPECT_EQ(win32::applicationTitle(c.path), c.title) << shown(c.path);
+}
+
+TEST(Scaling, RoundsAsMulDivDoes) {
+  for (const auto& [value, dpi] : {std::pair{153, 144}, {643, 144}, {19, 144}, {121, 120}, {0, 192}, {430, 168}})
+    EXPECT_EQ(win32::scaled(value, dpi), MulDiv(value, dpi, 96)) << value << " at " << dpi;
+  EXPECT_EQ(win32::scaled(643, 96), 643);
+}
+
+TEST(Fitting, KeepsTheProportionsWithinTheBox) {
+  EXPECT_EQ(win32::fitted({258, 258}, {121, 127}).cx, 121);
+  EXPECT_EQ(win32::fitted({258, 258}, {121, 127}).cy, 121);
+  EXPECT_EQ(win32::fitted({200, 100}, {50, 50}).cy, 25);
+  EXPECT_EQ(win32::fitted({100, 200}, {50, 50}).cx, 25);
+}
+
+TEST(Lines, AreSeparatedByCrLfAndAFinalOneEndsInAnEmptyLine) {
+  EXPECT_EQ(win32::crLfLines(u"a\r\nb").size(), 2u);
+  EXPECT_EQ(win32::crLfLines(window_design::InstructionText).size(), 9u);
+  EXPECT_EQ(win32::crLfLines(u"one\nline").size(), 1u) << "a lone LF does not part lines";
+  EXPECT_EQ(win32::crLfLines(u"").size(), 1u);
+}
+
+TEST(Utf8, RoundTripsAndReplacesWhatIsNotText) {
+  EXPECT_EQ(win32::fromUtf8("\xE9\x94\x80\xE5\x94\xAE"), u"销售");
+  EXPECT_EQ(win32::toUtf8(u"销售 O'Neil"), "\xE9\x94\x80\xE5\x94\xAE O'Neil");
+  EXPECT_EQ(win32::fromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(win32::toUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+}
+
+}  // namespace
