@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include "windows/password_dialog.h"
 #include "windows/shell_services.h"
 #include "windows/text.h"
 
@@ -121,6 +122,42 @@ TEST(ShellFolderBrowser, GivesTheChosenFolderWithoutAFinalBackslashExceptAtARoot
     EXPECT_EQ(browser.chooseFolder(u"文件夹"), std::optional<std::u16string>(expected));
     answered.get();
   }
+}
+
+struct SeenPrompt {
+  std::u16string title;
+  std::u16string question;
+  bool hidesWhatIsTyped;
+};
+
+// Reads the prompt, types into its field and answers it with the button given.
+std::function<SeenPrompt(HWND)> answerPrompt(const wchar_t* typed, int button) {
+  return [typed, button](HWND dialog) {
+    HWND field = GetDlgItem(dialog, win32::PasswordFieldId);
+    SeenPrompt seen{text(dialog), text(GetDlgItem(dialog, win32::PasswordQuestionId)),
+                    (GetWindowLongPtrW(field, GWL_STYLE) & ES_PASSWORD) != 0};
+    SetWindowTextW(field, typed);
+    PostMessageW(dialog, WM_COMMAND, button, 0);
+    return seen;
+  };
+}
+
+TEST(PasswordDialog, AsksForTheLoginsPasswordWithoutShowingIt) {
+  std::future<SeenPrompt> seen = answerNextDialog<SeenPrompt>(answerPrompt(L"s3cret 密码", IDOK));
+  EXPECT_EQ(win32::askPassword(nullptr, u"Quorvel", u"sa", u"db01,1433"), std::optional<std::u16string>(u"s3cret 密码"));
+  const SeenPrompt prompt = seen.get();
+  EXPECT_EQ(prompt.title, u"Quorvel");
+  EXPECT_EQ(prompt.question, u"服务器 db01,1433 上登录名 sa 的密码：");
+  EXPECT_TRUE(prompt.hidesWhatIsTyped);
+}
+
+TEST(PasswordDialog, GivesNothingOnCancelAndAnEmptyPasswordOnOk) {
+  std::future<SeenPrompt> cancelled = answerNextDialog<SeenPrompt>(answerPrompt(L"typed", IDCANCEL));
+  EXPECT_EQ(win32::askPassword(nullptr, u"Quorvel", u"sa", u"db01"), std::nullopt);
+  cancelled.get();
+  std::future<SeenPrompt> empty = answerNextDialog<SeenPrompt>(answerPrompt(L"", IDOK));
+  EXPECT_EQ(win32::askPassword(nullptr, u"Quorvel", u"sa", u"db01"), std::optional<std::u16string>(u""));
+  empty.get();
 }
 
 // The shell's handlers for the data link file and for web addresses replaced by the recorder, for this test only.
