@@ -1,5 +1,7 @@
 #include "cli/database_tally.h"
 
+#include "qt_edge/qt_text.h"
+
 #include <QCollator>
 #include <QHash>
 #include <QLocale>
@@ -54,7 +56,7 @@ std::vector<Run> splitIntoRuns(Batch batch, const QSet<QString>& names,
     run = Run();
   };
   for (const auto& message : messages) {
-    const auto named = namedDatabase(message.text, names);
+    const auto named = namedDatabase(qtedge::toQString(message.text), names);
     if (run.ended || (named && !run.name.isEmpty() && run.name != *named)) close();
     if (named) run.name = *named;
     if (message.error && message.number != 0) {
@@ -115,7 +117,8 @@ DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
   for (const auto& run : runs) {
     if (run.refused) {
       ++tally.refused;
-      tally.refusals.push_back({given.value(run.name), run.firstError->number, run.firstError->text});
+      tally.refusals.push_back(
+          {given.value(run.name), run.firstError->number, qtedge::toQString(run.firstError->text)});
     } else if (run.finished) {
       ++tally.done;
     }

@@ -4,6 +4,8 @@
 
 #include "dataaccess/password_prompt.h"
 
+#include <QString>
+
 namespace cli {
 
 inline const char* const PasswordVariable = "QUORVEL_PASSWORD";

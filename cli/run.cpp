@@ -12,6 +12,7 @@
 #include "dataaccess/query.h"
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
+#include "qt_edge/qt_text.h"
 
 #include <QFileInfo>
 
@@ -24,13 +25,13 @@ namespace {
 class Names : public connection::DatabaseNames {
  public:
   void clear() override { names.clear(); }
-  void append(const QString& name) override { names << name; }
+  void append(const std::u16string& name) override { names << qtedge::toQString(name); }
   QStringList names;
 };
 
 QStringList listDatabases(dataaccess::Query& query, const QString& dataLinkFile) {
   Names names;
-  connection::listDatabases(query, names, dataLinkFile);
+  connection::listDatabases(query, names, qtedge::toU16String(dataLinkFile));
   query.close();
   return names.names;
 }
@@ -43,9 +44,9 @@ bool isSystemDatabase(const QString& name) {
 // standard error. The driver's own records (no number: a time-out, a cancel) are left to the call's error.
 void show(const dataaccess::ServerMessage& message) {
   if (!message.error) {
-    print(stdout, message.text + u'\n');
+    print(stdout, qtedge::toQString(message.text) + u'\n');
   } else if (message.number != 0) {
-    print(stderr, texts::refusal(message.number, message.text) + u'\n');
+    print(stderr, texts::refusal(message.number, qtedge::toQString(message.text)) + u'\n');
   }
 }
 
@@ -55,15 +56,15 @@ int maintain(dataaccess::Query& query, const Command& command) {
     names = listDatabases(query, command.dataLinkFile);
     names.removeIf(isSystemDatabase);
   } else {
-    query.setConnectionString(connection::DataLinkConnectionString(command.dataLinkFile));
+    query.setConnectionString(connection::DataLinkConnectionString(qtedge::toU16String(command.dataLinkFile)));
   }
   // An empty list would be the server's syntax error, as from the window with nothing checked.
   if (names.isEmpty()) {
     print(stdout, texts::closingLine({}) + u'\n');
     return AllDone;
   }
-  QList<maintenance::CheckListItem> items;
-  for (const QString& name : names) items.append({name, true});
+  std::vector<maintenance::CheckListItem> items;
+  for (const QString& name : names) items.push_back({qtedge::toU16String(name), true});
 
   std::vector<dataaccess::ServerMessage> messages;
   query.setMessageObserver([&](const dataaccess::ServerMessage& message) {
@@ -75,7 +76,7 @@ int maintain(dataaccess::Query& query, const Command& command) {
     if (command.action == Action::Clean) {
       maintenance::cleanLogs(query, items);
     } else {
-      maintenance::backUp(query, items, command.folder, command.kind);
+      maintenance::backUp(query, items, qtedge::toU16String(command.folder), command.kind);
     }
   } catch (const dataaccess::Error& e) {
     if (!query.hasConnected()) throw;
@@ -87,7 +88,7 @@ int maintain(dataaccess::Query& query, const Command& command) {
   if (failed && std::none_of(messages.begin(), messages.end(), [&](const dataaccess::ServerMessage& m) {
         return m.error && m.number != 0 && dataaccess::cleanErrorText(m.text) == failed->message();
       })) {
-    print(stderr, texts::failureLine(failed->message()) + u'\n');
+    print(stderr, texts::failureLine(qtedge::toQString(failed->message())) + u'\n');
   }
   for (const RefusedDatabase& refused : tally.refusals) print(stderr, texts::refusedDatabase(refused) + u'\n');
   // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
@@ -115,12 +116,12 @@ int run(const Command& command) {
     try {
       return command.action == Action::List ? list(query, command) : maintain(query, command);
     } catch (const dataaccess::Error& e) {
-      throw Failure(e.message(), query.hasConnected() ? Refused : NoConnection);
+      throw Failure(qtedge::toQString(e.message()), query.hasConnected() ? Refused : NoConnection);
     } catch (const dataaccess::SilentAbort&) {
       throw Failure(texts::noPasswordGiven(), NoConnection);
     }
   } catch (const Failure& failure) {
-    print(stderr, texts::failureLine(failure.message()) + u'\n');
+    print(stderr, texts::failureLine(qtedge::toQString(failure.message())) + u'\n');
     return failure.exitCode();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "qt_edge/qt_text.h"
 
 #include <QCommandLineParser>
 
@@ -91,7 +92,7 @@ int serversMain(const QStringList& arguments) {
     return end->exitCode;
   }
   return runServers(std::get<ServersCommand>(parsed), [](std::chrono::milliseconds within) {
-    return connection::findServers(within);
+    return qtedge::toQStringList(connection::findServers(within));
   });
 }
 

@@ -4,24 +4,29 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <QString>
-#include <QStringList>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace dataaccess {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "texts pass to the W functions as UTF-16");
 
-inline SQLWCHAR* odbcText(const QString& text) {
-  return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(text.utf16())));
+// The driver manager's W functions take their texts without const; none of those the layer calls writes to them.
+inline SQLWCHAR* odbcText(std::u16string_view text) {
+  return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.data()));
+}
+
+// count units of a text the driver wrote into a buffer of SQLWCHAR.
+inline std::u16string fromOdbcText(const SQLWCHAR* buffer, size_t count) {
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), count);
 }
 
 // The environment (ODBC 3), made on first use and kept for the life of the process.
 SQLHENV environment();
 
 // The names of the drivers that the driver manager has registered.
-QStringList registeredDrivers();
+std::vector<std::u16string> registeredDrivers();
 
 class OdbcHandle {
  public:
@@ -39,9 +44,9 @@ class OdbcHandle {
 };
 
 struct DiagRecord {
-  QString state;
+  std::u16string state;
   SQLINTEGER native = 0;
-  QString text;
+  std::u16string text;
 };
 
 using GetDiagRecW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*, SQLWCHAR*, SQLSMALLINT,

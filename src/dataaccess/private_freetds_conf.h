@@ -4,8 +4,6 @@
 
 #include "dataaccess/odbc_translation.h"
 
-#include <QString>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,19 +14,19 @@ class PrivateFreeTdsConf {
  public:
   // Writes the address's section, under a name made for it, to a new file that only this user may read: in
   // $XDG_RUNTIME_DIR, or else in a folder of this user's alone under the temporary folder. Throws Error when it
-  // cannot.
+  // cannot, and always on Windows, where FreeTDS is not pointed at a file of the process's own.
   explicit PrivateFreeTdsConf(const ServerAddress& address);
   // Removes the file.
   ~PrivateFreeTdsConf();
   PrivateFreeTdsConf(const PrivateFreeTdsConf&) = delete;
   PrivateFreeTdsConf& operator=(const PrivateFreeTdsConf&) = delete;
 
-  const QString& sectionName() const { return section_; }
+  const std::u16string& sectionName() const { return section_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  QString section_;
+  std::u16string section_;
 };
 
 // FreeTDS finds the file through the FREETDSCONF environment variable, which is the whole process's: while this

@@ -1,4 +1,4 @@
-#include "platform/folder_dialog.h"
+#include "qt_edge/folder_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,6 +1,7 @@
-#include "platform/qt_services.h"
+#include "qt_edge/qt_services.h"
 
-#include "platform/folder_dialog.h"
+#include "qt_edge/folder_dialog.h"
+#include "qt_edge/qt_text.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,36 +9,40 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QUrl>
 
 namespace platform {
 
-void QtMessageBox::showMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title_, text, QMessageBox::Ok);
+void QtMessageBox::showMessage(const std::u16string& text) {
+  QMessageBox box(QMessageBox::NoIcon, title_, qtedge::toQString(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
-void QtErrorBox::showError(const QString& text) {
+void QtErrorBox::showError(const std::u16string& text) {
   // Server messages quote names as the user gave them: "<b>x</b>" is a database's name, not markup.
-  QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, title_, qtedge::toQString(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
-std::optional<QString> QtFolderBrowser::chooseFolder(const QString& caption) {
+std::optional<std::u16string> QtFolderBrowser::chooseFolder(const std::u16string& caption) {
   // The window that asked is the active one; the dialog stays above it and is centred on its screen.
-  FolderDialog dialog(caption, QApplication::activeWindow());
+  FolderDialog dialog(qtedge::toQString(caption), QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.selectedFolder();
+  return qtedge::toU16String(dialog.selectedFolder());
 }
 
-void DetachedDataLinkEditor::open(const QString& file) {
+void DetachedDataLinkEditor::open(const std::u16string& file) {
   // The editor is a program of its own, installed beside the tool; the tool neither waits for it nor learns
   // whether it started, as with the shell's "open".
-  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/datalink-editor"), {file});
+  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/datalink-editor"),
+                          {qtedge::toQString(file)});
 }
 
-void DesktopWebBrowser::openUrl(const QUrl& address) { QDesktopServices::openUrl(address); }
+void DesktopWebBrowser::openUrl(const std::u16string& address) {
+  QDesktopServices::openUrl(QUrl(qtedge::toQString(address)));
+}
 
 std::optional<QString> askPassword(const QString& title, const QString& login, const QString& server) {
   // The prompt comes while the tool connects, under the busy cursor of the handler that connects; the user types

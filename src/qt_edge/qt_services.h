@@ -4,12 +4,14 @@
 
 #include "platform/services.h"
 
+#include <QString>
+
 namespace platform {
 
 class QtMessageBox : public MessageBox {
  public:
   explicit QtMessageBox(QString title) : title_(std::move(title)) {}
-  void showMessage(const QString& text) override;
+  void showMessage(const std::u16string& text) override;
 
  private:
   QString title_;
@@ -18,7 +20,7 @@ class QtMessageBox : public MessageBox {
 class QtErrorBox : public ErrorBox {
  public:
   explicit QtErrorBox(QString title) : title_(std::move(title)) {}
-  void showError(const QString& text) override;
+  void showError(const std::u16string& text) override;
 
  private:
   QString title_;
@@ -26,17 +28,17 @@ class QtErrorBox : public ErrorBox {
 
 class QtFolderBrowser : public FolderBrowser {
  public:
-  std::optional<QString> chooseFolder(const QString& caption) override;
+  std::optional<std::u16string> chooseFolder(const std::u16string& caption) override;
 };
 
 class DetachedDataLinkEditor : public DataLinkEditor {
  public:
-  void open(const QString& file) override;
+  void open(const std::u16string& file) override;
 };
 
 class DesktopWebBrowser : public WebBrowser {
  public:
-  void openUrl(const QUrl& address) override;
+  void openUrl(const std::u16string& address) override;
 };
 
 // The password dialog for a data link that names a login without a saved password; no value on cancel.

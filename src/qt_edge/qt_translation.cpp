@@ -1,4 +1,4 @@
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -3,8 +3,7 @@
 #include "dataaccess/error.h"
 #include "dataaccess/freetds_section.h"
 #include "dataaccess/messages.h"
-
-#include <QDir>
+#include "text/unicode.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,32 +20,40 @@ std::mutex& environmentLock() {
   return lock;
 }
 
-QString systemReason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
 
 Error unwritable(const std::string& folder, int error) {
-  return Error(messages::privateConfUnwritable(QString::fromStdString(folder), systemReason(error)));
+  return Error(messages::privateConfUnwritable(text::fromUtf8(folder), systemReason(error)));
+}
+
+// $TMPDIR, or /tmp without it, without a final "/".
+std::string temporaryFolder() {
+  const char* named = std::getenv("TMPDIR");
+  std::string folder = named && named[0] ? named : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 // $XDG_RUNTIME_DIR is this user's alone by its definition; the temporary folder is everyone's, so the file goes
 // into a folder of this user's there, which must be nobody else's when it is found already made.
 std::string privateFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') return runtime;
-  const std::string folder = QDir::tempPath().toStdString() + "/quorvel-" + std::to_string(getuid());
+  const std::string folder = temporaryFolder() + "/quorvel-" + std::to_string(getuid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw unwritable(folder, errno);
   struct stat status {};
   if (lstat(folder.c_str(), &status) != 0) throw unwritable(folder, errno);
   if (!S_ISDIR(status.st_mode) || status.st_uid != getuid() || (status.st_mode & 077) != 0) {
-    throw Error(messages::privateConfFolderUnsafe(QString::fromStdString(folder)));
+    throw Error(messages::privateConfFolderUnsafe(text::fromUtf8(folder)));
   }
   return folder;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+bool writeAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
-    done += written;
+    done += size_t(written);
   }
   return true;
 }
@@ -62,7 +69,7 @@ PrivateFreeTdsConf::PrivateFreeTdsConf(const ServerAddress& address) {
   const int fd = mkstemps(path_.data(), int(suffix.size()));
   if (fd < 0) throw unwritable(folder, errno);
   const std::string made = path_.substr(path_.size() - suffix.size() - unique.size(), unique.size());
-  section_ = QStringLiteral("quorvel-") + QString::fromStdString(made);
+  section_ = u"quorvel-" + text::fromUtf8(made);
   const bool written = fchmod(fd, 0600) == 0 && writeAll(fd, freeTdsSection(section_, address));
   const int error = errno;
   if (::close(fd) != 0 || !written) {
