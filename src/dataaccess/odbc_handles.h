@@ -1,6 +1,17 @@
 #pragma once
 // The process's ODBC environment, handles that free themselves, and the one helper that checks an ODBC call.
 
+#ifdef _WIN32
+// Windows' ODBC headers take their types from it.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <sql.h>
 #include <sqlext.h>
 
