@@ -4,6 +4,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 #include "maintenance/selected_database_list.h"
+#include "text/unicode.h"
 
 #include "data_link_file.h"
 #include "named_case.h"
@@ -154,10 +155,8 @@ TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
   const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
-            std::vector<std::string>{maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(
-                                                                      {{QStringLiteral("销售库"), true},
-                                                                       {QStringLiteral("alpha"), true}}))
-                                         .toStdString()});
+            std::vector<std::string>{text::toUtf8(
+                maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList({{u"销售库", true}, {u"alpha", true}})))});
   EXPECT_EQ(logins() - loginsBefore, 1u);
   EXPECT_EQ(recovery("alpha"), "FULL");
   EXPECT_EQ(recovery("销售库"), "FULL");
@@ -193,16 +192,15 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
                            QStringLiteral("beta"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const QList<maintenance::CheckListItem> items{{QStringLiteral("beta"), true}, {QStringLiteral("alpha"), true}};
+  const std::vector<maintenance::CheckListItem> items{{u"beta", true}, {u"alpha", true}};
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
-            std::vector<std::string>{maintenance::BackupBatch(maintenance::SelectedDatabaseList(items),
-                                                              QStringLiteral("D:\\SQLBAK"), k.kind)
-                                         .toStdString()});
+            std::vector<std::string>{
+                text::toUtf8(maintenance::BackupBatch(maintenance::SelectedDatabaseList(items), u"D:\\SQLBAK", k.kind))});
   EXPECT_EQ(logins() - loginsBefore, 1u);
 
   const auto files = backupFiles();
   ASSERT_EQ(files.size(), 2u);
-  const std::string suffix = maintenance::backupSuffix(k.kind).toStdString();
+  const std::string suffix = text::toUtf8(maintenance::backupSuffix(k.kind));
   EXPECT_TRUE(std::regex_match(files[0], std::regex("alpha[0-9]{14}" + suffix))) << files[0];
   EXPECT_TRUE(std::regex_match(files[1], std::regex("beta[0-9]{14}" + suffix))) << files[1];
   EXPECT_THAT(run.out, HasSubstr("Processed "));

@@ -2,6 +2,7 @@
 // Server sends them for the two batches.
 
 #include "cli/database_tally.h"
+#include "text/unicode.h"
 
 #include "named_case.h"
 
@@ -26,8 +27,8 @@ using dataaccess::ServerMessage;
 
 namespace {
 
-ServerMessage info(int number, const char* text) { return {number, QStringLiteral("01000"), QString::fromUtf8(text), false}; }
-ServerMessage error(int number, const char* text) { return {number, QStringLiteral("42000"), QString::fromUtf8(text), true}; }
+ServerMessage info(int number, const char* text) { return {number, u"01000", text::fromUtf8(text), false}; }
+ServerMessage error(int number, const char* text) { return {number, u"42000", text::fromUtf8(text), true}; }
 
 ServerMessage processed(const char* database, const char* file) {
   return info(4035, (std::string("Processed 8 pages for database '") + database + "', file '" + file + "' on file 1.")
@@ -149,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A time-out is the driver's error, without a server number: the database it struck is not done, nor
         // refused, and those after it sent nothing.
         Case{"cancelled_by_a_time_out", Batch::Backup, Abc,
-             {processed("a", "a_data"), BackupDone, {0, QStringLiteral("HYT00"), QStringLiteral("Timeout expired"), true},
-              {0, QStringLiteral("HY008"), QStringLiteral("Operation was cancelled"), true}},
+             {processed("a", "a_data"), BackupDone, {0, u"HYT00", u"Timeout expired", true},
+              {0, u"HY008", u"Operation was cancelled", true}},
              {1, 0, 2, {}}},
         // The batch passes over a name that the server has no database of.
         Case{"a_database_the_server_does_not_have", Batch::LogCleanup, {"a", "gone", "A"},
