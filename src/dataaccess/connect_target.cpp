@@ -20,7 +20,7 @@ constexpr std::u16string_view FileNameKey = u"file name";
 
 std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
 
-// The whole file, or the system's reason why it could not be read.
+// The whole file; Error with the system's reason when it cannot be read.
 std::string readWholeFile(const std::u16string& path) {
   errno = 0;
   std::ifstream file(text::toPath(path), std::ios::binary);

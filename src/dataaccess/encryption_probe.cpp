@@ -212,7 +212,8 @@ std::vector<std::u16string> certificateNames(X509* certificate) {
       const int size = ASN1_STRING_length(name->d.iPAddress);
       char address[INET6_ADDRSTRLEN] = {};
       if ((size == 4 || size == 16) &&
-          inet_ntop(size == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(name->d.iPAddress), address, sizeof address)) {
+          inet_ntop(size == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(name->d.iPAddress), address,
+                    sizeof address)) {
         names.push_back(text::fromUtf8(address));
       }
     }

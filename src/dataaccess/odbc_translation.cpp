@@ -249,7 +249,8 @@ ServerAddress parseDataSource(std::u16string_view dataSource) {
 }
 
 std::u16string chooseSqlServerDriver(const std::vector<std::u16string>& registeredDrivers) {
-  for (const std::u16string_view name : {u"ODBC Driver 18 for SQL Server", u"ODBC Driver 17 for SQL Server", u"FreeTDS"}) {
+  for (const std::u16string_view name :
+       {u"ODBC Driver 18 for SQL Server", u"ODBC Driver 17 for SQL Server", u"FreeTDS"}) {
     for (const std::u16string& driver : registeredDrivers) {
       if (text::equalsIgnoringCase(driver, name)) return driver;
     }
@@ -257,8 +258,8 @@ std::u16string chooseSqlServerDriver(const std::vector<std::u16string>& register
   return {};
 }
 
-std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(const InitProperties& properties,
-                                                                      const std::vector<std::u16string>& registeredDrivers) {
+std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(
+    const InitProperties& properties, const std::vector<std::u16string>& registeredDrivers) {
   const std::u16string provider = property(properties, u"provider");
   // Without a provider OLE DB takes MSDASQL, the bridge to ODBC.
   if (provider.empty() || providerBase(provider) == u"msdasql") return translateOdbcProvider(properties);

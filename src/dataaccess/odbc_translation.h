@@ -71,7 +71,7 @@ bool needsPasswordPrompt(const InitProperties& properties);
 // registered, else FreeTDS; empty when none is.
 std::u16string chooseSqlServerDriver(const std::vector<std::u16string>& registeredDrivers);
 
-std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(const InitProperties& properties,
-                                                                      const std::vector<std::u16string>& registeredDrivers);
+std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(
+    const InitProperties& properties, const std::vector<std::u16string>& registeredDrivers);
 
 }  // namespace dataaccess
