@@ -60,11 +60,10 @@ struct DiagRecord {
   std::u16string text;
 };
 
-using GetDiagRecW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*, SQLWCHAR*, SQLSMALLINT,
-                                  SQLSMALLINT*);
-
-using GetDiagFieldW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLSMALLINT,
-                                    SQLSMALLINT*);
+// The manager's diagnostic functions or the driver's, which share their signatures (and, on 32-bit Windows, the
+// calling convention that SQL_API gives them).
+using GetDiagRecW = decltype(&SQLGetDiagRecW);
+using GetDiagFieldW = decltype(&SQLGetDiagFieldW);
 
 // Every record of the handle, each read once: asking again for a record already read upsets some drivers.
 std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagRecW getDiagRec = &SQLGetDiagRecW);
