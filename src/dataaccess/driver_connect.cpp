@@ -35,9 +35,12 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
     const FreeTdsConfInUse named(conf);
     rc = driverConnect(connection, text);
   } else {
+    const FreeTdsConfUnchanged steady;
     rc = driverConnect(connection, target.connectionString);
   }
   if (SQL_SUCCEEDED(rc)) return;
+
+  const FreeTdsConfUnchanged steady;
 
   const auto records = diagnostics(SQL_HANDLE_DBC, connection);
   const bool probe = target.encryption && givesNoReason(records);

@@ -5,6 +5,7 @@
 #include "maintenance/log_cleanup.h"
 #include "maintenance/selected_database_list.h"
 
+#include "cli_process.h"
 #include "data_link_file.h"
 #include "named_case.h"
 #include "odbc_client.h"
@@ -22,6 +23,9 @@
 #include <filesystem>
 #include <regex>
 
+using clitest::Outcome;
+using clitest::runCli;
+using clitest::withoutPassword;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::OdbcClient;
@@ -32,33 +36,6 @@ using testsupport::bracketed;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-QProcessEnvironment withoutPassword() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("QUORVEL_PASSWORD"));
-  return environment;
-}
-
-// Runs the program to its end (at most a minute), its standard input closed.
-Outcome runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(QUORVEL_CLI), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "quorvel-cli did not end within a minute";
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
 
 class Cli : public testing::Test {
  protected:
