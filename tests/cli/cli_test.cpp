@@ -492,9 +492,14 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
   EXPECT_THAT(help.out, testing::StartsWith("Usage: "));
   EXPECT_THAT(help.out, HasSubstr("--user-databases"));
   EXPECT_THAT(help.out, HasSubstr("QUORVEL_PASSWORD"));
-  const Outcome version = runCli({QStringLiteral("--version")});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  // The options every program of the package answers, worded as theirs.
+  EXPECT_THAT(help.out, HasSubstr("-h, --help"));
+  EXPECT_THAT(help.out, HasSubstr("-v, --version"));
+  for (const char* option : {"--version", "-v"}) {
+    const Outcome version = runCli({QString::fromLatin1(option)});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  }
 
   const std::vector<std::pair<QStringList, std::string>> wrong{
       {{}, "no command given"},
@@ -511,6 +516,10 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
       {{QStringLiteral("--timeout"), QStringLiteral("-1"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("list")}, "Unknown option 'password'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64, not '0'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64"},
+      {{QStringLiteral("--jobs"), QStringLiteral("many"), QStringLiteral("list")}, "--jobs wants a whole number"},
+      {{QStringLiteral("--report"), QStringLiteral("xml"), QStringLiteral("list")}, "--report wants json, not 'xml'"},
   };
   for (const auto& [arguments, text] : wrong) {
     const Outcome run = runCli(arguments);
