@@ -43,10 +43,10 @@ QString kindName(maintenance::TBackupKind kind) {
 std::string reportLine(const Record& record) {
   nlohmann::ordered_json line;
   line["server"] = utf8(record.server);
-  // A server as a whole has no database; a refusal whose database the messages do not tell has an unknown one.
+  // A server as a whole has no database; a database the messages do not tell has an unknown one.
   if (record.database) {
     line["database"] = utf8(*record.database);
-  } else if (record.outcome == Outcome::Refused) {
+  } else if (!record.wholeServer) {
     line["database"] = nullptr;
   }
   line["action"] = utf8(actionName(record.action));

@@ -18,7 +18,8 @@ struct Record {
   QString server;  // the data link's Data Source
   Action action = Action::List;
   maintenance::TBackupKind kind = maintenance::bkFull;  // of a backup
-  std::optional<QString> database;  // none for a server as a whole, or a refusal the messages do not name
+  std::optional<QString> database;  // none where the messages do not tell which database it was
+  bool wholeServer = false;         // of the server as a whole: not reached, or ended before its databases were known
   Outcome outcome = Outcome::Done;
   std::vector<dataaccess::ServerMessage> errors;  // a refusal's, with the server's numbers
   QString file;    // a backup's file, where the server's messages name it

@@ -154,6 +154,7 @@ class Work {
   void fail(const Failure& failure, const QDateTime& start) {
     job_.output.error(texts::failureLine(failure.message()));
     Record record;
+    record.wholeServer = true;
     record.outcome = failure.exitCode() == NoConnection ? Outcome::Unreachable : Outcome::NotRun;
     record.reason = failure.message();
     record.start = start;
