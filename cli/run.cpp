@@ -11,7 +11,6 @@
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 

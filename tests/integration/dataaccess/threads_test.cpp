@@ -43,22 +43,22 @@ class QueriesOnThreads : public EncryptionFixture {
 // Each query connects and runs a backup that the server takes a second over, then reads a result: the six take
 // little more than one second together, not six, and each query hears of its own database alone.
 TEST_F(QueriesOnThreads, EachConnectsAndRunsItsBatchBesideTheOthers) {
-  constexpr int Count = 6;
+  constexpr int count = 6;
   testsupport::StandinOptions options;
   options.delays = {"backup=1"};
   const testsupport::StandinServer server(options);
   fs::create_directories(server.stateDir() / "disks" / "D");
   testsupport::OdbcClient admin(server.odbcConnectionString());
-  for (int i = 0; i < Count; ++i) admin.run("CREATE DATABASE db" + std::to_string(i));
+  for (int i = 0; i < count; ++i) admin.run("CREATE DATABASE db" + std::to_string(i));
   writeLinkFile("MSSQL.udl", server);
   dataaccess::initializeEnvironment();
   const size_t loginsBefore = server.journalCount("login");
 
-  std::vector<std::vector<QString>> heard(Count);
-  std::vector<QString> read(Count), failures(Count);
+  std::vector<std::vector<QString>> heard(count);
+  std::vector<QString> read(count), failures(count);
   QElapsedTimer timer;
   timer.start();
-  onThreads(Count, [&](int i) {
+  onThreads(count, [&](int i) {
     const QString name = QStringLiteral("db%1").arg(i);
     dataaccess::Query query;
     query.setConnectionString(QStringLiteral("FILE NAME=") + linkFile("MSSQL.udl"));
@@ -77,7 +77,7 @@ TEST_F(QueriesOnThreads, EachConnectsAndRunsItsBatchBesideTheOthers) {
   const double seconds = double(timer.elapsed()) / 1000;
 
   EXPECT_THAT(failures, Each(QString()));
-  for (int i = 0; i < Count; ++i) {
+  for (int i = 0; i < count; ++i) {
     const QString name = QStringLiteral("db%1").arg(i);
     EXPECT_EQ(read[i], name);
     ASSERT_FALSE(heard[i].empty()) << name.toStdString();
@@ -88,8 +88,8 @@ TEST_F(QueriesOnThreads, EachConnectsAndRunsItsBatchBesideTheOthers) {
     }
     EXPECT_TRUE(fs::exists(server.stateDir() / "disks" / "D" / (name.toStdString() + ".bak")));
   }
-  EXPECT_LT(seconds, 0.75 * Count) << "the backups ran one after the other";
-  EXPECT_EQ(server.journalCount("login") - loginsBefore, size_t(Count));
+  EXPECT_LT(seconds, 0.75 * count) << "the backups ran one after the other";
+  EXPECT_EQ(server.journalCount("login") - loginsBefore, size_t(count));
 }
 
 // A data link that has the server's certificate checked connects through a freetds.conf of its own, which FreeTDS
@@ -97,7 +97,7 @@ TEST_F(QueriesOnThreads, EachConnectsAndRunsItsBatchBesideTheOthers) {
 // Each kind of connection must end as it does alone (the stand-in's certificate is its own, so a checked one is
 // refused as untrusted), and FREETDSCONF holds again what it held before.
 TEST_F(QueriesOnThreads, ConnectionsWithAFreeTdsConfOfTheirOwnAreMadeBesideOthers) {
-  constexpr int Count = 8, Rounds = 3;
+  constexpr int count = 8, rounds = 3;
   const testsupport::StandinServer server;
   writeLinkFile("plain.udl", server);
   writeLinkFile("checked.udl", server, "Use Encryption for Data=True");
@@ -106,24 +106,24 @@ TEST_F(QueriesOnThreads, ConnectionsWithAFreeTdsConfOfTheirOwnAreMadeBesideOther
   setenv("FREETDSCONF", ownConf.c_str(), 1);
   dataaccess::initializeEnvironment();
 
-  std::vector<std::string> errors(Count * Rounds);
-  onThreads(Count, [&](int i) {
-    for (int round = 0; round < Rounds; ++round) {
+  std::vector<std::string> errors(count * rounds);
+  onThreads(count, [&](int i) {
+    for (int round = 0; round < rounds; ++round) {
       dataaccess::Query query;
       query.setConnectionString(QStringLiteral("FILE NAME=") + linkFile(i % 2 == 0 ? "plain.udl" : "checked.udl"));
       query.addSql(QStringLiteral("select name from master..sysdatabases"));
       try {
         query.open();
       } catch (const dataaccess::Error& e) {
-        errors[size_t(round * Count + i)] = e.message().toStdString();
+        errors[size_t(round * count + i)] = e.message().toStdString();
       }
     }
   });
 
   const char* const untrusted = "的证书不受信任（使用者：CN=SSL_Self_Signed_Fallback；";
-  for (int round = 0; round < Rounds; ++round) {
-    for (int i = 0; i < Count; ++i) {
-      const std::string& error = errors[size_t(round * Count + i)];
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < count; ++i) {
+      const std::string& error = errors[size_t(round * count + i)];
       if (i % 2 == 0) {
         EXPECT_EQ(error, "") << "plain connection " << i << ", round " << round;
       } else {
