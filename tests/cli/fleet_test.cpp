@@ -92,13 +92,13 @@ class Fleet : public testing::Test {
   int stoppedPort = 0;
 };
 
-// Three servers whose backups take a second a database (2, 3 and 2 databases), one refusing an offline database,
-// and one not running; four at once.
+// Three servers whose backups take 1.5 seconds a database (2, 3 and 2 databases), one refusing an offline
+// database, and one not running; four at once.
 TEST_F(Fleet, BacksUpEveryServerSideBySideAndReportsEachDatabase) {
-  addServer("a", {"alpha", "beta"}, "1");
-  StandinServer& b = addServer("b", {"a_ok", "b_offline", "c_ok"}, "1");
+  addServer("a", {"alpha", "beta"}, "1.5");
+  StandinServer& b = addServer("b", {"a_ok", "b_offline", "c_ok"}, "1.5");
   testsupport::OdbcClient(b.odbcConnectionString()).run("ALTER DATABASE b_offline SET OFFLINE");
-  addServer("c", {"gamma", "delta"}, "1");
+  addServer("c", {"gamma", "delta"}, "1.5");
   addStoppedServer("d");
   // The list: comments, blank lines, blanks around a path, paths relative to the list's folder, one absolute.
   write("servers", "# the nightly fleet\n\na.udl\n  b.udl  \n\n" + link("c") + "\n# retired: old.udl\nd.udl\n");
@@ -126,8 +126,8 @@ TEST_F(Fleet, BacksUpEveryServerSideBySideAndReportsEachDatabase) {
   const double seconds = double(timer.elapsed()) / 1000;
 
   EXPECT_EQ(run.exitCode, 3) << run.err;  // the worst: a server not reached
-  // Side by side: one after the other the three would take 7 seconds of backups alone.
-  EXPECT_LT(seconds, 0.75 * 7) << run.err;
+  // Side by side: one after the other the three would take 10.5 seconds of backups alone.
+  EXPECT_LT(seconds, 0.75 * 10.5) << run.err;
   // Each server: one login, its listing, and one batch for all its databases.
   for (const auto& [name, server] : servers) {
     const auto sent = server->journalBatchesSince(batchesBefore[name]);
