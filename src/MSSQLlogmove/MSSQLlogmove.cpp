@@ -87,7 +87,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   rb1 = place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
   rb1->setChecked(true);
   rb2 = place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
-  edt1 = place(new ui::ClickLineEdit(QStringLiteral("D:\\SQLBAK"), pnl1), "edt1", 54, 109, 91, 24);
+  edt1 = place(new ui::ClickLineEdit(QString::fromUtf16(maintenance::DefaultBackupFolder), pnl1), "edt1", 54, 109, 91, 24);
   edt1->setMaxLength(std::numeric_limits<int>::max());
   rb3 = place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
   Button1 = place(makeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);

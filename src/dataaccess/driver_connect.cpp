@@ -24,9 +24,12 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
     const FreeTdsConfInUse named(conf);
     rc = driverConnect(connection, text);
   } else {
+    const FreeTdsConfUnchanged steady;
     rc = driverConnect(connection, target.connectionString);
   }
   if (SQL_SUCCEEDED(rc)) return;
+
+  const FreeTdsConfUnchanged steady;
   throw diagnosedConnectError(diagnostics(SQL_HANDLE_DBC, connection), target);
 }
 

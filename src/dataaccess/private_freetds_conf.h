@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 namespace dataaccess {
@@ -30,7 +31,7 @@ class PrivateFreeTdsConf {
 };
 
 // FreeTDS finds the file through the FREETDSCONF environment variable, which is the whole process's: while this
-// object lives it names the file, and no other connection of the process sets it; then it is put back.
+// object lives it names the file, and no other connection of the process is being made; then it is put back.
 class FreeTdsConfInUse {
  public:
   explicit FreeTdsConfInUse(const PrivateFreeTdsConf& conf);
@@ -39,8 +40,19 @@ class FreeTdsConfInUse {
   FreeTdsConfInUse& operator=(const FreeTdsConfInUse&) = delete;
 
  private:
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<std::shared_mutex> lock_;
   std::optional<std::string> before_;
+};
+
+// Held while a connection that needs no file of its own is made, and while a failed one is examined, on any
+// thread: FreeTDS, the driver manager and Kerberos read the environment then, which setenv must not change under
+// them (it may move the environment's array), and FREETDSCONF must not name another connection's file.
+class FreeTdsConfUnchanged {
+ public:
+  FreeTdsConfUnchanged();
+
+ private:
+  std::shared_lock<std::shared_mutex> lock_;
 };
 
 }  // namespace dataaccess

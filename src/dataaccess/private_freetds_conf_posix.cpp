@@ -15,8 +15,8 @@
 namespace dataaccess {
 namespace {
 
-std::mutex& environmentLock() {
-  static std::mutex lock;
+std::shared_mutex& environmentLock() {
+  static std::shared_mutex lock;
   return lock;
 }
 
@@ -61,7 +61,10 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 PrivateFreeTdsConf::PrivateFreeTdsConf(const ServerAddress& address) {
-  const std::string folder = privateFolder();
+  const std::string folder = [] {
+    const FreeTdsConfUnchanged reading;  // of XDG_RUNTIME_DIR and TMPDIR
+    return privateFolder();
+  }();
   const std::string unique = "XXXXXX";
   const std::string suffix = ".conf";
   path_ = folder + "/freetds-" + unique + suffix;
@@ -92,5 +95,7 @@ FreeTdsConfInUse::~FreeTdsConfInUse() {
     ::unsetenv("FREETDSCONF");
   }
 }
+
+FreeTdsConfUnchanged::FreeTdsConfUnchanged() : lock_(environmentLock()) {}
 
 }  // namespace dataaccess

@@ -16,4 +16,7 @@ FreeTdsConfInUse::FreeTdsConfInUse(const PrivateFreeTdsConf&) {}
 
 FreeTdsConfInUse::~FreeTdsConfInUse() = default;
 
+// Nothing here changes the process's environment while connections are made.
+FreeTdsConfUnchanged::FreeTdsConfUnchanged() {}
+
 }  // namespace dataaccess

@@ -14,6 +14,9 @@ namespace maintenance {
 
 inline const std::u16string BackupSucceeded = u"备份成功！！";
 
+// The folder on the server's machine for backups until another is chosen (the window's edit box, quorvel-cli).
+inline constexpr char16_t DefaultBackupFolder[] = u"D:\\SQLBAK";
+
 // The kinds of backup the window offers, one per radio button.
 enum TBackupKind { bkFull, bkDifferential, bkLog };
 

@@ -6,6 +6,7 @@
 #include "maintenance/selected_database_list.h"
 #include "text/unicode.h"
 
+#include "cli_process.h"
 #include "data_link_file.h"
 #include "named_case.h"
 #include "odbc_client.h"
@@ -23,6 +24,9 @@
 #include <filesystem>
 #include <regex>
 
+using clitest::Outcome;
+using clitest::runCli;
+using clitest::withoutPassword;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::OdbcClient;
@@ -33,33 +37,6 @@ using testsupport::bracketed;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-QProcessEnvironment withoutPassword() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("QUORVEL_PASSWORD"));
-  return environment;
-}
-
-// Runs the program to its end (at most a minute), its standard input closed.
-Outcome runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(QUORVEL_CLI), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "quorvel-cli did not end within a minute";
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
 
 class Cli : public testing::Test {
  protected:
@@ -513,9 +490,14 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
   EXPECT_THAT(help.out, testing::StartsWith("Usage: "));
   EXPECT_THAT(help.out, HasSubstr("--user-databases"));
   EXPECT_THAT(help.out, HasSubstr("QUORVEL_PASSWORD"));
-  const Outcome version = runCli({QStringLiteral("--version")});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  // The options every program of the package answers, worded as theirs.
+  EXPECT_THAT(help.out, HasSubstr("-h, --help"));
+  EXPECT_THAT(help.out, HasSubstr("-v, --version"));
+  for (const char* option : {"--version", "-v"}) {
+    const Outcome version = runCli({QString::fromLatin1(option)});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  }
 
   const std::vector<std::pair<QStringList, std::string>> wrong{
       {{}, "no command given"},
@@ -532,6 +514,10 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
       {{QStringLiteral("--timeout"), QStringLiteral("-1"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("list")}, "Unknown option 'password'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64, not '0'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64"},
+      {{QStringLiteral("--jobs"), QStringLiteral("many"), QStringLiteral("list")}, "--jobs wants a whole number"},
+      {{QStringLiteral("--report"), QStringLiteral("xml"), QStringLiteral("list")}, "--report wants json, not 'xml'"},
   };
   for (const auto& [arguments, text] : wrong) {
     const Outcome run = runCli(arguments);
