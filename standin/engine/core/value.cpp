@@ -138,8 +138,8 @@ std::string cutString(std::string s, const TypeSpec& target) {
 }  // namespace
 
 std::string formatDateTime(int64_t millis, int style) {
-  int64_t days = floorDiv(millis, 86400000);
-  int64_t rest = millis - days * 86400000;
+  int64_t days = floorDiv(millis, DayMillis);
+  int64_t rest = millis - days * DayMillis;
   int64_t y;
   unsigned mo, d;
   civilFromDays(days, y, mo, d);
@@ -216,7 +216,7 @@ std::optional<int64_t> parseDateTime(const std::string& raw) {
   static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > monthDays[mo - 1] || (mo == 2 && d == 29 && !leap)) return std::nullopt;
-  return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400000 +
+  return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * DayMillis +
          ((h * 60 + mi) * 60 + sec) * 1000LL + ms;
 }
 
@@ -242,7 +242,7 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
       return {DateTime{*parsed}, target};
     }
     // Integers count days from 1900-01-01.
-    return {DateTime{(std::get<int64_t>(d.value) - 25567) * 86400000}, target};
+    return {DateTime{(std::get<int64_t>(d.value) - DaysFrom1900To1970) * DayMillis}, target};
   }
   // The integer types.
   int64_t v = 0;
