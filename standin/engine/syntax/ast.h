@@ -234,10 +234,15 @@ struct DropLoginS : Stmt {
   std::string name;
 };
 
-struct AlterServerRoleS : Stmt {
-  AlterServerRoleS() : Stmt(StmtKind::AlterServerRole) {}
+// role ADD | DROP MEMBER member, of a server role or of a database role.
+struct RoleMemberS : Stmt {
+  explicit RoleMemberS(StmtKind kind) : Stmt(kind) {}
   std::string role, member;
   bool add = true;
+};
+
+struct AlterServerRoleS : RoleMemberS {
+  AlterServerRoleS() : RoleMemberS(StmtKind::AlterServerRole) {}
 };
 
 struct CreateUserS : Stmt {
@@ -246,10 +251,8 @@ struct CreateUserS : Stmt {
   std::string login;  // empty: the login of the same name
 };
 
-struct AlterRoleS : Stmt {  // ALTER ROLE role ADD | DROP MEMBER user, in the current database
-  AlterRoleS() : Stmt(StmtKind::AlterRole) {}
-  std::string role, member;
-  bool add = true;
+struct AlterRoleS : RoleMemberS {  // a role of the current database; its members are users
+  AlterRoleS() : RoleMemberS(StmtKind::AlterRole) {}
 };
 
 struct DbccS : Stmt {
