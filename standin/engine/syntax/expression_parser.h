@@ -42,6 +42,17 @@ class ExpressionParser : public TokenCursor {
   ExprPtr unary();
   ExprPtr leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
                           const std::function<bool()>& atOperator);
+  ExprPtr literalExpr(Datum value, int line);
+  // ( scalar ) or ( SELECT … ).
+  ExprPtr parenthesised();
+  // NULL, CASE, CAST, CONVERT, a function's call, or a column.
+  ExprPtr wordOperand();
+  ExprPtr cast();
+  ExprPtr convertCall();
+  ExprPtr functionCall();
+  // CURRENT_TIMESTAMP and SYSTEM_USER, the reserved words that stand for GETDATE() and SUSER_SNAME().
+  ExprPtr niladicFunction();
+  ExprPtr column();
   // CAST and CONVERT: a string type without a length means 30 characters.
   TypeSpec castTarget();
   ExprPtr caseExpr();
