@@ -122,14 +122,14 @@ std::optional<bool> Evaluator::test(const Expr& e, const RowContext* row) {
   }
 }
 
-RowSet Evaluator::query(const SelectStmt& s, const RowContext* outer) {
+RowSet Evaluator::query(const Query& s, const RowContext* outer) {
   if (s.assigns()) raise(message(messages::AssignmentWithRetrieval), Reach::Scope);
   RowSet out;
   out.rows = SelectQuery(*this, s, outer).rows(out.columns, false);
   return out;
 }
 
-std::vector<std::vector<Datum>> Evaluator::assignments(const SelectStmt& s) {
+std::vector<std::vector<Datum>> Evaluator::assignments(const Query& s) {
   std::vector<ViewColumn> columns;
   return SelectQuery(*this, s, nullptr).rows(columns, true);
 }

@@ -64,13 +64,13 @@ class Evaluator {
   // A condition: true, false or unknown (NULL).
   std::optional<bool> test(const Expr& e, const RowContext* row = nullptr);
   // A SELECT that retrieves data; one that assigns variables is refused (141).
-  RowSet query(const SelectStmt& s, const RowContext* outer = nullptr);
+  RowSet query(const Query& s, const RowContext* outer = nullptr);
   // The rows of SELECT @v = …, each holding the values to assign in the order of the items.
-  std::vector<std::vector<Datum>> assignments(const SelectStmt& s);
+  std::vector<std::vector<Datum>> assignments(const Query& s);
 
   // The rights what a statement reads needs, checked before it runs.
   void checkReads(const Expr& e) const { rights().checkReads(e, context_.database); }
-  void checkReads(const SelectStmt& s) const { rights().checkReads(s, context_.database); }
+  void checkReads(const Query& s) const { rights().checkReads(s, context_.database); }
 
   const EvalContext& context() const { return context_; }
   Rights rights() const { return Rights(context_.instance, context_.login, context_.session); }

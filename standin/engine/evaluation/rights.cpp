@@ -104,7 +104,7 @@ void Rights::checkReads(const Expr& e, const std::string& currentDatabase) const
   if (e.elseExpr) checkReads(*e.elseExpr, currentDatabase);
 }
 
-void Rights::checkReads(const SelectStmt& s, const std::string& currentDatabase) const {
+void Rights::checkReads(const Query& s, const std::string& currentDatabase) const {
   if (s.from) checkRead(*s.from, currentDatabase);
   if (s.top) checkReads(*s.top, currentDatabase);
   for (const auto& item : s.items)

@@ -33,7 +33,7 @@ class Rights {
   // when one of its subqueries may not be read, even where another part of it would decide the condition alone.
   // Throw SqlError. currentDatabase: where names without a database are found.
   void checkReads(const Expr& e, const std::string& currentDatabase) const;
-  void checkReads(const SelectStmt& s, const std::string& currentDatabase) const;
+  void checkReads(const Query& s, const std::string& currentDatabase) const;
   void checkRead(const TableRef& table, const std::string& currentDatabase) const;
 
   // HAS_PERMS_BY_NAME(securable, class, permission) for the classes OBJECT (the catalog views) and DATABASE: 1 or

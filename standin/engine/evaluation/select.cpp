@@ -28,7 +28,7 @@ std::string qualifiedName(const TableRef& r) {
 
 }  // namespace
 
-SelectQuery::SelectQuery(Evaluator& evaluator, const SelectStmt& select, const RowContext* outer)
+SelectQuery::SelectQuery(Evaluator& evaluator, const Query& select, const RowContext* outer)
     : evaluator_(evaluator), s_(select), outer_(outer), codePage_(evaluator.context().codePage) {}
 
 std::vector<std::vector<Datum>> SelectQuery::rows(std::vector<ViewColumn>& columns, bool assigning) {

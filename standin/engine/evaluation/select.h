@@ -12,7 +12,7 @@ namespace standin {
 
 class SelectQuery {
  public:
-  SelectQuery(Evaluator& evaluator, const SelectStmt& select, const RowContext* outer);
+  SelectQuery(Evaluator& evaluator, const Query& select, const RowContext* outer);
 
   // The result's rows; columns receives its columns. assigning: the rows go to variables, so no column types are
   // settled.
@@ -35,7 +35,7 @@ class SelectQuery {
   void settleTypes(std::vector<ViewColumn>& columns, std::vector<Row>& result, bool aggregating);
 
   Evaluator& evaluator_;
-  const SelectStmt& s_;
+  const Query& s_;
   const RowContext* outer_;
   int codePage_;
   RowSet source_;

@@ -41,7 +41,7 @@ std::string formatRaiserror(const std::string& format, const std::vector<std::st
 }  // namespace
 
 std::optional<int64_t> selectStatement(const SelectS& st, const StatementContext& c) {
-  const SelectStmt& s = *st.select;
+  const Query& s = *st.select;
   Evaluator evaluator = c.evaluator();
   evaluator.checkReads(s);
   if (s.assigns()) {

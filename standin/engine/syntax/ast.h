@@ -13,7 +13,7 @@
 
 namespace standin {
 
-struct SelectStmt;
+struct Query;
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -34,7 +34,7 @@ struct Expr {
   ExprPtr operand;                     // CASE x WHEN …; the value of IN / LIKE / BETWEEN / IS NULL
   ExprPtr elseExpr;                    // CASE … ELSE; LIKE … ESCAPE
   TypeSpec castType;                   // CAST / CONVERT
-  std::shared_ptr<SelectStmt> select;  // subquery, EXISTS, IN (select …)
+  std::shared_ptr<Query> select;  // subquery, EXISTS, IN (select …)
   bool negated = false;                // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN
 };
 
@@ -56,7 +56,8 @@ struct OrderItem {
   bool descending = false;
 };
 
-struct SelectStmt {
+// A SELECT: of a SELECT statement, a subquery, EXISTS, IN (SELECT …) or a cursor.
+struct Query {
   int line = 1;
   ExprPtr top;
   std::vector<SelectItem> items;
@@ -82,7 +83,7 @@ using StmtPtr = std::unique_ptr<Stmt>;
 
 struct SelectS : Stmt {
   SelectS() : Stmt(StmtKind::Select) {}
-  std::shared_ptr<SelectStmt> select;
+  std::shared_ptr<Query> select;
 };
 
 struct VarDecl {
@@ -101,7 +102,7 @@ struct DeclareCursorS : Stmt {
   std::string name;
   bool scroll = false;
   bool local = false;  // LOCAL: the batch's own, deallocated when the batch ends
-  std::shared_ptr<SelectStmt> select;
+  std::shared_ptr<Query> select;
 };
 
 struct SetVariableS : Stmt {

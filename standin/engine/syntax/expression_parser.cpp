@@ -35,9 +35,9 @@ void ExpressionParser::declare(const Token& v) {
     throw parseError(message(messages::VariableDeclaredTwice, {v.text}), v.line);
 }
 
-std::shared_ptr<SelectStmt> ExpressionParser::select() {
+std::shared_ptr<Query> ExpressionParser::select() {
   Nesting nesting(*this);
-  auto s = std::make_shared<SelectStmt>();
+  auto s = std::make_shared<Query>();
   s->line = cur().line;
   expectWord("SELECT");
   if (isWord("DISTINCT")) unsupported("DISTINCT");

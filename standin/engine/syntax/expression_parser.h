@@ -20,7 +20,7 @@ class ExpressionParser : public TokenCursor {
   ExprPtr condition();
   ExprPtr scalar();
   ExprPtr primary();
-  std::shared_ptr<SelectStmt> select();
+  std::shared_ptr<Query> select();
   // ordinal: the place of the variable or parameter in its declaration, for the message of an unknown type.
   TypeSpec type(int ordinal);
   Datum number(bool negative);
