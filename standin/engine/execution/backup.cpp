@@ -211,27 +211,27 @@ void reportBackup(const BackupRequest& request, const BackupSet& set,
 
 }  // namespace
 
-void backup(const BackupS& s, const StatementContext& c) {
-  const BackupRequest request = readRequest(s, c);
-  c.delay("backup");
+void backup(const BackupS& statement, const StatementContext& context) {
+  const BackupRequest request = readRequest(statement, context);
+  context.delay("backup");
   const auto started = std::chrono::steady_clock::now();
-  auto guard = c.instance.lock();
-  Database* db = c.instance.catalog().find(request.database);
+  auto guard = context.instance.lock();
+  Database* db = context.instance.catalog().find(request.database);
   if (!db) refuse(request, message(messages::DatabaseMissing, {request.database}));
-  checkRefusals(request, *db, c);
+  checkRefusals(request, *db, context);
   // A read-only database cannot record that its log was backed up: the backup goes on and leaves it as it was.
   const bool leavesDatabase = request.kind == BackupKind::Log && db->isUnwritable();
   const auto processed = pagesProcessed(*db, request.kind);
-  BackupSet set = newSet(request, *db, processed, leavesDatabase, c);
-  writeToDevice(request, set, c);
+  BackupSet set = newSet(request, *db, processed, leavesDatabase, context);
+  writeToDevice(request, set, context);
   const Database before = *db;
   if (!leavesDatabase) recordInDatabase(*db, set);
   BackupRecord record = historyRecord(*db, set, request.device);
-  record.finish = c.instance.now();
-  c.instance.store().recordBackup(before, *db, record);
+  record.finish = context.instance.now();
+  context.instance.store().recordBackup(before, *db, record);
   guard.unlock();
-  reportBackup(request, set, processed, leavesDatabase, started, c);
-  c.session.values.rowCount = 0;
+  reportBackup(request, set, processed, leavesDatabase, started, context);
+  context.session.values.rowCount = 0;
 }
 
 }  // namespace standin

@@ -74,7 +74,7 @@ enum class StmtKind {
 };
 
 struct Stmt {
-  explicit Stmt(StmtKind k) : kind(k) {}
+  explicit Stmt(StmtKind kind) : kind(kind) {}
   virtual ~Stmt() = default;
   StmtKind kind;
   int line = 1;
@@ -136,7 +136,7 @@ struct BlockS : Stmt {
 };
 
 struct SimpleS : Stmt {  // BREAK, CONTINUE, RETURN
-  explicit SimpleS(StmtKind k) : Stmt(k) {}
+  explicit SimpleS(StmtKind kind) : Stmt(kind) {}
 };
 
 struct PrintS : Stmt {
@@ -175,7 +175,7 @@ struct ExecProcS : Stmt {
 };
 
 struct CursorS : Stmt {  // OPEN, CLOSE, DEALLOCATE
-  explicit CursorS(StmtKind k) : Stmt(k) {}
+  explicit CursorS(StmtKind kind) : Stmt(kind) {}
   std::string cursor;
   bool global = false;  // GLOBAL: the connection's cursor even where the batch has a LOCAL one of that name
 };

@@ -20,14 +20,14 @@ std::string ExpressionParser::variableUse() {
   return v.text;
 }
 
-void ExpressionParser::checkDeclared(const Token& v) const {
-  if (v.text.rfind("@@", 0) == 0) {
-    if (!globalByName(v.text))
-      throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
+void ExpressionParser::checkDeclared(const Token& variable) const {
+  if (variable.text.rfind("@@", 0) == 0) {
+    if (!globalByName(variable.text))
+      throw parseError(message(messages::UndeclaredVariable, {variable.text}), variable.line);
     return;
   }
-  if (!declared_.count(text::lower(v.text)))
-    throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
+  if (!declared_.count(text::lower(variable.text)))
+    throw parseError(message(messages::UndeclaredVariable, {variable.text}), variable.line);
 }
 
 void ExpressionParser::declare(const Token& v) {

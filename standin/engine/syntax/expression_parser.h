@@ -32,7 +32,7 @@ class ExpressionParser : public TokenCursor {
 
  private:
   ExprPtr make(ExprKind kind, int line);
-  void checkDeclared(const Token& v) const;
+  void checkDeclared(const Token& variable) const;
   ExprPtr orCondition();
   ExprPtr andCondition();
   ExprPtr notCondition();
