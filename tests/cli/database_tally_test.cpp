@@ -147,6 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
               {refused("msdb", 5011,
                        "User does not have permission to alter database 'msdb', the database does not exist, or the "
                        "database is not in a state that allows access checks.")}}},
+        // The DBCC may run to its end in a database whose ALTER DATABASE was refused: the database is refused.
+        Case{"refused_then_shrunk", Batch::LogCleanup, {"a"},
+             {error(5011, "User does not have permission to alter database 'a', the database does not exist, or the "
+                          "database is not in a state that allows access checks."),
+              AlterFailed, changedTo("a"), DbccDone},
+             {0, 1, 0,
+              {refused("a", 5011,
+                       "User does not have permission to alter database 'a', the database does not exist, or the "
+                       "database is not in a state that allows access checks.")}}},
         // A time-out is the driver's error, without a server number: the database it struck is not done, nor
         // refused, and those after it sent nothing.
         Case{"cancelled_by_a_time_out", Batch::Backup, Abc,

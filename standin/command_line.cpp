@@ -1,4 +1,4 @@
-#include "tds/command_line.h"
+#include "command_line.h"
 
 #include "tds/protocol.h"
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <set>
 
-namespace standin::tds {
+namespace standin {
 namespace {
 
 bool isClock(const std::string& s) {
@@ -49,7 +49,7 @@ uint16_t parsePort(const std::string& s) {
 size_t parsePacketSize(const std::string& s) {
   size_t value = 0;
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size() || value < MinPacketSize || value > MaxPacketSize)
+  if (error != std::errc() || end != s.data() + s.size() || value < tds::MinPacketSize || value > tds::MaxPacketSize)
     throw UsageError("--packet-size: not a size from 512 to 32767: " + s);
   return value;
 }
@@ -105,8 +105,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--packet-size") {
       line.packetSize = parsePacketSize(value);
     } else if (option == "--login-fault") {
-      if (value == "close") line.loginFault = LoginFault::Close;
-      else if (value == "silent") line.loginFault = LoginFault::Silent;
+      if (value == "close") line.loginFault = tds::LoginFault::Close;
+      else if (value == "silent") line.loginFault = tds::LoginFault::Silent;
       else throw UsageError("--login-fault: close or silent, not " + value);
     } else if (option == "--collation") {
       if (value != "ci" && value != "cs") throw UsageError("--collation: ci or cs, not " + value);
@@ -138,8 +138,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (unencrypted && (forced || line.strict || !line.certificate.empty()))
     throw UsageError("--no-encryption leaves no TLS for --force-encryption, --strict or a certificate");
   if (!line.domain.empty() && line.keytab.empty()) throw UsageError("--domain names Windows logins, which need --keytab");
-  if (forced) line.encryption = EncryptionMode::Forced;
-  if (unencrypted) line.encryption = EncryptionMode::Unavailable;
+  if (forced) line.encryption = tds::EncryptionMode::Forced;
+  if (unencrypted) line.encryption = tds::EncryptionMode::Unavailable;
   return line;
 }
 
@@ -166,4 +166,4 @@ std::string usage() {
          "  each login); user@REALM is the login DOMAIN\\user, DOMAIN the realm's first label unless --domain NAME\n";
 }
 
-}  // namespace standin::tds
+}  // namespace standin

@@ -1,5 +1,6 @@
+#include "engine/core/protocol_messages.h"
+
 #include "engine/core/messages.h"
-#include "engine/engine.h"
 
 namespace standin {
 

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-namespace standin::tds {
+namespace standin {
 
 struct CommandLine {
   ServerOptions server;
   std::string listenAddress = "127.0.0.1";  // an IPv4 address in dotted form
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
-  LoginFault loginFault = LoginFault::None;
+  tds::LoginFault loginFault = tds::LoginFault::None;
   bool caseSensitive = false;  // the instance's collation
-  EncryptionMode encryption = EncryptionMode::Available;
+  tds::EncryptionMode encryption = tds::EncryptionMode::Available;
   bool strict = false;  // TDS 8.0 connections (TLS from the first byte) are taken beside 7.x ones
   // Both or neither; neither: the state folder's own self-signed certificate.
   std::filesystem::path certificate;
@@ -44,4 +44,4 @@ class UsageError : public std::runtime_error {
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usage();
 
-}  // namespace standin::tds
+}  // namespace standin
