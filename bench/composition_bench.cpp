@@ -8,6 +8,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 #include "maintenance/selected_database_list.h"
+#include "text/strings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +19,11 @@
 
 namespace {
 
-QList<maintenance::CheckListItem> checkedNames(int count) {
-  QList<maintenance::CheckListItem> items;
-  items.reserve(count);
+std::vector<maintenance::CheckListItem> checkedNames(int count) {
+  std::vector<maintenance::CheckListItem> items;
+  items.reserve(size_t(count));
   for (int i = 0; i < count; ++i)
-    items.push_back({QStringLiteral("db_%1_名%2").arg(i).arg(i % 10 == 0 ? QStringLiteral("'s") : QString()), true});
+    items.push_back({text::format(u"db_%1_名%2", {text::number(i), i % 10 == 0 ? u"'s" : u""}), true});
   return items;
 }
 
@@ -33,14 +34,14 @@ void SelectedDatabaseList(benchmark::State& state) {
 
 // The batches around a list made beforehand, as each action makes it once per click.
 void LogCleanupBatch(benchmark::State& state) {
-  const QString list = maintenance::SelectedDatabaseList(checkedNames(int(state.range(0))));
+  const std::u16string list = maintenance::SelectedDatabaseList(checkedNames(int(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(maintenance::LogCleanupBatch(list));
 }
 
 void BackupBatch(benchmark::State& state) {
-  const QString list = maintenance::SelectedDatabaseList(checkedNames(int(state.range(0))));
+  const std::u16string list = maintenance::SelectedDatabaseList(checkedNames(int(state.range(0))));
   for (auto _ : state)
-    benchmark::DoNotOptimize(maintenance::BackupBatch(list, QStringLiteral("D:\\SQLBAK"), maintenance::bkFull));
+    benchmark::DoNotOptimize(maintenance::BackupBatch(list, u"D:\\SQLBAK", maintenance::bkFull));
 }
 
 // What a click composes: the list from the check list and the batch around it.

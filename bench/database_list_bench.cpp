@@ -44,10 +44,10 @@ long peakKiB() {
 // Both actions' texts for every listed name, checked.
 double compose(const QListWidget& list) {
   const auto start = bench::Clock::now();
-  const QList<maintenance::CheckListItem> items = ui::checkListItems(list);
-  const QString selected = maintenance::SelectedDatabaseList(items);
-  const QString cleanup = maintenance::LogCleanupBatch(selected);
-  const QString backup = maintenance::BackupBatch(selected, QStringLiteral("D:\\SQLBAK"), maintenance::bkFull);
+  const std::vector<maintenance::CheckListItem> items = ui::checkListItems(list);
+  const std::u16string selected = maintenance::SelectedDatabaseList(items);
+  const std::u16string cleanup = maintenance::LogCleanupBatch(selected);
+  const std::u16string backup = maintenance::BackupBatch(selected, u"D:\\SQLBAK", maintenance::bkFull);
   const double seconds = bench::seconds(start);
   if (cleanup.size() + backup.size() < 2 * selected.size()) throw std::runtime_error("a batch lost its list");
   return seconds;

@@ -12,6 +12,7 @@
 #include "dataaccess/query.h"
 #include "no_dialogs.h"
 #include "standin_server.h"
+#include "text/strings.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -73,7 +74,7 @@ void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& d
   const double seconds = bench::seconds(start);
   const double cpu = processCpuSeconds() - cpuBefore, serverCpu = cpuSecondsOf(server.pid()) - serverBefore;
   const Requests after = requests(server);
-  const qsizetype bytes = window.qry1.sql().join(QLatin1Char('\n')).size() * 2;
+  const qsizetype bytes = qsizetype(text::join(window.qry1.sql(), u"\n").size()) * 2;
   std::printf("%7d  %-12s %9.3f  %9.3f  %6.3f  %10.2f  %7zu  %6zu  %11lld  %9zu  %s\n", count, action, seconds, cpu,
               cpu / seconds, serverCpu, after.batches - before.batches, after.logins - before.logins,
               static_cast<long long>(bytes), processed(),

@@ -7,7 +7,7 @@
 #include "bench_support.h"
 #include "dataaccess/query.h"
 #include "no_dialogs.h"
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_translation.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,16 +1,18 @@
 #include "cli/command_line.h"
 
+#include "app/command_line.h"
+
 #include <QCommandLineParser>
+
+#include <limits>
+#include <optional>
 
 namespace cli {
 namespace {
 
-// The window's folder for backups, as its edit box starts.
-const QString DefaultBackupFolder = QStringLiteral("D:\\SQLBAK");
-
 const QString Description = QStringLiteral(
     "Lists the databases of the SQL Server that a data link file names, cleans their transaction logs or backs "
-    "them up, with the very batches the Quorvel window sends: one batch per run.\n"
+    "them up, with the very batches the Quorvel window sends: one batch per run and server.\n"
     "\n"
     "Commands:\n"
     "  list                   print the server's databases, one name per line, exactly as sent\n"
@@ -20,6 +22,11 @@ const QString Description = QStringLiteral(
     "  servers [--timeout SECONDS]\n"
     "                         print the SQL Servers that answer, this machine's and the network's\n"
     "\n"
+    "Several servers: --data-link given more than once, or --servers naming a file of data link paths (one a\n"
+    "line; blank lines and lines that begin with # are skipped; a relative path is taken from the file's\n"
+    "folder). Each server is worked on as one is, --jobs of them at once, every line of their output headed by\n"
+    "the server (the data link's Data Source); a closing line for each and one for the whole run.\n"
+    "\n"
     "A data link without a saved password: the password is asked on the terminal when standard input is one,\n"
     "otherwise it is taken from the environment variable QUORVEL_PASSWORD. It is never an argument.\n"
     "\n"
@@ -27,62 +34,77 @@ const QString Description = QStringLiteral(
     "and a closing line counts the databases done.\n"
     "\n"
     "Exit status: 0 every database done, 1 one or more refused or not done (a name the server has no database of,\n"
-    "a time-out), 2 usage error, 3 no connection could be made.");
+    "a time-out), 2 usage error, 3 no connection could be made (to any one of the servers).");
 
-ParseEnd usageError(const QString& text) {
-  return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli --help' for more information.\n").arg(text), 2};
-}
-
-}  // namespace
-
-std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, const QString& defaultDataLinkFile,
-                                                 const QString& versionLine) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(Description);
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Display this help and exit."));
-  const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
-                                         QStringLiteral("Display version information and exit."));
-  const QCommandLineOption dataLink(QStringLiteral("data-link"),
-                                    QStringLiteral("The data link file to connect with (default: %1).")
-                                        .arg(defaultDataLinkFile),
-                                    QStringLiteral("FILE"));
-  const QCommandLineOption userDatabases(
+// The options, declared once for the parser and read back by the steps below.
+struct Options {
+  QCommandLineOption help = app::helpOption();
+  QCommandLineOption version = app::versionOption();
+  QCommandLineOption dataLink;
+  QCommandLineOption servers{
+      QStringLiteral("servers"),
+      QStringLiteral("A file of data link paths, one a line: every server it names is worked on."),
+      QStringLiteral("FILE")};
+  QCommandLineOption jobs{QStringLiteral("jobs"),
+                          QStringLiteral("How many servers are worked on at once (default: %1, at most %2).")
+                              .arg(DefaultJobs)
+                              .arg(MostJobs),
+                          QStringLiteral("N")};
+  QCommandLineOption userDatabases{
       QStringLiteral("user-databases"),
       QStringLiteral("clean, backup: every database of the listing except master, model, msdb and tempdb, in place "
-                     "of names."));
-  const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("backup: full, diff or log."),
-                                QStringLiteral("KIND"));
-  const QCommandLineOption folder(
-      QStringLiteral("folder"),
-      QStringLiteral("backup: the folder on the server's machine for the files (default: %1).").arg(DefaultBackupFolder),
-      QStringLiteral("FOLDER"));
-  const QCommandLineOption timeout(
+                     "of names.")};
+  QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("backup: full, diff or log."), QStringLiteral("KIND")};
+  QCommandLineOption folder{QStringLiteral("folder"),
+                            QStringLiteral("backup: the folder on the server's machine for the files (default: %1).")
+                                .arg(QString::fromUtf16(maintenance::DefaultBackupFolder)),
+                            QStringLiteral("FOLDER")};
+  QCommandLineOption timeout{
       QStringLiteral("timeout"),
       QStringLiteral("Seconds of server silence after which the batch is cancelled, 0 for none (default: 30)."),
-      QStringLiteral("SECONDS"));
-  const QCommandLineOption nul(QStringLiteral("null"),
-                               QStringLiteral("list: end each name with a NUL character instead of a line break."));
-  parser.addOptions({help, versionOption, dataLink, userDatabases, kind, folder, timeout, nul});
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, clean or backup."),
-                               QStringLiteral("list|clean|backup"));
-  parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("clean, backup: the databases."),
-                               QStringLiteral("[NAME...]"));
+      QStringLiteral("SECONDS")};
+  QCommandLineOption nul{QStringLiteral("null"),
+                         QStringLiteral("list: end each name with a NUL character instead of a line break.")};
+  QCommandLineOption report{
+      QStringLiteral("report"),
+      QStringLiteral("json: one JSON object a line on standard output for each server and database as it ends; "
+                     "the other lines go to standard error."),
+      QStringLiteral("json")};
+  QCommandLineOption metrics{
+      QStringLiteral("metrics"),
+      QStringLiteral("Write node_exporter's textfile metrics of the run to FILE (replaced whole when the run ends)."),
+      QStringLiteral("FILE")};
 
-  if (!parser.parse(arguments)) return usageError(parser.errorText());
-  if (parser.isSet(help)) {
-    // Qt names the program as it was started (a path, perhaps); the manual page is made from this text.
-    QString text = parser.helpText();
-    const qsizetype usage = QStringLiteral("Usage: ").size();
-    text.replace(usage, text.indexOf(QStringLiteral(" [options]")) - usage, QStringLiteral("quorvel-cli"));
-    return ParseEnd{text, 0};
+  explicit Options(const QString& defaultDataLinkFile)
+      : dataLink(QStringLiteral("data-link"),
+                 QStringLiteral("The data link file to connect with (default: %1); given again, one more server.")
+                     .arg(defaultDataLinkFile),
+                 QStringLiteral("FILE")) {}
+
+  void declare(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(Description);
+    parser.addOptions(
+        {help, version, dataLink, servers, jobs, userDatabases, kind, folder, timeout, nul, report, metrics});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, clean or backup."),
+                                 QStringLiteral("list|clean|backup"));
+    parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("clean, backup: the databases."),
+                                 QStringLiteral("[NAME...]"));
   }
-  if (parser.isSet(versionOption)) return ParseEnd{versionLine + QLatin1Char('\n'), 0};
+};
 
-  QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty()) return usageError(QStringLiteral("no command given (list, clean or backup)"));
-  const QString verb = positional.takeFirst();
-  Command command;
+// What every step reads: the parsed arguments, the options and the positional arguments after the command.
+struct Parsed {
+  const QCommandLineParser& parser;
+  const Options& options;
+  const QString& defaultDataLinkFile;
+  QStringList positional;
+};
+
+using Step = std::optional<ParseEnd> (*)(const Parsed&, Command&);
+
+std::optional<ParseEnd> readAction(const Parsed& p, Command& command) {
+  if (p.parser.positionalArguments().isEmpty()) return usageError(QStringLiteral("no command given (list, clean or backup)"));
+  const QString verb = p.parser.positionalArguments().first();
   if (verb == u"list") {
     command.action = Action::List;
   } else if (verb == u"clean") {
@@ -94,50 +116,123 @@ std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, c
   } else {
     return usageError(QStringLiteral("unknown command '%1' (list, clean or backup)").arg(verb));
   }
+  return std::nullopt;
+}
+
+// An option given to a command it does not concern.
+std::optional<ParseEnd> refuseMisplacedOptions(const Parsed& p, Command& command) {
   const auto onlyFor = [&](const QCommandLineOption& option, bool allowed, const QString& commands) {
-    return parser.isSet(option) && !allowed
+    return p.parser.isSet(option) && !allowed
                ? std::optional(usageError(QStringLiteral("--%1 is an option of %2 only")
                                               .arg(option.names().constLast(), commands)))
                : std::nullopt;
   };
   const bool maintains = command.action != Action::List;
-  for (const auto& misplaced : {onlyFor(nul, !maintains, QStringLiteral("list")),
-                                onlyFor(userDatabases, maintains, QStringLiteral("clean and backup")),
-                                onlyFor(kind, command.action == Action::Backup, QStringLiteral("backup")),
-                                onlyFor(folder, command.action == Action::Backup, QStringLiteral("backup"))}) {
+  const bool backs = command.action == Action::Backup;
+  for (const auto& misplaced : {onlyFor(p.options.nul, !maintains, QStringLiteral("list")),
+                                onlyFor(p.options.userDatabases, maintains, QStringLiteral("clean and backup")),
+                                onlyFor(p.options.kind, backs, QStringLiteral("backup")),
+                                onlyFor(p.options.folder, backs, QStringLiteral("backup"))}) {
     if (misplaced) return *misplaced;
   }
+  return std::nullopt;
+}
 
-  command.dataLinkFile = parser.isSet(dataLink) ? parser.value(dataLink) : defaultDataLinkFile;
-  command.nulSeparated = parser.isSet(nul);
-  command.userDatabases = parser.isSet(userDatabases);
-  command.names = positional;
+std::optional<ParseEnd> readNames(const Parsed& p, Command& command) {
+  const bool maintains = command.action != Action::List;
+  command.nulSeparated = p.parser.isSet(p.options.nul);
+  command.userDatabases = p.parser.isSet(p.options.userDatabases);
+  command.names = p.positional;
+  const QString verb = p.parser.positionalArguments().first();
   if (!maintains && !command.names.isEmpty()) return usageError(QStringLiteral("list takes no names"));
   if (maintains && command.userDatabases && !command.names.isEmpty())
     return usageError(QStringLiteral("names and --user-databases exclude each other"));
   if (maintains && !command.userDatabases && command.names.isEmpty())
     return usageError(QStringLiteral("%1 needs database names or --user-databases").arg(verb));
+  return std::nullopt;
+}
 
-  if (command.action == Action::Backup) {
-    const QString k = parser.value(kind);
-    if (k == u"full") {
-      command.kind = maintenance::bkFull;
-    } else if (k == u"diff") {
-      command.kind = maintenance::bkDifferential;
-    } else if (k == u"log") {
-      command.kind = maintenance::bkLog;
-    } else {
-      return usageError(k.isEmpty() ? QStringLiteral("backup needs --kind full, diff or log")
-                                    : QStringLiteral("unknown backup kind '%1' (full, diff or log)").arg(k));
-    }
-    command.folder = parser.isSet(folder) ? parser.value(folder) : DefaultBackupFolder;
+std::optional<ParseEnd> readBackup(const Parsed& p, Command& command) {
+  if (command.action != Action::Backup) return std::nullopt;
+  const QString k = p.parser.value(p.options.kind);
+  if (k == u"full") {
+    command.kind = maintenance::bkFull;
+  } else if (k == u"diff") {
+    command.kind = maintenance::bkDifferential;
+  } else if (k == u"log") {
+    command.kind = maintenance::bkLog;
+  } else {
+    return usageError(k.isEmpty() ? QStringLiteral("backup needs --kind full, diff or log")
+                                  : QStringLiteral("unknown backup kind '%1' (full, diff or log)").arg(k));
   }
-  if (parser.isSet(timeout)) {
-    bool ok = false;
-    command.timeoutSeconds = parser.value(timeout).toInt(&ok);
-    if (!ok || command.timeoutSeconds < 0)
-      return usageError(QStringLiteral("--timeout wants a whole number of seconds, 0 or more, not '%1'")
-                            .arg(parser.value(timeout)));
+  command.folder = p.parser.isSet(p.options.folder) ? p.parser.value(p.options.folder)
+                                                    : QString::fromUtf16(maintenance::DefaultBackupFolder);
+  return std::nullopt;
+}
+
+// A whole number within [least, most] when the option is given; target keeps its value when it is not.
+std::optional<ParseEnd> readWholeNumber(const Parsed& p, const QCommandLineOption& option, int least, int most,
+                                        const QString& wanted, int& target) {
+  if (!p.parser.isSet(option)) return std::nullopt;
+  bool ok = false;
+  const int value = p.parser.value(option).toInt(&ok);
+  if (!ok || value < least || value > most)
+    return usageError(QStringLiteral("--%1 wants %2, not '%3'")
+                          .arg(option.names().constLast(), wanted, p.parser.value(option)));
+  target = value;
+  return std::nullopt;
+}
+
+std::optional<ParseEnd> readNumbers(const Parsed& p, Command& command) {
+  if (auto end = readWholeNumber(p, p.options.timeout, 0, std::numeric_limits<int>::max(),
+                                 QStringLiteral("a whole number of seconds, 0 or more"), command.timeoutSeconds))
+    return end;
+  return readWholeNumber(p, p.options.jobs, 1, MostJobs, QStringLiteral("a whole number from 1 to %1").arg(MostJobs),
+                         command.jobs);
+}
+
+std::optional<ParseEnd> readServers(const Parsed& p, Command& command) {
+  command.dataLinkFiles = p.parser.values(p.options.dataLink);
+  command.serversFile = p.parser.value(p.options.servers);
+  if (p.parser.isSet(p.options.servers) && command.serversFile.isEmpty())
+    return usageError(QStringLiteral("--servers wants the path of a file"));
+  if (command.dataLinkFiles.isEmpty() && command.serversFile.isEmpty())
+    command.dataLinkFiles = QStringList{p.defaultDataLinkFile};
+  return std::nullopt;
+}
+
+std::optional<ParseEnd> readOutputs(const Parsed& p, Command& command) {
+  if (p.parser.isSet(p.options.report)) {
+    if (p.parser.value(p.options.report) != u"json")
+      return usageError(QStringLiteral("--report wants json, not '%1'").arg(p.parser.value(p.options.report)));
+    command.report = Report::Json;
+  }
+  command.metricsFile = p.parser.value(p.options.metrics);
+  if (p.parser.isSet(p.options.metrics) && command.metricsFile.isEmpty())
+    return usageError(QStringLiteral("--metrics wants the path of a file"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParseEnd usageError(const QString& text) {
+  return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli --help' for more information.\n").arg(text), 2};
+}
+
+std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, const QString& defaultDataLinkFile,
+                                                 const QString& versionLine) {
+  const Options options(defaultDataLinkFile);
+  QCommandLineParser parser;
+  options.declare(parser);
+  if (!parser.parse(arguments)) return usageError(parser.errorText());
+  if (parser.isSet(options.help)) return ParseEnd{app::helpText(parser, QStringLiteral("quorvel-cli")), 0};
+  if (parser.isSet(options.version)) return ParseEnd{versionLine + QLatin1Char('\n'), 0};
+
+  const Parsed parsed{parser, options, defaultDataLinkFile, parser.positionalArguments().mid(1)};
+  Command command;
+  for (const Step step :
+       {readAction, refuseMisplacedOptions, readNames, readBackup, readNumbers, readServers, readOutputs}) {
+    if (auto end = step(parsed, command)) return *end;
   }
   return command;
 }

@@ -1,12 +1,12 @@
 #include "cli/database_tally.h"
 
+#include "qt_edge/qt_text.h"
+
 #include <QCollator>
-#include <QHash>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
-#include <optional>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -36,92 +36,153 @@ std::optional<QString> namedDatabase(const QString& text, const QSet<QString>& n
   return best;
 }
 
-struct Run {
-  QString name;  // case-folded; empty until a message names the database
-  bool refused = false;
-  bool finished = false;
-  bool ended = false;  // the batch's sign of a database's end came: the next message is another database's
-  std::optional<dataaccess::ServerMessage> firstError;
-};
-
-std::vector<Run> splitIntoRuns(Batch batch, const QSet<QString>& names,
-                               const std::vector<dataaccess::ServerMessage>& messages) {
-  const int finishedSign = batch == Batch::Backup ? BackupSucceededNumber : DbccCompleted;
-  std::vector<Run> runs;
-  Run run;
-  const auto close = [&] {
-    if (!run.name.isEmpty() || run.refused || run.finished) runs.push_back(run);
-    run = Run();
-  };
-  for (const auto& message : messages) {
-    const auto named = namedDatabase(message.text, names);
-    if (run.ended || (named && !run.name.isEmpty() && run.name != *named)) close();
-    if (named) run.name = *named;
-    if (message.error && message.number != 0) {
-      run.refused = true;
-      if (!run.firstError) run.firstError = message;
-    }
-    if (!message.error && message.number == finishedSign) run.finished = true;
-    const bool backupEnd = message.number == BackupSucceededNumber || message.number == BackupTerminated;
-    const bool cleanupEnd = message.number == LogFileNotFound || (!message.error && message.number == DbccCompleted);
-    if (batch == Batch::Backup ? backupEnd : cleanupEnd) run.ended = true;
-  }
-  close();
-  return runs;
-}
-
-// Gives each block of unnamed runs the names no run named that sort between the named runs around it, where
-// there are exactly as many.
-void nameUnnamedRuns(std::vector<Run>& runs, const QSet<QString>& names) {
+QCollator serverOrder() {
   QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  QSet<QString> named;
-  for (const auto& run : runs) named.insert(run.name);
-  QStringList unnamed;
-  for (const QString& name : names)
-    if (!named.contains(name)) unnamed.append(name);
-  std::sort(unnamed.begin(), unnamed.end(), [&](const QString& a, const QString& b) { return collator(a, b); });
-  for (size_t from = 0; from < runs.size(); from++) {
-    if (!runs[from].name.isEmpty()) continue;
-    size_t to = from;
-    while (to < runs.size() && runs[to].name.isEmpty()) to++;
-    const QString* lower = from > 0 ? &runs[from - 1].name : nullptr;
-    const QString* upper = to < runs.size() ? &runs[to].name : nullptr;
-    QStringList between;
-    for (const QString& name : unnamed)
-      if ((!lower || collator.compare(*lower, name) < 0) && (!upper || collator.compare(name, *upper) < 0))
-        between.append(name);
-    if (size_t(between.size()) == to - from)
-      for (size_t i = from; i < to; i++) runs[i].name = between[qsizetype(i - from)];
-    from = to;
-  }
+  return collator;
 }
 
 }  // namespace
 
-DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
-                             const std::vector<dataaccess::ServerMessage>& messages) {
-  QSet<QString> folded;
-  QHash<QString, QString> given;  // the folded name → the name as the user gave it
+DatabaseRuns::DatabaseRuns(Batch batch, const QStringList& names, const QDateTime& sent)
+    : batch_(batch), lastEnd_(sent) {
   for (const QString& name : names) {
     const QString key = name.toCaseFolded();
-    folded.insert(key);
-    if (!given.contains(key)) given.insert(key, name);
+    if (folded_.contains(key)) continue;
+    folded_.insert(key);
+    order_.append(key);
+    given_.insert(key, name);
   }
-  std::vector<Run> runs = splitIntoRuns(batch, folded, messages);
-  nameUnnamedRuns(runs, folded);
+}
 
+std::vector<DatabaseResult> DatabaseRuns::take(const dataaccess::ServerMessage& message, const QDateTime& at) {
+  std::vector<DatabaseResult> settled;
+  const auto named = namedDatabase(qtedge::toQString(message.text), folded_);
+  if (named && !run_.name.isEmpty() && run_.name != *named) close(settled);
+  if (!runStarted_) {
+    run_.start = lastEnd_;
+    runStarted_ = true;
+  }
+  if (named) run_.name = *named;
+  if (message.error && message.number != 0) {
+    run_.refused = true;
+    run_.errors.push_back(message);
+  }
+  if (batch_ == Batch::Backup && run_.file.isEmpty()) run_.file = backupFileNamed(qtedge::toQString(message.text)).value_or(QString());
+  const int finishedSign = batch_ == Batch::Backup ? BackupSucceededNumber : DbccCompleted;
+  if (!message.error && message.number == finishedSign) run_.finished = true;
+  run_.end = at;
+  const bool backupEnd = message.number == BackupSucceededNumber || message.number == BackupTerminated;
+  const bool cleanupEnd = message.number == LogFileNotFound || (!message.error && message.number == DbccCompleted);
+  // Nothing after the sign is this database's: its result need not wait for the next message.
+  if (batch_ == Batch::Backup ? backupEnd : cleanupEnd) close(settled);
+  return settled;
+}
+
+std::vector<DatabaseResult> DatabaseRuns::finish(bool completed, const QDateTime& at) {
+  std::vector<DatabaseResult> settled;
+  close(settled);
+  namePending(nullptr, settled);
+  for (const QString& name : order_) {
+    if (named_.contains(name)) continue;
+    DatabaseResult missing;
+    missing.name = given_.value(name);
+    missing.outcome = completed ? Outcome::NotFound : Outcome::NotRun;
+    missing.start = lastEnd_;
+    missing.end = at;
+    settled.push_back(missing);
+  }
+  return settled;
+}
+
+// Ends the current run: its result when it has a name (after those of the unnamed runs before it, which it now
+// bounds), a wait for the next named run when it has none, nothing at all when none of its messages concerned a
+// database of the batch.
+void DatabaseRuns::close(std::vector<DatabaseResult>& settled) {
+  const Run run = std::exchange(run_, Run());
+  runStarted_ = false;
+  if (run.name.isEmpty() && !run.refused && !run.finished) return;
+  lastEnd_ = run.end;
+  if (run.name.isEmpty()) {
+    pending_.push_back(run);
+    return;
+  }
+  namePending(&run.name, settled);
+  named_.insert(run.name);
+  lastNamed_ = run.name;
+  settled.push_back(resultOf(run));
+}
+
+// Gives the block of unnamed runs the names no run named that sort between the named runs around it, where there
+// are exactly as many; upper: the named run after them, none at the end of the batch.
+void DatabaseRuns::namePending(const QString* upper, std::vector<DatabaseResult>& settled) {
+  if (pending_.empty()) return;
+  const QCollator collator = serverOrder();
+  QStringList between;
+  for (const QString& name : order_) {
+    if (named_.contains(name)) continue;
+    if ((!lastNamed_ || collator.compare(*lastNamed_, name) < 0) && (!upper || collator.compare(name, *upper) < 0))
+      between.append(name);
+  }
+  std::sort(between.begin(), between.end(), [&](const QString& a, const QString& b) { return collator(a, b); });
+  const bool matched = size_t(between.size()) == pending_.size();
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (matched) {
+      pending_[i].name = between[qsizetype(i)];
+      named_.insert(pending_[i].name);
+    }
+    settled.push_back(resultOf(pending_[i]));
+  }
+  pending_.clear();
+}
+
+DatabaseResult DatabaseRuns::resultOf(const Run& run) const {
+  DatabaseResult result;
+  result.name = given_.value(run.name);
+  result.outcome = run.refused ? Outcome::Refused : run.finished ? Outcome::Done : Outcome::NotRun;
+  result.errors = run.errors;
+  result.file = run.file;
+  result.start = run.start;
+  result.end = run.end;
+  return result;
+}
+
+DatabaseTally tallyOf(const std::vector<DatabaseResult>& results, qsizetype distinctNames) {
   DatabaseTally tally;
-  for (const auto& run : runs) {
-    if (run.refused) {
+  for (const DatabaseResult& result : results) {
+    if (result.outcome == Outcome::Refused) {
       ++tally.refused;
-      tally.refusals.push_back({given.value(run.name), run.firstError->number, run.firstError->text});
-    } else if (run.finished) {
+      const auto& first = result.errors.front();
+      tally.refusals.push_back({result.name, first.number, qtedge::toQString(first.text)});
+    } else if (result.outcome == Outcome::Done) {
       ++tally.done;
     }
   }
-  tally.neither = std::max(0, int(folded.size()) - tally.done - tally.refused);
+  tally.neither = std::max(0, int(distinctNames) - tally.done - tally.refused);
   return tally;
+}
+
+DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
+                             const std::vector<dataaccess::ServerMessage>& messages) {
+  DatabaseRuns runs(batch, names, {});
+  std::vector<DatabaseResult> results;
+  for (const auto& message : messages) {
+    for (auto& result : runs.take(message, {})) results.push_back(std::move(result));
+  }
+  for (auto& result : runs.finish(true, {})) results.push_back(std::move(result));
+  return tallyOf(results, runs.distinctNames());
+}
+
+std::optional<QString> backupFileNamed(const QString& text) {
+  static const QString opening = QStringLiteral("device '");
+  const qsizetype at = text.indexOf(opening);
+  if (at < 0) return std::nullopt;
+  const qsizetype start = at + opening.size();
+  // The batch's files end in ".bak"; a name may hold a quote itself (O'Neil20240101013000_FULL.bak).
+  qsizetype end = text.indexOf(QStringLiteral(".bak'"), start, Qt::CaseInsensitive);
+  end = end >= 0 ? end + 4 : text.indexOf(u'\'', start);
+  if (end < 0) return std::nullopt;
+  return text.mid(start, end - start);
 }
 
 }  // namespace cli

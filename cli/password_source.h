@@ -4,12 +4,27 @@
 
 #include "dataaccess/password_prompt.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace cli {
 
 inline const char* const PasswordVariable = "QUORVEL_PASSWORD";
 
-// Asks on the terminal without echo when standard input is one; otherwise takes the environment variable
-// QUORVEL_PASSWORD; otherwise throws Failure (no connection), saying so. dataLinkFile is named in that message.
-dataaccess::PasswordPrompt commandLinePasswordPrompt(const QString& dataLinkFile);
+// What the process offers: a terminal to ask on, or else the environment variable. Taken once, before any server
+// is worked on: the environment is not read while other threads connect (the data-access layer may be changing
+// FREETDSCONF for one of them).
+struct PasswordSource {
+  bool terminal = false;
+  std::optional<QString> variable;
+};
+
+PasswordSource processPasswordSource();
+
+// Asks on the terminal without echo when there is one, one server at a time and with nothing else written
+// meanwhile; otherwise takes the environment variable's value; otherwise throws Failure (no connection), saying so.
+// dataLinkFile is named in that message.
+dataaccess::PasswordPrompt commandLinePasswordPrompt(const QString& dataLinkFile, const PasswordSource& source);
 
 }  // namespace cli

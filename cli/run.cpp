@@ -1,128 +1,153 @@
 #include "cli/run.h"
 
-#include "cli/database_tally.h"
+#include "cli/data_link_list.h"
 #include "cli/failure.h"
+#include "cli/metrics.h"
+#include "cli/metrics_file.h"
 #include "cli/output.h"
-#include "cli/password_source.h"
+#include "cli/server_label.h"
+#include "cli/server_run.h"
 #include "cli/texts.h"
-#include "connection/data_link.h"
-#include "connection/database_list.h"
 #include "dataaccess/error.h"
-#include "dataaccess/error_text.h"
 #include "dataaccess/query.h"
-#include "maintenance/backup.h"
-#include "maintenance/log_cleanup.h"
+#include "qt_edge/qt_text.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace cli {
 namespace {
 
-class Names : public connection::DatabaseNames {
- public:
-  void clear() override { names.clear(); }
-  void append(const QString& name) override { names << name; }
-  QStringList names;
-};
-
-QStringList listDatabases(dataaccess::Query& query, const QString& dataLinkFile) {
-  Names names;
-  connection::listDatabases(query, names, dataLinkFile);
-  query.close();
-  return names.names;
+// How bad an exit code is: a server not reached is worse than a database not done.
+int severity(ExitCode code) {
+  switch (code) {
+    case AllDone: return 0;
+    case Refused: return 1;
+    case UsageError: return 2;
+    case NoConnection: return 3;
+  }
+  return 3;
 }
 
-bool isSystemDatabase(const QString& name) {
-  return name == u"master" || name == u"model" || name == u"msdb" || name == u"tempdb";
-}
+ExitCode worse(ExitCode a, ExitCode b) { return severity(a) >= severity(b) ? a : b; }
 
-// The server's messages as they come: informational ones on standard output, refusals with their number on
-// standard error. The driver's own records (no number: a time-out, a cancel) are left to the call's error.
-void show(const dataaccess::ServerMessage& message) {
-  if (!message.error) {
-    print(stdout, message.text + u'\n');
-  } else if (message.number != 0) {
-    print(stderr, texts::refusal(message.number, message.text) + u'\n');
-  }
-}
-
-int maintain(dataaccess::Query& query, const Command& command) {
-  QStringList names = command.names;
-  if (command.userDatabases) {
-    names = listDatabases(query, command.dataLinkFile);
-    names.removeIf(isSystemDatabase);
-  } else {
-    query.setConnectionString(connection::DataLinkConnectionString(command.dataLinkFile));
-  }
-  // An empty list would be the server's syntax error, as from the window with nothing checked.
-  if (names.isEmpty()) {
-    print(stdout, texts::closingLine({}) + u'\n');
-    return AllDone;
-  }
-  QList<maintenance::CheckListItem> items;
-  for (const QString& name : names) items.append({name, true});
-
-  std::vector<dataaccess::ServerMessage> messages;
-  query.setMessageObserver([&](const dataaccess::ServerMessage& message) {
-    messages.push_back(message);
-    show(message);
-  });
-  std::optional<dataaccess::Error> failed;
-  try {
-    if (command.action == Action::Clean) {
-      maintenance::cleanLogs(query, items);
-    } else {
-      maintenance::backUp(query, items, command.folder, command.kind);
+// The servers' work, at most jobs at once, each on a thread of its own (its own connection and data-access
+// handles); results in the order of the servers.
+std::vector<ServerResult> runServers(const Command& command, const QStringList& files, const QStringList& servers,
+                                     const PasswordSource& passwords) {
+  const bool several = files.size() > 1;
+  std::vector<ServerOutput> outputs;
+  for (const QString& server : servers) outputs.emplace_back(server, several, command.report);
+  std::vector<ServerResult> results(size_t(files.size()));
+  std::atomic<qsizetype> next = 0;
+  const auto worker = [&] {
+    for (qsizetype i; (i = next++) < files.size();) {
+      const ServerJob job{command, files[i], servers[i], outputs[size_t(i)], passwords, several};
+      try {
+        results[size_t(i)] = runServer(job);
+      } catch (const std::exception& e) {
+        // Nothing of one server's may end the others' work.
+        outputs[size_t(i)].error(texts::failureLine(QString::fromUtf8(e.what())));
+        results[size_t(i)].exitCode = Refused;
+      }
     }
-  } catch (const dataaccess::Error& e) {
-    if (!query.hasConnected()) throw;
-    failed = e;
-  }
-  const DatabaseTally tally =
-      tallyDatabases(command.action == Action::Clean ? Batch::LogCleanup : Batch::Backup, names, messages);
-  // The refusals are on standard error already; an error of another kind (a time-out, a lost connection) is not.
-  if (failed && std::none_of(messages.begin(), messages.end(), [&](const dataaccess::ServerMessage& m) {
-        return m.error && m.number != 0 && dataaccess::cleanErrorText(m.text) == failed->message();
-      })) {
-    print(stderr, texts::failureLine(failed->message()) + u'\n');
-  }
-  for (const RefusedDatabase& refused : tally.refusals) print(stderr, texts::refusedDatabase(refused) + u'\n');
-  // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
-  if (tally.neither > 0) print(stderr, texts::failureLine(texts::neitherDoneNorRefused(tally.neither)) + u'\n');
-  print(stdout, texts::closingLine(tally) + u'\n');
-  return failed || tally.neither > 0 ? Refused : AllDone;
+  };
+  std::vector<std::thread> threads;
+  for (qsizetype n = std::min<qsizetype>(command.jobs, files.size()); n > 0; --n) threads.emplace_back(worker);
+  for (std::thread& thread : threads) thread.join();
+  return results;
 }
 
-int list(dataaccess::Query& query, const Command& command) {
-  const QChar end = command.nulSeparated ? QChar(u'\0') : QChar(u'\n');
-  QString out;
-  for (const QString& name : listDatabases(query, command.dataLinkFile)) out += name + end;
-  print(stdout, out);
-  return AllDone;
+texts::RunTally tallyOf(const std::vector<ServerResult>& results) {
+  texts::RunTally tally;
+  tally.servers = int(results.size());
+  for (const ServerResult& result : results) {
+    if (result.exitCode == NoConnection) ++tally.notReached;
+    tally.done += result.tally.done;
+    tally.refused += result.tally.refused;
+    tally.neither += result.tally.neither;
+    tally.listed += result.listed;
+  }
+  return tally;
+}
+
+ServerCounts serverCounts(const std::vector<ServerResult>& results) {
+  ServerCounts counts;
+  for (const ServerResult& result : results) {
+    if (result.exitCode == AllDone) {
+      ++counts.done;
+    } else if (result.exitCode == NoConnection) {
+      ++counts.unreachable;
+    } else {
+      ++counts.incomplete;
+    }
+  }
+  return counts;
+}
+
+void writeMetrics(const QString& path, const std::vector<ServerResult>& results, double seconds) {
+  MetricsRun metrics;
+  for (const ServerResult& result : results)
+    metrics.records.insert(metrics.records.end(), result.records.begin(), result.records.end());
+  metrics.durationSeconds = seconds;
+  metrics.servers = serverCounts(results);
+  replaceMetricsFile(path, metricsText(metrics, readMetricsFile(path)));
+}
+
+// What must hold before anything is sent: the list of servers, and a folder for the metrics.
+DataLinkList checkedList(const Command& command) {
+  DataLinkList list = dataLinksOf(command);
+  if (!command.metricsFile.isEmpty() && !QFileInfo(QFileInfo(command.metricsFile).absolutePath()).isDir())
+    throw Failure(texts::metricsFolderMissing(command.metricsFile), UsageError);
+  return list;
 }
 
 }  // namespace
 
 int run(const Command& command) {
+  QElapsedTimer clock;
+  clock.start();
+  DataLinkList list;
   try {
-    if (!QFileInfo(command.dataLinkFile).isFile()) throw Failure(texts::noDataLinkFile(command.dataLinkFile), NoConnection);
+    list = checkedList(command);
+    // Made once, before the threads: every connection of the process hangs off it.
     dataaccess::initializeEnvironment();
-    dataaccess::Query query(commandLinePasswordPrompt(command.dataLinkFile));
-    query.setCommandTimeout(command.timeoutSeconds);
-    try {
-      return command.action == Action::List ? list(query, command) : maintain(query, command);
-    } catch (const dataaccess::Error& e) {
-      throw Failure(e.message(), query.hasConnected() ? Refused : NoConnection);
-    } catch (const dataaccess::SilentAbort&) {
-      throw Failure(texts::noPasswordGiven(), NoConnection);
-    }
   } catch (const Failure& failure) {
-    print(stderr, texts::failureLine(failure.message()) + u'\n');
+    print(stderr, texts::failureLine(qtedge::toQString(failure.message())) + u'\n');
     return failure.exitCode();
+  } catch (const dataaccess::Error& error) {
+    print(stderr, texts::failureLine(qtedge::toQString(error.message())) + u'\n');
+    return NoConnection;
   }
+  for (const QString& notice : list.notices) print(stderr, texts::failureLine(notice) + u'\n');
+
+  QStringList dataSources;
+  for (const QString& file : list.files) dataSources << dataSourceOf(file);
+  const std::vector<ServerResult> results =
+      runServers(command, list.files, serverNames(dataSources, list.files), processPasswordSource());
+
+  ExitCode code = AllDone;
+  for (const ServerResult& result : results) code = worse(code, result.exitCode);
+  if (results.size() > 1) {
+    const bool listing = command.action == Action::List;
+    print(listing || command.report == Report::Json ? stderr : stdout,
+          texts::runClosingLine(tallyOf(results), listing) + u'\n');
+  }
+  if (!command.metricsFile.isEmpty()) {
+    try {
+      writeMetrics(command.metricsFile, results, double(clock.elapsed()) / 1000);
+    } catch (const Failure& failure) {
+      // Not a good run: the metrics file still tells of the run before, and the schedule must hear of it.
+      print(stderr, texts::failureLine(qtedge::toQString(failure.message())) + u'\n');
+      code = worse(code, Refused);
+    }
+  }
+  return code;
 }
 
 }  // namespace cli

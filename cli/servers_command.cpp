@@ -1,7 +1,9 @@
 #include "cli/servers_command.h"
 
+#include "app/command_line.h"
 #include "cli/failure.h"
 #include "cli/output.h"
+#include "qt_edge/qt_text.h"
 
 #include <QCommandLineParser>
 
@@ -20,7 +22,7 @@ const QString Description = QStringLiteral(
     "\n"
     "Exit status: 0, also when none answers; 2 usage error.");
 
-ParseEnd usageError(const QString& text) {
+ParseEnd serversUsageError(const QString& text) {
   return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli servers --help' for more information.\n").arg(text), 2};
 }
 
@@ -36,31 +38,24 @@ bool isServersCommand(const QStringList& arguments) { return arguments.size() > 
 std::variant<ServersCommand, ParseEnd> parseServersCommand(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(Description);
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Display this help and exit."));
+  const QCommandLineOption help = app::helpOption();
   const QCommandLineOption timeout(QStringLiteral("timeout"),
                                    QStringLiteral("Seconds to collect the answers for (default: 2)."),
                                    QStringLiteral("SECONDS"));
   parser.addOptions({help, timeout});
   // The program's name, then the options after "servers".
   if (!parser.parse(QStringList{QStringLiteral("quorvel-cli")} + arguments.mid(2)))
-    return usageError(parser.errorText());
-  if (parser.isSet(help)) {
-    // Qt names the program as it was started (a path, perhaps).
-    QString text = parser.helpText();
-    const qsizetype usage = QStringLiteral("Usage: ").size();
-    text.replace(usage, text.indexOf(QStringLiteral(" [options]")) - usage, QStringLiteral("quorvel-cli servers"));
-    return ParseEnd{text, 0};
-  }
+    return serversUsageError(parser.errorText());
+  if (parser.isSet(help)) return ParseEnd{app::helpText(parser, QStringLiteral("quorvel-cli servers")), 0};
   if (!parser.positionalArguments().isEmpty())
-    return usageError(QStringLiteral("servers takes no arguments, not '%1'").arg(parser.positionalArguments().first()));
+    return serversUsageError(QStringLiteral("servers takes no arguments, not '%1'").arg(parser.positionalArguments().first()));
   ServersCommand command;
   if (parser.isSet(timeout)) {
     bool ok = false;
     const double value = parser.value(timeout).toDouble(&ok);
     // A millisecond at least, and no more than a day: beyond that the wait is a mistake, not a search.
     if (!ok || !std::isfinite(value) || value < 0.001 || value > 86400)
-      return usageError(QStringLiteral("--timeout wants a number of seconds above 0, not '%1'").arg(parser.value(timeout)));
+      return serversUsageError(QStringLiteral("--timeout wants a number of seconds above 0, not '%1'").arg(parser.value(timeout)));
     command.timeout = std::chrono::milliseconds(std::llround(value * 1000));
   }
   return command;
@@ -91,7 +86,7 @@ int serversMain(const QStringList& arguments) {
     return end->exitCode;
   }
   return runServers(std::get<ServersCommand>(parsed), [](std::chrono::milliseconds within) {
-    return connection::findServers(within);
+    return qtedge::toQStringList(connection::findServers(within));
   });
 }
 

@@ -1,5 +1,7 @@
 #include "cli/texts.h"
 
+#include <QFileInfo>
+
 namespace cli::texts {
 
 QString passwordPrompt(const QString& login, const QString& server) {
@@ -38,6 +40,50 @@ QString closingLine(const DatabaseTally& tally) {
   QString line = tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
   if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);
   return line;
+}
+
+QString notReached() { return QStringLiteral("not reached"); }
+
+QString listedLine(int count) {
+  return count == 1 ? QStringLiteral("1 database listed") : QStringLiteral("%1 databases listed").arg(count);
+}
+
+QString runClosingLine(const RunTally& tally, bool listing) {
+  QString line = QStringLiteral("%1 servers: ").arg(tally.servers);
+  if (listing) {
+    line += listedLine(tally.listed);
+  } else {
+    line += tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
+    if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);
+    if (tally.neither > 0) line += QStringLiteral(", %1 neither done nor refused").arg(tally.neither);
+  }
+  if (tally.notReached > 0) line += QStringLiteral("; %1 not reached").arg(tally.notReached);
+  return line;
+}
+
+QString serversFileUnreadable(const QString& path, const QString& reason) {
+  return QStringLiteral("cannot read the servers file %1: %2").arg(path, reason);
+}
+
+QString serversFileEmpty(const QString& path) {
+  return QStringLiteral("the servers file %1 names no data link: one path a line").arg(path);
+}
+
+QString listedDataLinkMissing(const QString& where, const QString& path) {
+  return QStringLiteral("%1: no data link file %2; nothing was sent to any server").arg(where, path);
+}
+
+QString listedAlready(const QString& where, const QString& path, const QString& firstWhere) {
+  return QStringLiteral("%1: %2 is the data link of %3 already; its server is worked on once")
+      .arg(where, path, firstWhere);
+}
+
+QString metricsFolderMissing(const QString& path) {
+  return QStringLiteral("--metrics %1: there is no folder %2 for it").arg(path, QFileInfo(path).absolutePath());
+}
+
+QString metricsUnwritable(const QString& path, const QString& reason) {
+  return QStringLiteral("cannot write the metrics file %1: %2").arg(path, reason);
 }
 
 QString failureLine(const QString& message) {

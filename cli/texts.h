@@ -23,6 +23,34 @@ QString refusedDatabase(const RefusedDatabase& refused);
 QString neitherDoneNorRefused(int count);
 // The closing line: "2 databases done, 1 refused".
 QString closingLine(const DatabaseTally& tally);
+// A server's closing line when no connection could be made to it.
+QString notReached();
+// A server's closing line of the listing: "12 databases listed".
+QString listedLine(int count);
+
+// What the whole run did, its last line when it worked on several servers:
+// "3 servers: 20 databases done, 1 refused, 2 neither done nor refused; 1 not reached".
+struct RunTally {
+  int servers = 0;
+  int notReached = 0;
+  int done = 0;
+  int refused = 0;
+  int neither = 0;
+  int listed = 0;
+};
+QString runClosingLine(const RunTally& tally, bool listing);
+
+// The list of servers.
+QString serversFileUnreadable(const QString& path, const QString& reason);
+QString serversFileEmpty(const QString& path);
+// where: "--data-link" or "FILE:LINE".
+QString listedDataLinkMissing(const QString& where, const QString& path);
+QString listedAlready(const QString& where, const QString& path, const QString& firstWhere);
+
+// The metrics file.
+QString metricsFolderMissing(const QString& path);
+QString metricsUnwritable(const QString& path, const QString& reason);
+
 // Standard error's line for an error of the data-access layer or the CLI: "quorvel-cli: …", with a final full
 // stop put back as the window's error display does (when the last character comes after "." in character order).
 QString failureLine(const QString& message);

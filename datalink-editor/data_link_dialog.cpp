@@ -7,7 +7,8 @@
 #include "datalink-editor/providers.h"
 #include "datalink-editor/saved_form.h"
 #include "datalink-editor/server_checks.h"
-#include "platform/busy_cursor.h"
+#include "qt_edge/busy_cursor.h"
+#include "qt_edge/qt_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -272,11 +273,11 @@ void DataLinkDialog::showAll() {
   listed_ = properties_.listed();
   propertyTable_->setRowCount(int(listed_.size()));
   for (size_t row = 0; row < listed_.size(); ++row) {
-    auto* key = new QTableWidgetItem(listed_[row].property.key);
+    auto* key = new QTableWidgetItem(qtedge::toQString(listed_[row].property.key));
     // A provider's property keeps its name: only its value is the user's to set.
     if (!listed_[row].index) key->setFlags(key->flags() & ~Qt::ItemIsEditable);
     propertyTable_->setItem(int(row), 0, key);
-    propertyTable_->setItem(int(row), 1, new QTableWidgetItem(listed_[row].property.value));
+    propertyTable_->setItem(int(row), 1, new QTableWidgetItem(qtedge::toQString(listed_[row].property.value)));
   }
 }
 
@@ -286,7 +287,7 @@ void DataLinkDialog::changeTableItem(int row, int column) {
   if (!listed.index) {
     // A default the user changes becomes the link's own, and is saved. The table is not listed again here: that
     // would delete the item whose change is being reported; the row moves among the link's next time.
-    properties_.append({listed.property.key, text});
+    properties_.append({listed.property.key, qtedge::toU16String(text)});
     listed.index = properties_.all().size() - 1;
     return;
   }
@@ -322,7 +323,7 @@ bool DataLinkDialog::askServer(const std::function<void()>& check) {
       check();
       return true;
     } catch (const dataaccess::Error& error) {
-      failure = error.message();
+      failure = qtedge::toQString(error.message());
     } catch (const dataaccess::SilentAbort&) {
       // The user cancelled the login: there is nothing to tell them.
     }

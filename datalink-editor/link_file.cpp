@@ -4,6 +4,7 @@
 #include "datalink-editor/messages.h"
 #include "datalink-editor/providers.h"
 #include "datalink-editor/saved_form.h"
+#include "qt_edge/qt_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ namespace {
 
 // What the Windows editor starts a new data link with.
 dataaccess::InitProperties defaultProperties() {
-  return {{QStringLiteral("Provider"), defaultProvider().id}, {QStringLiteral("Persist Security Info"), QStringLiteral("False")}};
+  return {{u"Provider", qtedge::toU16String(defaultProvider().id)}, {u"Persist Security Info", u"False"}};
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ LoadedLink LinkFile::load() const {
   if (!QFileInfo::exists(path_)) return {defaultProperties(), std::nullopt};
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) return {defaultProperties(), messages::unreadableFile(path_, file.errorString())};
-  const dataaccess::UdlContent content = dataaccess::readUdl(file.readAll());
+  const dataaccess::UdlContent content = dataaccess::readUdl(file.readAll().toStdString());
   if (file.error() != QFileDevice::NoError) {
     return {defaultProperties(), messages::unreadableFile(path_, file.errorString())};
   }

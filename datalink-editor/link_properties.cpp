@@ -1,6 +1,8 @@
 #include "datalink-editor/link_properties.h"
 
 #include "datalink-editor/providers.h"
+#include "qt_edge/qt_text.h"
+#include "text/strings.h"
 
 #include <algorithm>
 
@@ -16,7 +18,7 @@ const QString PersistKey = QStringLiteral("Persist Security Info");
 const QString DatabaseKey = QStringLiteral("Initial Catalog");
 
 bool sameKey(const dataaccess::InitProperty& property, const QString& key) {
-  return property.key.trimmed().compare(key, Qt::CaseInsensitive) == 0;
+  return text::equalsIgnoringCase(text::trimmed(property.key), qtedge::toU16String(key));
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ LinkProperties::LinkProperties(dataaccess::InitProperties all) : all_(std::move(
 
 std::optional<QString> LinkProperties::get(const QString& key) const {
   for (auto it = all_.rbegin(); it != all_.rend(); ++it) {
-    if (sameKey(*it, key)) return it->value;
+    if (sameKey(*it, key)) return qtedge::toQString(it->value);
   }
   return std::nullopt;
 }
@@ -46,10 +48,10 @@ void LinkProperties::set(const QString& key, const QString& value) {
     if (sameKey(all_[i], key)) last = i;
   }
   if (last < 0) {
-    all_.push_back({key, value});
+    all_.push_back({qtedge::toU16String(key), qtedge::toU16String(value)});
     return;
   }
-  all_[last].value = value;
+  all_[last].value = qtedge::toU16String(value);
   for (qsizetype i = last - 1; i >= 0; --i) {
     if (sameKey(all_[i], key)) all_.erase(all_.begin() + i);
   }
@@ -116,13 +118,13 @@ std::vector<ListedProperty> LinkProperties::listed() const {
   std::vector<ListedProperty> rows;
   for (size_t i = 0; i < all_.size(); ++i) rows.push_back({all_[i], i});
   for (const auto& known : providerDefaults(provider())) {
-    if (!get(known.key)) rows.push_back({known, std::nullopt});
+    if (!get(qtedge::toQString(known.key))) rows.push_back({known, std::nullopt});
   }
   return rows;
 }
 
-void LinkProperties::setKey(size_t row, const QString& key) { all_.at(row).key = key; }
-void LinkProperties::setValue(size_t row, const QString& value) { all_.at(row).value = value; }
+void LinkProperties::setKey(size_t row, const QString& key) { all_.at(row).key = qtedge::toU16String(key); }
+void LinkProperties::setValue(size_t row, const QString& value) { all_.at(row).value = qtedge::toU16String(value); }
 void LinkProperties::append(const dataaccess::InitProperty& property) { all_.push_back(property); }
 void LinkProperties::remove(size_t row) { all_.erase(all_.begin() + qsizetype(row)); }
 
@@ -133,11 +135,12 @@ QString LinkProperties::databaseListConnectionString() const { return connection
 QString LinkProperties::connectionString(bool withDatabase) const {
   dataaccess::InitProperties properties;
   std::copy_if(all_.begin(), all_.end(), std::back_inserter(properties), [&](const auto& p) {
-    return !p.key.trimmed().isEmpty() && (withDatabase || !sameKey(p, DatabaseKey));
+    return !text::trimmed(p.key).empty() && (withDatabase || !sameKey(p, DatabaseKey));
   });
   // Without a password the data-access layer would ask for one; the pages' empty field is the answer.
-  if (!integratedSecurity() && !user().isEmpty() && !get(PasswordKey)) properties.push_back({PasswordKey, QString()});
-  return dataaccess::composeInitString(properties);
+  if (!integratedSecurity() && !user().isEmpty() && !get(PasswordKey))
+    properties.push_back({qtedge::toU16String(PasswordKey), {}});
+  return qtedge::toQString(dataaccess::composeInitString(properties));
 }
 
 }  // namespace datalinkeditor

@@ -7,7 +7,7 @@
 #include "datalink-editor/messages.h"
 #include "datalink-editor/qt_prompts.h"
 #include "datalink-editor/query_server_checks.h"
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_translation.h"
 
 #include <QApplication>
 #include <QFileInfo>

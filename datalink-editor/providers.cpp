@@ -8,20 +8,20 @@ QString baseName(const QString& provider) {
   return trimmed.left(trimmed.indexOf(u'.')).toLower();
 }
 
-const QString UseEncryption = QStringLiteral("Use Encryption for Data");
-const QString TrustCertificate = QStringLiteral("Trust Server Certificate");
+const std::u16string UseEncryption = u"Use Encryption for Data";
+const std::u16string TrustCertificate = u"Trust Server Certificate";
 
 // SQLOLEDB, Native Client and the OLE DB Driver up to 18 encrypt only when asked to.
 const dataaccess::InitProperties EncryptionWhenAsked{
-    {UseEncryption, QStringLiteral("False")},
-    {TrustCertificate, QStringLiteral("False")},
+    {UseEncryption, u"False"},
+    {TrustCertificate, u"False"},
 };
 
 // Driver 19 encrypts unless told otherwise and can check the certificate for another name than the server's.
 const dataaccess::InitProperties EncryptionMandatory{
-    {UseEncryption, QStringLiteral("Mandatory")},
-    {TrustCertificate, QStringLiteral("False")},
-    {QStringLiteral("Host Name In Certificate"), QString()},
+    {UseEncryption, u"Mandatory"},
+    {TrustCertificate, u"False"},
+    {u"Host Name In Certificate", {}},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "connection/database_list.h"
 #include "connection/server_list.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
 
 namespace datalinkeditor {
 namespace {
@@ -10,26 +11,26 @@ namespace {
 struct NameList : connection::DatabaseNames {
   QStringList names;
   void clear() override { names.clear(); }
-  void append(const QString& name) override { names << name; }
+  void append(const std::u16string& name) override { names << qtedge::toQString(name); }
 };
 
 }  // namespace
 
 void QueryServerChecks::testConnection(const QString& connectionString) {
   dataaccess::Query query;
-  query.setConnectionString(connectionString);
-  query.addSql(QStringLiteral("select 1"));
+  query.setConnectionString(qtedge::toU16String(connectionString));
+  query.addSql(u"select 1");
   query.open();
 }
 
 QStringList QueryServerChecks::listDatabases(const QString& connectionString) {
   dataaccess::Query query;
-  connection::pointAtDataLink(query, connectionString);
+  connection::pointAtDataLink(query, qtedge::toU16String(connectionString));
   NameList list;
   connection::readDatabaseNames(query, list);
   return list.names;
 }
 
-QStringList QueryServerChecks::findServers() { return connection::findServers(); }
+QStringList QueryServerChecks::findServers() { return qtedge::toQStringList(connection::findServers()); }
 
 }  // namespace datalinkeditor

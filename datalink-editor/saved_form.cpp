@@ -2,23 +2,25 @@
 
 #include "dataaccess/udl_file.h"
 #include "datalink-editor/link_properties.h"
-
-#include <QStringList>
+#include "text/strings.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace datalinkeditor {
 namespace {
 
-const QStringList WindowsOrder{
-    QStringLiteral("provider"),      QStringLiteral("password"),        QStringLiteral("integrated security"),
-    QStringLiteral("persist security info"), QStringLiteral("user id"), QStringLiteral("initial catalog"),
-    QStringLiteral("data source"),
+constexpr std::u16string_view WindowsOrder[] = {
+    u"provider", u"password", u"integrated security", u"persist security info", u"user id", u"initial catalog",
+    u"data source",
 };
 
-qsizetype rank(const dataaccess::InitProperty& property) {
-  const qsizetype index = WindowsOrder.indexOf(property.key.trimmed().toLower());
-  return index < 0 ? WindowsOrder.size() : index;
+size_t rank(const dataaccess::InitProperty& property) {
+  const std::u16string key = text::trimmed(property.key);
+  const auto found = std::find_if(std::begin(WindowsOrder), std::end(WindowsOrder),
+                                  [&](std::u16string_view known) { return text::equalsIgnoringCase(key, known); });
+  return size_t(found - std::begin(WindowsOrder));
 }
 
 bool isPassword(const dataaccess::InitProperty& property) { return rank(property) == 1; }
@@ -29,7 +31,7 @@ dataaccess::InitProperties savedProperties(const dataaccess::InitProperties& all
   const bool persist = LinkProperties(all).savePassword();
   dataaccess::InitProperties saved;
   for (const auto& property : all) {
-    if (property.key.trimmed().isEmpty()) continue;
+    if (text::trimmed(property.key).empty()) continue;
     if (isPassword(property) && !persist) continue;
     saved.push_back(property);
   }
@@ -38,11 +40,11 @@ dataaccess::InitProperties savedProperties(const dataaccess::InitProperties& all
 }
 
 bool holdsPassword(const dataaccess::InitProperties& saved) {
-  return std::any_of(saved.begin(), saved.end(), [](const auto& p) { return isPassword(p) && !p.value.isEmpty(); });
+  return std::any_of(saved.begin(), saved.end(), [](const auto& p) { return isPassword(p) && !p.value.empty(); });
 }
 
 QByteArray fileBytes(const dataaccess::InitProperties& saved) {
-  return dataaccess::writeUdl(dataaccess::composeInitString(saved));
+  return QByteArray::fromStdString(dataaccess::writeUdl(dataaccess::composeInitString(saved)));
 }
 
 }  // namespace datalinkeditor

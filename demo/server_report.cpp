@@ -1,6 +1,7 @@
 #include "server_report.h"
 
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
 
 #include <QHash>
 
@@ -9,9 +10,14 @@ namespace {
 
 void Run(dataaccess::Query& query, const QString& text) {
   query.clearSql();
-  query.addSql(text);
+  query.addSql(qtedge::toU16String(text));
   query.open();
   query.first();
+}
+
+// The current row's value of the column, as the report holds it.
+QString field(const dataaccess::Query& query, const char16_t* column) {
+  return qtedge::toQString(query.fieldByName(column));
 }
 
 QString megabytes(qint64 pages) { return QString::number(pages * 8 / 1024.0, 'f', 1) + QStringLiteral(" MB"); }
@@ -26,15 +32,13 @@ ServerState readServerState(dataaccess::Query& query) {
   QHash<QString, qint64> logPages;
   Run(query, QStringLiteral("select database_id, size from sys.master_files where file_id = 2"));
   for (; !query.eof(); query.next())
-    logPages.insert(query.fieldByName(QStringLiteral("database_id")),
-                    query.fieldByName(QStringLiteral("size")).toLongLong());
+    logPages.insert(field(query, u"database_id"), field(query, u"size").toLongLong());
   Run(query, QStringLiteral("select database_id, name, recovery_model_desc from sys.databases order by name"));
   for (; !query.eof(); query.next())
-    state.databases.append({query.fieldByName(QStringLiteral("name")),
-                            query.fieldByName(QStringLiteral("recovery_model_desc")),
-                            logPages.value(query.fieldByName(QStringLiteral("database_id")))});
+    state.databases.append({field(query, u"name"), field(query, u"recovery_model_desc"),
+                            logPages.value(field(query, u"database_id"))});
   Run(query, QStringLiteral("select physical_device_name from msdb.dbo.backupmediafamily order by media_set_id"));
-  for (; !query.eof(); query.next()) state.backupFiles.append(query.fieldByName(QStringLiteral("physical_device_name")));
+  for (; !query.eof(); query.next()) state.backupFiles.append(field(query, u"physical_device_name"));
   query.close();
   return state;
 }

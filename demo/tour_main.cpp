@@ -5,8 +5,9 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "check_row.h"
 #include "dataaccess/query.h"
-#include "platform/qt_services.h"
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_services.h"
+#include "qt_edge/qt_text.h"
+#include "qt_edge/qt_translation.h"
 #include "server_report.h"
 #include "window_walk.h"
 
@@ -58,7 +59,7 @@ int runTour(const QString& dataLink, const QString& disks, const QString& output
   if (!QTest::qWaitForWindowActive(&window)) say(QStringLiteral("the window did not become active"));
 
   dataaccess::Query report;
-  report.setConnectionString(QStringLiteral("FILE NAME=") + dataLink);
+  report.setConnectionString(qtedge::toU16String(QStringLiteral("FILE NAME=") + dataLink));
   const tour::ServerState before = tour::readServerState(report);
 
   tour::WindowWalk walk(window, output);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write-data-link FILE INIT_STRING\n");
     return 2;
   }
-  const auto properties = dataaccess::parseInitString(arguments[2]);
+  const auto properties = dataaccess::parseInitString(arguments[2].toStdU16String());
   if (!properties) return fail(QStringLiteral("not an OLE DB init string: ") + arguments[2]);
   if (const auto error = datalinkeditor::LinkFile(arguments[1]).save(*properties)) {
     return fail(arguments[1] + QStringLiteral(": ") + *error);

@@ -1,10 +1,11 @@
 # Each folder of the tool is one library and includes only from the folders that library links, directly or
 # through another: an include that reaches any other folder fails the configure step, naming the file and the
-# folder, so the order of the folders is kept by the build and not by convention alone.
+# folder, so the order of the folders is kept by the build and not by convention alone. The folders named after
+# QT_FREE, the core that every system builds, include no Qt header at all.
 #
-# quorvel_check_layering(ROOT dir FOLDERS folder=target ...)
+# quorvel_check_layering(ROOT dir FOLDERS folder=target ... [QT_FREE folder ...])
 function(quorvel_check_layering)
-  cmake_parse_arguments(PARSE_ARGV 0 layering "" "ROOT" "FOLDERS")
+  cmake_parse_arguments(PARSE_ARGV 0 layering "" "ROOT" "FOLDERS;QT_FREE")
   set(known "")
   foreach(pair IN LISTS layering_FOLDERS)
     string(REPLACE "=" ";" pair "${pair}")
@@ -43,6 +44,15 @@ function(quorvel_check_layering)
 
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${layering_ROOT}/${folder}/*.h ${layering_ROOT}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
+      if(folder IN_LIST layering_QT_FREE)
+        # Qt's headers are <QString>, <QtCore/QString>, <qglobal.h>, ...
+        file(STRINGS ${source} qt_includes REGEX "^#[ \t]*include[ \t]*<(Q|Qt[A-Za-z]*/|q[a-z]+\\.h>)")
+        if(qt_includes)
+          file(RELATIVE_PATH shown ${layering_ROOT} ${source})
+          list(GET qt_includes 0 first)
+          message(FATAL_ERROR "${shown} includes a Qt header (${first}), which ${folder}/ may not: it is Qt-free")
+        endif()
+      endif()
       file(STRINGS ${source} includes REGEX "^#include \"[^/\"]+/")
       foreach(line IN LISTS includes)
         string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" reached "${line}")

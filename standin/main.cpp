@@ -1,8 +1,8 @@
 // standin: a SQL Server stand-in for tests and the demo, on 127.0.0.1 unless told another address.
 
+#include "command_line.h"
 #include "engine/core/text.h"
 #include "kerberos/acceptor.h"
-#include "tds/command_line.h"
 #include "tds/journal.h"
 #include "tds/listener.h"
 #include "tds/self_signed_certificate.h"
@@ -17,11 +17,11 @@
 
 int main(int argc, char** argv) {
   using namespace standin;
-  tds::CommandLine line;
+  CommandLine line;
   try {
-    line = tds::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const tds::UsageError& e) {
-    std::fprintf(stderr, "standin: %s\n%s", e.what(), tds::usage().c_str());
+    line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "standin: %s\n%s", e.what(), usage().c_str());
     return 2;
   }
 

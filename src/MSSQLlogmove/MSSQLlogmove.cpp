@@ -12,6 +12,7 @@
 #include "connection/database_list.h"
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
+#include "qt_edge/qt_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -54,7 +55,7 @@ void keepCheckedRadioTabStop(QRadioButton* button) {
 }  // namespace
 
 TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* parent)
-    : QWidget(parent), services_(services), dataLinkFile_(std::move(dataLinkFile)) {
+    : QWidget(parent), services_(services), dataLinkFile_(qtedge::toU16String(dataLinkFile)) {
   setObjectName(QStringLiteral("MSSQL"));
   setWindowTitle(QStringLiteral("QuorvelV9.12"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -86,7 +87,7 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   rb1 = place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
   rb1->setChecked(true);
   rb2 = place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
-  edt1 = place(new ui::ClickLineEdit(QStringLiteral("D:\\SQLBAK"), pnl1), "edt1", 54, 109, 91, 24);
+  edt1 = place(new ui::ClickLineEdit(QString::fromUtf16(maintenance::DefaultBackupFolder), pnl1), "edt1", 54, 109, 91, 24);
   edt1->setMaxLength(std::numeric_limits<int>::max());
   rb3 = place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
   Button1 = place(makeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
@@ -130,26 +131,29 @@ void TMSSQL::连接数据库Click(QObject*) {
 }
 
 void TMSSQL::删除数据库日志Click(QObject*) {
-  const QString done = ui::whileBusy([this] { return maintenance::cleanLogs(qry1, ui::checkListItems(*chklst1)); });
+  const std::u16string done =
+      ui::whileBusy([this] { return maintenance::cleanLogs(qry1, ui::checkListItems(*chklst1)); });
   services_.messageBox.showMessage(done);
 }
 
 void TMSSQL::Button1Click(QObject*) {
-  const QList<maintenance::CheckListItem> items = ui::checkListItems(*chklst1);
-  const QString folder = edt1->text();
+  const std::vector<maintenance::CheckListItem> items = ui::checkListItems(*chklst1);
+  const std::u16string folder = qtedge::toU16String(edt1->text());
   // The buttons are tested in the order rb1, rb2, rb3; the group keeps exactly one of them checked.
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  const QString done = ui::whileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
+  const std::u16string done = ui::whileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
   services_.messageBox.showMessage(done);
 }
 
 // The browser starts with nothing chosen; only a chosen folder replaces the text, which stays editable by hand.
 void TMSSQL::edt1Click(QObject*) {
-  if (const std::optional<QString> folder = services_.folderBrowser.chooseFolder(QStringLiteral("文件夹")))
-    edt1->setText(*folder);
+  if (const std::optional<std::u16string> folder = services_.folderBrowser.chooseFolder(u"文件夹"))
+    edt1->setText(qtedge::toQString(*folder));
 }
 
 // Whether a browser could be started is the desktop's business; the tool reports nothing.
-void TMSSQL::Label2Click(QObject*) { services_.webBrowser.openUrl(ui::vendorWebsite()); }
+void TMSSQL::Label2Click(QObject*) {
+  services_.webBrowser.openUrl(qtedge::toU16String(ui::vendorWebsite().toString()));
+}

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -58,5 +60,5 @@ class TMSSQL : public QWidget {
 
  private:
   platform::Services services_;
-  QString dataLinkFile_;
+  std::u16string dataLinkFile_;
 };

@@ -3,7 +3,7 @@
 // not answer while the server works on a batch; Windows shows its busy cursor over a window that stops answering,
 // Linux shows nothing of the kind, and a cleanup of many databases would look like a hang.
 
-#include "platform/busy_cursor.h"
+#include "qt_edge/busy_cursor.h"
 
 namespace ui {
 

@@ -4,7 +4,8 @@
 #include "connection/database_list.h"
 #include "maintenance/selected_database_list.h"
 
-#include <QList>
+#include <string>
+#include <vector>
 
 class QListWidget;
 
@@ -15,13 +16,13 @@ class CheckListNames : public connection::DatabaseNames {
  public:
   explicit CheckListNames(QListWidget& list) : list_(list) {}
   void clear() override;
-  void append(const QString& name) override;
+  void append(const std::u16string& name) override;
 
  private:
   QListWidget& list_;
 };
 
 // The items in list order, each its text and whether it is checked.
-QList<maintenance::CheckListItem> checkListItems(const QListWidget& list);
+std::vector<maintenance::CheckListItem> checkListItems(const QListWidget& list);
 
 }  // namespace ui

@@ -3,8 +3,9 @@
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "app/start_up.h"
 #include "app/title.h"
-#include "platform/qt_services.h"
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_services.h"
+#include "qt_edge/qt_text.h"
+#include "qt_edge/qt_translation.h"
 
 #include <QIcon>
 
@@ -36,8 +37,11 @@ int Application::run() {
         // ends the loop.
         window = std::make_unique<TMSSQL>(
             platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser}, dataLinkFile_);
-        window->qry1.setPasswordPrompt([title = title_](const QString& login, const QString& server) {
-          return platform::askPassword(title, login, server);
+        window->qry1.setPasswordPrompt([title = title_](const std::u16string& login, const std::u16string& server)
+                                           -> std::optional<std::u16string> {
+          const auto password = platform::askPassword(title, qtedge::toQString(login), qtedge::toQString(server));
+          if (!password) return std::nullopt;
+          return qtedge::toU16String(*password);
         });
         window->show();
       },

@@ -8,9 +8,8 @@ CommandLine::CommandLine(QString programName, const QString& description, const 
     : programName_(std::move(programName)),
       // Not QCommandLineParser's own help option: its --help-all promises Qt's options, which a parser that runs
       // before the application object cannot list.
-      help_({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help and exits.")),
-      version_({QStringLiteral("v"), QStringLiteral("version")},
-               QStringLiteral("Displays the version and exits.")) {
+      help_(helpOption()),
+      version_(versionOption()) {
   parser_.setApplicationDescription(description);
   parser_.addOption(help_);
   parser_.addOption(version_);
@@ -22,7 +21,7 @@ CommandLine::CommandLine(QString programName, const QString& description, const 
 
 std::optional<QString> CommandLine::informationText(const QStringList& arguments) {
   parser_.parse(arguments);
-  if (parser_.isSet(help_)) return helpText();
+  if (parser_.isSet(help_)) return helpText(parser_, programName_);
   if (parser_.isSet(version_)) return versionText(programName_) + QLatin1Char('\n');
   return std::nullopt;
 }
@@ -49,12 +48,22 @@ std::optional<QString> CommandLine::errorText(const QStringList& arguments) {
   return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(programName_, error);
 }
 
+QCommandLineOption helpOption() {
+  return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Display this help and exit."));
+}
+
+QCommandLineOption versionOption() {
+  return QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                            QStringLiteral("Display version information and exit."));
+}
+
 // QCommandLineParser names the program as it was started (a whole path), or not at all before the application
-// object exists; the usage line names it by its file name instead and keeps the rest of the parser's text.
-QString CommandLine::helpText() const {
-  const QString parserText = parser_.helpText();
+// object exists; the usage line names it as given instead and keeps the rest of the parser's text. The manual
+// pages are made from this text.
+QString helpText(const QCommandLineParser& parser, const QString& programName) {
+  const QString parserText = parser.helpText();
   const qsizetype usageArguments = parserText.indexOf(QLatin1String(" [options]"));
-  return QStringLiteral("Usage: ") + programName_ + parserText.mid(usageArguments);
+  return QStringLiteral("Usage: ") + programName + parserText.mid(usageArguments);
 }
 
 QString versionText(const QString& programName) {

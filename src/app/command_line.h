@@ -34,8 +34,6 @@ class CommandLine {
   QStringList positionalArguments() const { return parser_.positionalArguments(); }
 
  private:
-  QString helpText() const;
-
   QString programName_;
   QStringList required_;
   QCommandLineParser parser_;
@@ -45,6 +43,13 @@ class CommandLine {
 
 // "Quorvel 9.0.12 (product version 9.0.13)": the program's file version and the product it belongs to.
 QString versionText(const QString& programName);
+
+// -h, --help and -v, --version, worded alike in every program of ours.
+QCommandLineOption helpOption();
+QCommandLineOption versionOption();
+
+// The parser's help text with its usage line naming the program as given ("Quorvel", "quorvel-cli servers").
+QString helpText(const QCommandLineParser& parser, const QString& programName);
 
 // For main(), before any application object exists: prints the answer to --help or --version on standard output;
 // its exit code (0) when it did.

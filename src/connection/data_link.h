@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace connection {
 
 // The connection string that makes the data-access layer take the provider and every connection property from the
 // data link file at dataLinkFile.
-inline QString DataLinkConnectionString(const QString& dataLinkFile) { return QStringLiteral("FILE NAME=") + dataLinkFile; }
+inline std::u16string DataLinkConnectionString(std::u16string_view dataLinkFile) {
+  return u"FILE NAME=" + std::u16string(dataLinkFile);
+}
 
 }  // namespace connection

@@ -5,7 +5,7 @@
 
 namespace connection {
 
-void pointAtDataLink(dataaccess::Query& query, const QString& connectionString) {
+void pointAtDataLink(dataaccess::Query& query, std::u16string_view connectionString) {
   query.clearSql();
   query.setConnectionString(connectionString);
   query.addSql(DatabaseListQuery);
@@ -14,10 +14,10 @@ void pointAtDataLink(dataaccess::Query& query, const QString& connectionString) 
 void readDatabaseNames(dataaccess::Query& query, DatabaseNames& names) {
   names.clear();
   query.open();
-  for (query.first(); !query.eof(); query.next()) names.append(query.fieldByName(QStringLiteral("name")));
+  for (query.first(); !query.eof(); query.next()) names.append(query.fieldByName(u"name"));
 }
 
-void listDatabases(dataaccess::Query& query, DatabaseNames& names, const QString& dataLinkFile) {
+void listDatabases(dataaccess::Query& query, DatabaseNames& names, std::u16string_view dataLinkFile) {
   pointAtDataLink(query, DataLinkConnectionString(dataLinkFile));
   readDatabaseNames(query, names);
 }

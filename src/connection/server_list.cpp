@@ -1,5 +1,7 @@
 #include "connection/server_list.h"
 
+#include "text/strings.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -34,42 +36,56 @@ std::vector<in_addr> broadcastAddresses() {
   return addresses;
 }
 
-void sendTo(int fd, in_addr address, const QByteArray& request) {
+void sendTo(int fd, in_addr address, const std::string& request) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(dataaccess::SqlBrowserPort);
   to.sin_addr = address;
-  ::sendto(fd, request.constData(), size_t(request.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// What a terminal or a list shows as a character of its own: not a control or format character (line breaks,
+// direction overrides, zero widths), a surrogate (the rare characters past the BMP with it), a private use or a
+// noncharacter.
+bool isPrintable(char16_t c) {
+  const auto within = [c](char16_t first, char16_t last) { return c >= first && c <= last; };
+  return !(c < 0x20 || within(0x7F, 0x9F) || c == 0xAD || within(0x600, 0x605) || c == 0x61C || c == 0x6DD ||
+           c == 0x70F || within(0x890, 0x891) || c == 0x8E2 || c == 0x180E || within(0x200B, 0x200F) ||
+           within(0x202A, 0x202E) || within(0x2060, 0x2064) || within(0x2066, 0x206F) || within(0xD800, 0xF8FF) ||
+           within(0xFDD0, 0xFDEF) || c == 0xFEFF || within(0xFFF9, 0xFFFB) || c >= 0xFFFE);
 }
 
 // Any machine of the network may answer, with anything: a name that a data link could not hold as the entry
 // gives it, or that would break the list's lines, is no entry.
-bool isNameable(const QString& name) {
-  return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
-    return c.isPrint() && !c.isSpace() && c != u'\\' && c != u',';
+bool isNameable(const std::u16string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+    return isPrintable(c) && !text::isSpace(c) && c != u'\\' && c != u',';
   });
 }
 
 }  // namespace
 
-QString serverEntry(const dataaccess::BrowsedInstance& instance) {
-  if (instance.instanceName.compare(u"MSSQLSERVER", Qt::CaseInsensitive) == 0) return instance.serverName;
+std::u16string serverEntry(const dataaccess::BrowsedInstance& instance) {
+  if (text::equalsIgnoringCase(instance.instanceName, u"MSSQLSERVER")) return instance.serverName;
   return instance.serverName + u'\\' + instance.instanceName;
 }
 
-QStringList serverList(const std::vector<dataaccess::BrowsedInstance>& instances) {
-  QStringList entries;
+std::vector<std::u16string> serverList(const std::vector<dataaccess::BrowsedInstance>& instances) {
+  std::vector<std::u16string> entries;
   for (const auto& instance : instances) {
     if (!isNameable(instance.serverName) || !isNameable(instance.instanceName)) continue;
-    const QString entry = serverEntry(instance);
-    if (!entries.contains(entry, Qt::CaseInsensitive)) entries << entry;
+    std::u16string entry = serverEntry(instance);
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const std::u16string& e) { return text::equalsIgnoringCase(e, entry); }))
+      entries.push_back(std::move(entry));
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  std::stable_sort(entries.begin(), entries.end(), [](const std::u16string& a, const std::u16string& b) {
+    return text::compareIgnoringCase(a, b) < 0;
+  });
   return entries;
 }
 
-QStringList findServers(std::chrono::milliseconds within) {
+std::vector<std::u16string> findServers(std::chrono::milliseconds within) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return {};
   const int on = 1;
@@ -80,7 +96,7 @@ QStringList findServers(std::chrono::milliseconds within) {
   for (const in_addr& address : broadcastAddresses()) sendTo(fd, address, dataaccess::broadcastRequest());
 
   std::vector<dataaccess::BrowsedInstance> found;
-  QByteArray datagram(65536, '\0');
+  std::string datagram(65536, '\0');
   const auto deadline = Clock::now() + within;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -90,9 +106,9 @@ QStringList findServers(std::chrono::milliseconds within) {
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     // A refusal of one address (nothing on 127.0.0.1:1434) is reported on the socket and read like a datagram.
-    const ssize_t size = ::recv(fd, datagram.data(), size_t(datagram.size()), 0);
+    const ssize_t size = ::recv(fd, datagram.data(), datagram.size(), 0);
     if (size < 0) continue;
-    const auto instances = dataaccess::readBrowserAnswer(datagram.left(size));
+    const auto instances = dataaccess::readBrowserAnswer(std::string_view(datagram).substr(0, size_t(size)));
     found.insert(found.end(), instances.begin(), instances.end());
   }
   ::close(fd);

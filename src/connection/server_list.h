@@ -4,10 +4,8 @@
 
 #include "dataaccess/sql_browser.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace connection {
@@ -16,16 +14,16 @@ namespace connection {
 inline constexpr std::chrono::seconds ServerSearchTime{2};
 
 // "HOST" for a default instance (MSSQLSERVER), "HOST\INSTANCE" for a named one: what a data link names it by.
-QString serverEntry(const dataaccess::BrowsedInstance& instance);
+std::u16string serverEntry(const dataaccess::BrowsedInstance& instance);
 
 // The entries of the instances found, each once and sorted, both without regard to case (as SQL Server compares
 // server and instance names); the first spelling found is kept. An instance whose server or instance name holds a
 // blank, a control character, "\" or "," is left out: no data link names a server so.
-QStringList serverList(const std::vector<dataaccess::BrowsedInstance>& instances);
+std::vector<std::u16string> serverList(const std::vector<dataaccess::BrowsedInstance>& instances);
 
 // Asks this machine (CLNT_UCAST_EX to 127.0.0.1) and the network (CLNT_BCAST_EX to the broadcast address of every
 // interface that is up and has one), and collects the answers for the time given. Empty when none answers, or when
 // nothing could be sent.
-QStringList findServers(std::chrono::milliseconds within = ServerSearchTime);
+std::vector<std::u16string> findServers(std::chrono::milliseconds within = ServerSearchTime);
 
 }  // namespace connection

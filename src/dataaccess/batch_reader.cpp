@@ -15,7 +15,7 @@ class Reader {
   Reader(SQLHDBC connection, SQLHSTMT statement, bool keepFirstRows, const MessageObserver& observer)
       : connection_(connection), statement_(statement), keepFirstRows_(keepFirstRows), observer_(observer) {}
 
-  BatchOutcome run(const QString& text) {
+  BatchOutcome run(std::u16string_view text) {
     // See driver_statement.h: through the manager, a batch whose first result is an error would end there, and the
     // errors of a step would come ranked, not in the server's order.
     if (const auto driver = driverStatement(connection_, statement_)) {
@@ -65,7 +65,7 @@ class Reader {
     observed_ = stepRecords();
     for (const auto& record : *observed_) {
       observer_(ServerMessage{int(record.native), record.state, withoutDriverPrefixes(record.text),
-                              !record.state.startsWith(u"01")});
+                              !record.state.starts_with(u"01")});
     }
   }
 
@@ -98,8 +98,8 @@ class Reader {
       SQLSMALLINT nullable = 0;
       calls_->describeCol(statement_, column, name, SQLSMALLINT(std::size(name)), &length, &type, &size, &digits,
                           &nullable);
-      table.columns << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
-                                          std::clamp<qsizetype>(length, 0, qsizetype(std::size(name)) - 1));
+      table.columns.push_back(
+          fromOdbcText(name, size_t(std::clamp<SQLSMALLINT>(length, 0, SQLSMALLINT(std::size(name) - 1)))));
     }
     while (true) {
       const SQLRETURN rc = calls_->fetch(statement_);
@@ -108,7 +108,7 @@ class Reader {
         noteError();
         break;
       }
-      std::vector<QString> row;
+      std::vector<std::u16string> row;
       row.reserve(columnCount);
       for (SQLUSMALLINT column = 1; column <= columnCount; ++column) row.push_back(readValue(column));
       table.rows.push_back(std::move(row));
@@ -116,10 +116,10 @@ class Reader {
     outcome_.firstRows = std::move(table);
   }
 
-  QString readValue(SQLUSMALLINT column) {
-    QString value;
+  std::u16string readValue(SQLUSMALLINT column) {
+    std::u16string value;
     SQLWCHAR buffer[2048];
-    constexpr qsizetype room = qsizetype(std::size(buffer)) - 1;  // the driver ends every piece with a zero
+    constexpr SQLLEN room = SQLLEN(std::size(buffer)) - 1;  // the driver ends every piece with a zero
     while (true) {
       SQLLEN indicator = 0;
       const SQLRETURN rc = calls_->getData(statement_, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
@@ -130,8 +130,8 @@ class Reader {
       }
       if (indicator == SQL_NULL_DATA) break;
       const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator / 2 > room);
-      const qsizetype count = more ? room : std::min<qsizetype>(indicator / 2, room);
-      value.append(QStringView(reinterpret_cast<const char16_t*>(buffer), count));
+      const SQLLEN count = more ? room : std::min<SQLLEN>(indicator / 2, room);
+      value += fromOdbcText(buffer, size_t(std::max<SQLLEN>(count, 0)));
       if (!more) break;
     }
     return value;
@@ -149,7 +149,7 @@ class Reader {
 
 }  // namespace
 
-BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows,
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, std::u16string_view text, bool keepFirstRows,
                       const MessageObserver& observer) {
   return Reader(connection, statement, keepFirstRows, observer).run(text);
 }

@@ -5,17 +5,16 @@
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/server_message.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace dataaccess {
 
 struct ResultTable {
-  QStringList columns;                   // names exactly as the server sent them
-  std::vector<std::vector<QString>> rows;  // NULL reads as the empty text
+  std::vector<std::u16string> columns;            // names exactly as the server sent them
+  std::vector<std::vector<std::u16string>> rows;  // NULL reads as the empty text
 };
 
 struct BatchOutcome {
@@ -26,7 +25,7 @@ struct BatchOutcome {
 // Errors do not stop the reading: the server goes on with the batch, and so must the reading, or the statement's
 // release would cancel what the server has not run yet. observer, when set, is told of every message and error
 // of each step as soon as the driver has read that step.
-BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, const QString& text, bool keepFirstRows,
+BatchOutcome runBatch(SQLHDBC connection, SQLHSTMT statement, std::u16string_view text, bool keepFirstRows,
                       const MessageObserver& observer = {});
 
 // Whether the driver has found the connection broken.

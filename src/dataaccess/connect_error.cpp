@@ -9,7 +9,7 @@
 namespace dataaccess {
 namespace {
 
-bool hasState(const std::vector<DiagRecord>& records, QStringView state) {
+bool hasState(const std::vector<DiagRecord>& records, std::u16string_view state) {
   return std::any_of(records.begin(), records.end(), [&](const DiagRecord& r) { return r.state == state; });
 }
 
@@ -22,19 +22,19 @@ bool hasNative(const std::vector<DiagRecord>& records, SQLINTEGER native) {
 std::vector<DiagRecord> serverAnswers(const std::vector<DiagRecord>& records) {
   std::vector<DiagRecord> answers;
   std::copy_if(records.begin(), records.end(), std::back_inserter(answers),
-               [](const DiagRecord& r) { return r.state.startsWith(u"28") || r.state.startsWith(u"42"); });
+               [](const DiagRecord& r) { return r.state.starts_with(u"28") || r.state.starts_with(u"42"); });
   return answers;
 }
 
 // FreeTDS's words for a connection it could not make, which name another product's server and add nothing to the
 // layer's own sentence: the user reads them as part of the reason.
 bool isGeneric(const DiagRecord& record) {
-  static const QString generic[] = {
-      QStringLiteral("Unable to connect to data source"),
-      QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist"),
-      QStringLiteral("Adaptive Server connection failed"),
+  static constexpr std::u16string_view generic[] = {
+      u"Unable to connect to data source",
+      u"Unable to connect: Adaptive Server is unavailable or does not exist",
+      u"Adaptive Server connection failed",
   };
-  const QString text = cleanErrorText(record.text);
+  const std::u16string text = cleanErrorText(record.text);
   return std::find(std::begin(generic), std::end(generic), text) != std::end(generic);
 }
 
@@ -66,18 +66,19 @@ constexpr SQLINTEGER LoginFailed = 18456;
 constexpr SQLINTEGER UntrustedDomain = 18452;
 
 // A Windows login the server refused, in the layer's words around the server's own, with the ticket's principal.
-std::optional<Error> windowsLoginRefusal(const std::vector<DiagRecord>& answers, const QString& server,
+std::optional<Error> windowsLoginRefusal(const std::vector<DiagRecord>& answers, std::u16string_view server,
                                          const KerberosFinding& kerberos) {
   for (const DiagRecord& r : answers) {
-    const QString text = cleanErrorText(r.text);
-    if (r.native == LoginFailed) return Error(messages::windowsLoginRefused(server, kerberos.client, text), r.state, r.native);
+    const std::u16string text = cleanErrorText(r.text);
+    if (r.native == LoginFailed)
+      return Error(messages::windowsLoginRefused(server, kerberos.client, text), r.state, r.native);
     if (r.native == UntrustedDomain)
       return Error(messages::windowsLoginUntrusted(server, kerberos.client, kerberos.service, text), r.state, r.native);
   }
   return std::nullopt;
 }
 
-QString kerberosMessage(const KerberosFinding& kerberos, const QString& server) {
+std::u16string kerberosMessage(const KerberosFinding& kerberos, std::u16string_view server) {
   switch (kerberos.kind) {
     case KerberosFinding::Kind::NoTicket: return messages::noKerberosTicket(server, kerberos.realm);
     case KerberosFinding::Kind::TicketExpired: return messages::kerberosTicketExpired(server, kerberos.client);
@@ -107,7 +108,7 @@ bool couldNotReach(const std::vector<DiagRecord>& records) {
          !hasNative(records, FreeTdsConnectionFailed) && (hasState(records, u"08001") || hasState(records, u"08S01"));
 }
 
-Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
+Error connectError(const std::vector<DiagRecord>& records, std::u16string_view server, int loginTimeoutSeconds,
                    const std::optional<ProbeFinding>& finding, const std::optional<ServerAddress>& silentBrowser,
                    const std::optional<KerberosFinding>& kerberos) {
   if (records.empty()) return stepError(records);
@@ -120,8 +121,8 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   const auto timedOut =
       std::find_if(records.begin(), records.end(), [](const DiagRecord& r) { return r.state == u"HYT00"; });
   const DiagRecord* detail = timedOut != records.end() ? &*timedOut : detailRecord(records);
-  const QString detailText = isGeneric(*detail) ? QString() : cleanErrorText(detail->text);
-  const auto raise = [&](const QString& message) { return Error(message, detail->state, detail->native); };
+  const std::u16string detailText = isGeneric(*detail) ? std::u16string() : cleanErrorText(detail->text);
+  const auto raise = [&](std::u16string message) { return Error(std::move(message), detail->state, detail->native); };
 
   if (finding) {
     switch (finding->kind) {
@@ -141,7 +142,7 @@ Error connectError(const std::vector<DiagRecord>& records, const QString& server
   // 08001: the client could not make the connection; 08S01: the link failed while it tried.
   if (hasState(records, u"08001") || hasState(records, u"08S01")) {
     // A driver that says more than its generic words (an unknown host) is left to say it.
-    if (silentBrowser && detailText.isEmpty())
+    if (silentBrowser && detailText.empty())
       return raise(messages::browserSilent(silentBrowser->host, silentBrowser->instance));
     return raise(messages::serverUnreachable(server, detailText));
   }

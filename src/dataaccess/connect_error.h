@@ -8,8 +8,8 @@
 #include "dataaccess/kerberos_check.h"
 #include "dataaccess/odbc_handles.h"
 
-#include <QString>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace dataaccess {
@@ -20,7 +20,7 @@ namespace dataaccess {
 // silentBrowser: the named instance for which the SQL Server Browser of its host gave no port, when the server
 // could not be reached; kerberos: for a Windows login, what this machine's Kerberos says, which words a failure the
 // driver gives no reason for and a refusal of the server's.
-Error connectError(const std::vector<DiagRecord>& records, const QString& server, int loginTimeoutSeconds,
+Error connectError(const std::vector<DiagRecord>& records, std::u16string_view server, int loginTimeoutSeconds,
                    const std::optional<ProbeFinding>& finding = std::nullopt,
                    const std::optional<ServerAddress>& silentBrowser = std::nullopt,
                    const std::optional<KerberosFinding>& kerberos = std::nullopt);

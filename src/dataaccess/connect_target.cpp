@@ -4,19 +4,37 @@
 #include "dataaccess/messages.h"
 #include "dataaccess/udl_file.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "text/strings.h"
+#include "text/unicode.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace dataaccess {
 namespace {
 
-const QString FileNameKey = QStringLiteral("file name");
+constexpr std::u16string_view FileNameKey = u"file name";
 
-InitProperties readDataLinkFile(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile()) throw Error(messages::noDataLinkFile(path));
-  if (!file.open(QIODevice::ReadOnly)) throw Error(messages::unreadableDataLinkFile(path, file.errorString()));
-  const UdlContent content = readUdl(file.readAll());
+std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
+
+// The whole file; Error with the system's reason when it cannot be read.
+std::string readWholeFile(const std::u16string& path) {
+  errno = 0;
+  std::ifstream file(text::toPath(path), std::ios::binary);
+  if (!file) throw Error(messages::unreadableDataLinkFile(path, systemReason(errno ? errno : EIO)));
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw Error(messages::unreadableDataLinkFile(path, systemReason(errno ? errno : EIO)));
+  return bytes;
+}
+
+InitProperties readDataLinkFile(const std::u16string& path) {
+  std::error_code ignored;
+  // Links followed: a link to a data link file is one.
+  if (!std::filesystem::is_regular_file(text::toPath(path), ignored)) throw Error(messages::noDataLinkFile(path));
+  const UdlContent content = readUdl(readWholeFile(path));
   switch (content.kind) {
     case UdlContent::Kind::Empty:
       throw Error(messages::emptyDataLinkFile(path));
@@ -31,7 +49,7 @@ InitProperties readDataLinkFile(const QString& path) {
 }
 
 OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFailure>& translated,
-                           const QString& source) {
+                           std::u16string_view source) {
   if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
   const auto& failure = std::get<TranslationFailure>(translated);
   switch (failure.kind) {
@@ -55,35 +73,36 @@ OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFail
 
 }  // namespace
 
-OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
+OdbcConnectTarget resolveConnectTarget(std::u16string_view connectionString,
+                                       const std::vector<std::u16string>& registeredDrivers,
                                        const PasswordPrompt& prompt) {
   const auto own = parseInitString(connectionString);
-  const bool oleDb = own && (findProperty(*own, FileNameKey) || findProperty(*own, QStringLiteral("provider")));
+  const bool oleDb = own && (findProperty(*own, FileNameKey) || findProperty(*own, u"provider"));
   if (!oleDb) {
-    QString odbc = connectionString.trimmed();
-    if (!odbc.endsWith(u';')) odbc += u';';
+    std::u16string odbc = text::trimmed(connectionString);
+    if (!odbc.ends_with(u';')) odbc += u';';
     return {odbc, 15, {}};
   }
 
   InitProperties properties;
-  QString source;
+  std::u16string source;
   if (const auto path = findProperty(*own, FileNameKey)) {
     source = *path;
     properties = readDataLinkFile(source);
   }
   // Properties written beside the file name complete or override those of the file.
   for (const auto& property : *own) {
-    if (property.key.compare(FileNameKey, Qt::CaseInsensitive) != 0) properties.push_back(property);
+    if (!text::equalsIgnoringCase(property.key, FileNameKey)) properties.push_back(property);
   }
 
   if (needsPasswordPrompt(properties)) {
     // A data link that cannot be served says so before the password is asked for.
     targetOf(translateDataLink(properties, registeredDrivers), source);
     if (!prompt) throw SilentAbort();
-    const auto password = prompt(findProperty(properties, QStringLiteral("user id")).value_or(QString()),
-                                 findProperty(properties, QStringLiteral("data source")).value_or(QString()));
+    const auto password = prompt(findProperty(properties, u"user id").value_or(std::u16string()),
+                                 findProperty(properties, u"data source").value_or(std::u16string()));
     if (!password) throw SilentAbort();
-    properties.push_back({QStringLiteral("Password"), *password});
+    properties.push_back({u"Password", *password});
   }
   return targetOf(translateDataLink(properties, registeredDrivers), source);
 }

@@ -5,15 +5,17 @@
 #include "dataaccess/odbc_translation.h"
 #include "dataaccess/password_prompt.h"
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dataaccess {
 
 // Reads the data link file (when named) at this moment, asks for a missing password through the prompt, and
 // throws Error (or SilentAbort when the prompt is cancelled or there is none) with a text the user can act on.
 // A string with neither a provider nor a file name is an ODBC connection string and is passed on as it stands.
-OdbcConnectTarget resolveConnectTarget(const QString& connectionString, const QStringList& registeredDrivers,
+OdbcConnectTarget resolveConnectTarget(std::u16string_view connectionString,
+                                       const std::vector<std::u16string>& registeredDrivers,
                                        const PasswordPrompt& prompt);
 
 }  // namespace dataaccess

@@ -1,9 +1,8 @@
 #pragma once
 // Making the ODBC connection a target describes, with what FreeTDS needs around the call, and wording its failure.
 
+#include "dataaccess/odbc_handles.h"
 #include "dataaccess/odbc_translation.h"
-
-#include <sql.h>
 
 namespace dataaccess {
 

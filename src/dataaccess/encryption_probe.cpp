@@ -1,5 +1,7 @@
 #include "dataaccess/encryption_probe.h"
 
+#include "text/unicode.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -37,31 +39,32 @@ constexpr int HandshakeRounds = 8;
 // Packets in one message: a certificate chain fits in a few.
 constexpr int LongestMessage = 64;
 
-int readBigEndian16(const QByteArray& bytes, qsizetype at) {
+int readBigEndian16(std::string_view bytes, size_t at) {
   return (std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]);
 }
 
-void appendBigEndian16(QByteArray& bytes, int value) {
+void appendBigEndian16(std::string& bytes, int value) {
   bytes += char((value >> 8) & 0xff);
   bytes += char(value & 0xff);
 }
 
-QByteArray packet(std::uint8_t type, const QByteArray& payload, bool last) {
-  QByteArray bytes;
+std::string packet(std::uint8_t type, std::string_view payload, bool last) {
+  std::string bytes;
   bytes += char(type);
   bytes += char(last ? StatusEndOfMessage : 0);
   appendBigEndian16(bytes, int(payload.size()) + HeaderSize);
-  bytes += QByteArray(4, '\0');  // SPID, packet number, window
-  return bytes + payload;
+  bytes += std::string(4, '\0');  // SPID, packet number, window
+  bytes += payload;
+  return bytes;
 }
 
 // The options FreeTDS sends, with encryption asked for; the instance as FreeTDS names it, since a server checks it.
-QByteArray preloginRequest(const QString& instance) {
-  const QByteArray name = (instance.isEmpty() ? QStringLiteral("MSSQLServer") : instance).toLatin1() + '\0';
-  const QByteArray data[] = {QByteArray(6, '\0'), QByteArray(1, char(EncryptOn)), name, QByteArray(4, '\0')};
+std::string preloginRequest(std::u16string_view instance) {
+  const std::string name = text::toLatin1(instance.empty() ? u"MSSQLServer" : instance) + '\0';
+  const std::string data[] = {std::string(6, '\0'), std::string(1, char(EncryptOn)), name, std::string(4, '\0')};
   const std::uint8_t tokens[] = {OptionVersion, OptionEncryption, OptionInstance, OptionThreadId};
-  QByteArray table;
-  QByteArray values;
+  std::string table;
+  std::string values;
   int offset = int(std::size(tokens)) * 5 + 1;
   for (size_t i = 0; i < std::size(tokens); ++i) {
     table += char(tokens[i]);
@@ -74,17 +77,17 @@ QByteArray preloginRequest(const QString& instance) {
 
 struct Packet {
   std::uint8_t type = 0;
-  QByteArray payload;
+  std::string payload;
 };
 
 // A TCP connection to the server on which every wait ends at one deadline.
 class Connection {
  public:
-  Connection(const QString& host, const QString& port, Clock::time_point deadline) : deadline_(deadline) {
+  Connection(std::u16string_view host, std::u16string_view port, Clock::time_point deadline) : deadline_(deadline) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.toUtf8().constData(), port.toLatin1().constData(), &hints, &found) != 0) return;
+    if (getaddrinfo(text::toUtf8(host).c_str(), text::toLatin1(port).c_str(), &hints, &found) != 0) return;
     for (const addrinfo* a = found; a && fd_ < 0; a = a->ai_next) {
       const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
       if (fd < 0) continue;
@@ -104,13 +107,13 @@ class Connection {
 
   bool isOpen() const { return fd_ >= 0; }
 
-  bool send(const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
+  bool send(std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
       if (!wait(fd_, POLLOUT)) return false;
-      const ssize_t sent = ::send(fd_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+      const ssize_t sent = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
       if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (sent <= 0) return false;
-      done += sent;
+      done += size_t(sent);
     }
     return true;
   }
@@ -119,10 +122,10 @@ class Connection {
   std::optional<Packet> readMessage() {
     Packet message;
     for (int packets = 0; packets < LongestMessage; ++packets) {
-      QByteArray header;
+      std::string header;
       if (!read(header, HeaderSize)) return std::nullopt;
       const int length = readBigEndian16(header, 2);
-      QByteArray payload;
+      std::string payload;
       if (length < HeaderSize || !read(payload, length - HeaderSize)) return std::nullopt;
       message.type = std::uint8_t(header[0]);
       message.payload += payload;
@@ -151,8 +154,8 @@ class Connection {
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
   }
 
-  bool read(QByteArray& into, int count) {
-    into.resize(count);
+  bool read(std::string& into, int count) {
+    into.resize(size_t(count));
     for (int done = 0; done < count;) {
       if (!wait(fd_, POLLIN)) return false;
       const ssize_t got = ::recv(fd_, into.data() + done, size_t(count - done), 0);
@@ -174,63 +177,64 @@ struct SslFree {
   void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
 };
 
-bool isIpAddress(const QByteArray& host) {
+bool isIpAddress(const std::string& host) {
   unsigned char address[16];
-  return inet_pton(AF_INET, host.constData(), address) == 1 || inet_pton(AF_INET6, host.constData(), address) == 1;
+  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
-QString nameText(const X509_NAME* name) {
+std::u16string nameText(const X509_NAME* name) {
   const std::unique_ptr<BIO, SslFree> bio(BIO_new(BIO_s_mem()));
   if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) return {};
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  return QString::fromUtf8(data, qsizetype(size));
+  return text::fromUtf8(std::string_view(data, size_t(size)));
 }
 
-QString asn1Text(const ASN1_STRING* text) {
+std::u16string asn1Text(const ASN1_STRING* value) {
   unsigned char* utf8 = nullptr;
-  const int size = ASN1_STRING_to_UTF8(&utf8, text);
+  const int size = ASN1_STRING_to_UTF8(&utf8, value);
   if (size < 0) return {};
-  const QString result = QString::fromUtf8(reinterpret_cast<const char*>(utf8), size);
+  std::u16string result = text::fromUtf8(std::string_view(reinterpret_cast<const char*>(utf8), size_t(size)));
   OPENSSL_free(utf8);
   return result;
 }
 
 // The names a host is checked against: the subject's alternative names, or its common name when it has none.
-QStringList certificateNames(X509* certificate) {
-  QStringList names;
+std::vector<std::u16string> certificateNames(X509* certificate) {
+  std::vector<std::u16string> names;
   const std::unique_ptr<GENERAL_NAMES, SslFree> alternatives(static_cast<GENERAL_NAMES*>(
       X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
   for (int i = 0; alternatives && i < sk_GENERAL_NAME_num(alternatives.get()); ++i) {
     const GENERAL_NAME* name = sk_GENERAL_NAME_value(alternatives.get(), i);
     if (name->type == GEN_DNS) {
-      names << asn1Text(name->d.dNSName);
+      names.push_back(asn1Text(name->d.dNSName));
     } else if (name->type == GEN_IPADD) {
       const int size = ASN1_STRING_length(name->d.iPAddress);
-      char text[INET6_ADDRSTRLEN] = {};
+      char address[INET6_ADDRSTRLEN] = {};
       if ((size == 4 || size == 16) &&
-          inet_ntop(size == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(name->d.iPAddress), text, sizeof text)) {
-        names << QString::fromLatin1(text);
+          inet_ntop(size == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(name->d.iPAddress), address,
+                    sizeof address)) {
+        names.push_back(text::fromUtf8(address));
       }
     }
   }
-  if (!names.isEmpty()) return names;
+  if (!names.empty()) return names;
   const X509_NAME* subject = X509_get_subject_name(certificate);
   for (int at = -1; (at = X509_NAME_get_index_by_NID(subject, NID_commonName, at)) >= 0;) {
-    names << asn1Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at)));
+    names.push_back(asn1Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at))));
   }
   return names;
 }
 
-bool matchesHost(X509* certificate, const QByteArray& host) {
-  if (isIpAddress(host)) return X509_check_ip_asc(certificate, host.constData(), 0) == 1;
-  return X509_check_host(certificate, host.constData(), size_t(host.size()), 0, nullptr) == 1;
+bool matchesHost(X509* certificate, const std::string& host) {
+  if (isIpAddress(host)) return X509_check_ip_asc(certificate, host.c_str(), 0) == 1;
+  return X509_check_host(certificate, host.data(), host.size(), 0, nullptr) == 1;
 }
 
 // Runs the client's side of the TLS handshake inside PRELOGIN packets, as FreeTDS does, far enough to hold the
 // server's certificate, and judges that certificate as FreeTDS was told to: against the system's trust store and
 // the host name.
-std::optional<ProbeFinding> judgeCertificate(Connection& connection, const QString& host) {
+std::optional<ProbeFinding> judgeCertificate(Connection& connection, const std::u16string& host) {
   const std::unique_ptr<SSL_CTX, SslFree> context(SSL_CTX_new(TLS_client_method()));
   if (!context || SSL_CTX_set_default_verify_paths(context.get()) != 1) return std::nullopt;
   // The handshake goes on whatever the chain is: the verdict is read after it.
@@ -244,23 +248,23 @@ std::optional<ProbeFinding> judgeCertificate(Connection& connection, const QStri
     return std::nullopt;
   }
   SSL_set_bio(ssl.get(), incoming, outgoing);
-  const QByteArray hostBytes = host.toUtf8();
-  if (!isIpAddress(hostBytes)) SSL_set_tlsext_host_name(ssl.get(), hostBytes.constData());
+  const std::string hostBytes = text::toUtf8(host);
+  if (!isIpAddress(hostBytes)) SSL_set_tlsext_host_name(ssl.get(), hostBytes.c_str());
   SSL_set_connect_state(ssl.get());
 
   for (int round = 0; round < HandshakeRounds; ++round) {
     const int result = SSL_do_handshake(ssl.get());
-    QByteArray bytes(qsizetype(BIO_ctrl_pending(outgoing)), '\0');
-    if (!bytes.isEmpty() && BIO_read(outgoing, bytes.data(), int(bytes.size())) != int(bytes.size())) break;
+    std::string bytes(BIO_ctrl_pending(outgoing), '\0');
+    if (!bytes.empty() && BIO_read(outgoing, bytes.data(), int(bytes.size())) != int(bytes.size())) break;
     bool sent = true;
-    for (qsizetype at = 0; at < bytes.size() && sent; at += LargestOutgoingPayload) {
-      const QByteArray part = bytes.mid(at, LargestOutgoingPayload);
+    for (size_t at = 0; at < bytes.size() && sent; at += LargestOutgoingPayload) {
+      const std::string_view part = std::string_view(bytes).substr(at, LargestOutgoingPayload);
       sent = connection.send(packet(PacketPrelogin, part, at + part.size() >= bytes.size()));
     }
     if (!sent || result == 1 || SSL_get_error(ssl.get(), result) != SSL_ERROR_WANT_READ) break;
     const auto answer = connection.readMessage();
     if (!answer || (answer->type != PacketPrelogin && answer->type != PacketReply)) break;
-    BIO_write(incoming, answer->payload.constData(), int(answer->payload.size()));
+    BIO_write(incoming, answer->payload.data(), int(answer->payload.size()));
   }
   ERR_clear_error();
 
@@ -270,7 +274,7 @@ std::optional<ProbeFinding> judgeCertificate(Connection& connection, const QStri
     return ProbeFinding{.kind = ProbeFinding::Kind::UntrustedCertificate,
                         .subject = nameText(X509_get_subject_name(certificate)),
                         .issuer = nameText(X509_get_issuer_name(certificate)),
-                        .reason = QString::fromUtf8(X509_verify_cert_error_string(verdict))};
+                        .reason = text::fromUtf8(X509_verify_cert_error_string(verdict))};
   }
   if (!matchesHost(certificate, hostBytes)) {
     return ProbeFinding{
@@ -281,10 +285,10 @@ std::optional<ProbeFinding> judgeCertificate(Connection& connection, const QStri
 
 }  // namespace
 
-std::optional<std::uint8_t> preloginEncryption(const QByteArray& payload) {
-  for (qsizetype at = 0; at < payload.size() && std::uint8_t(payload[at]) != OptionsEnd; at += 5) {
+std::optional<std::uint8_t> preloginEncryption(std::string_view payload) {
+  for (size_t at = 0; at < payload.size() && std::uint8_t(payload[at]) != OptionsEnd; at += 5) {
     if (at + 5 > payload.size()) return std::nullopt;
-    const int offset = readBigEndian16(payload, at + 1);
+    const size_t offset = size_t(readBigEndian16(payload, at + 1));
     const int length = readBigEndian16(payload, at + 3);
     if (std::uint8_t(payload[at]) == OptionEncryption) {
       if (length < 1 || offset + 1 > payload.size()) return std::nullopt;
@@ -297,8 +301,8 @@ std::optional<std::uint8_t> preloginEncryption(const QByteArray& payload) {
 std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption, std::chrono::milliseconds within) {
   const ServerAddress& address = encryption.address;
   // A named instance's port comes from the SQL Server Browser: without it, there is nothing to probe.
-  if (address.port.isEmpty() && !address.instance.isEmpty()) return std::nullopt;
-  Connection connection(address.host, address.port.isEmpty() ? QStringLiteral("1433") : address.port,
+  if (address.port.empty() && !address.instance.empty()) return std::nullopt;
+  Connection connection(address.host, address.port.empty() ? u"1433" : std::u16string_view(address.port),
                         Clock::now() + within);
   if (!connection.isOpen() || !connection.send(packet(PacketPrelogin, preloginRequest(address.instance), true))) {
     return std::nullopt;

@@ -8,13 +8,12 @@
 
 #include "dataaccess/odbc_translation.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dataaccess {
 
@@ -25,11 +24,11 @@ struct ProbeFinding {
     HostNameMismatch,      // host, names
   };
   Kind kind;
-  QString subject = {};
-  QString issuer = {};
-  QString reason = {};     // OpenSSL's words for why the chain is not trusted
-  QString host = {};       // the name connected to
-  QStringList names = {};  // those the certificate holds
+  std::u16string subject = {};
+  std::u16string issuer = {};
+  std::u16string reason = {};               // OpenSSL's words for why the chain is not trusted
+  std::u16string host = {};                 // the name connected to
+  std::vector<std::u16string> names = {};  // those the certificate holds
   bool operator==(const ProbeFinding&) const = default;
 };
 
@@ -38,6 +37,6 @@ struct ProbeFinding {
 std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption, std::chrono::milliseconds within);
 
 // The ENCRYPTION option of a PRELOGIN answer's payload; no value when the payload does not hold it whole.
-std::optional<std::uint8_t> preloginEncryption(const QByteArray& payload);
+std::optional<std::uint8_t> preloginEncryption(std::string_view payload);
 
 }  // namespace dataaccess

@@ -2,25 +2,24 @@
 
 namespace dataaccess {
 
-QString cleanErrorText(const QString& diagnostic) {
-  const QString text = withoutDriverPrefixes(diagnostic);
-  qsizetype end = text.size();
-  while (end > 0) {
-    const QChar c = text[end - 1];
+std::u16string cleanErrorText(std::u16string_view diagnostic) {
+  std::u16string text = withoutDriverPrefixes(diagnostic);
+  while (!text.empty()) {
+    const char16_t c = text.back();
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'.') break;
-    --end;
+    text.pop_back();
   }
-  return text.left(end);
+  return text;
 }
 
-QString withoutDriverPrefixes(const QString& diagnostic) {
-  qsizetype start = 0;
+std::u16string withoutDriverPrefixes(std::u16string_view diagnostic) {
+  size_t start = 0;
   while (start < diagnostic.size() && diagnostic[start] == u'[') {
-    const qsizetype close = diagnostic.indexOf(u']', start);
-    if (close < 0) break;
+    const size_t close = diagnostic.find(u']', start);
+    if (close == std::u16string_view::npos) break;
     start = close + 1;
   }
-  return diagnostic.mid(start);
+  return std::u16string(diagnostic.substr(start));
 }
 
 }  // namespace dataaccess

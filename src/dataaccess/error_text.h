@@ -1,15 +1,16 @@
 #pragma once
 // The rule that turns a driver's diagnostic text into the message the user reads.
 
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace dataaccess {
 
 // Drops the leading "[vendor][component]" groups that drivers and the driver manager put before the server's own
 // text, then trailing blanks, line breaks and full stops (the error display adds its own full stop).
-QString cleanErrorText(const QString& diagnostic);
+std::u16string cleanErrorText(std::u16string_view diagnostic);
 
 // Drops only the leading "[vendor][component]" groups: the server's text as it was sent.
-QString withoutDriverPrefixes(const QString& diagnostic);
+std::u16string withoutDriverPrefixes(std::u16string_view diagnostic);
 
 }  // namespace dataaccess

@@ -5,14 +5,14 @@
 
 #include "dataaccess/odbc_translation.h"
 
-#include <QByteArray>
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace dataaccess {
 
 // The TDS version every FreeTDS connection asks for: in "auto" a server that does not answer the first attempt
 // holds the login far past its time-out.
-inline constexpr char FreeTdsVersion[] = "7.4";
+inline constexpr std::u16string_view FreeTdsVersion = u"7.4";
 
 // Whether FreeTDS's reader takes the address back exactly as written. It ends a value at ";" or "#", folds runs of
 // blanks, reads a line in 255-byte pieces and a line break ends the entry, so a host or an instance holding any of
@@ -22,6 +22,6 @@ bool fitsFreeTdsSection(const ServerAddress& address);
 
 // "[name]" and the entries: host, port and instance as given, the TDS version, encryption required, the
 // certificate checked against the system's trust store and the host name. The address must fit.
-QByteArray freeTdsSection(const QString& name, const ServerAddress& address);
+std::string freeTdsSection(std::u16string_view name, const ServerAddress& address);
 
 }  // namespace dataaccess

@@ -1,18 +1,24 @@
 #include "dataaccess/init_string.h"
 
-#include <QStringList>
+#include "text/strings.h"
+
+#include <algorithm>
 
 namespace dataaccess {
 namespace {
 
-bool isBlank(QChar c) { return c.isSpace(); }
+bool isBlank(char16_t c) { return text::isSpace(c); }
+
+bool endsWithQuote(std::u16string_view value) {
+  return !value.empty() && (value.back() == u'"' || value.back() == u'\'');
+}
 
 // Reads one quoted value starting at text[pos] (the opening quote); a doubled quote stands for one.
-std::optional<QString> readQuoted(const QString& text, qsizetype& pos) {
-  const QChar quote = text[pos++];
-  QString value;
+std::optional<std::u16string> readQuoted(std::u16string_view text, size_t& pos) {
+  const char16_t quote = text[pos++];
+  std::u16string value;
   while (pos < text.size()) {
-    const QChar c = text[pos++];
+    const char16_t c = text[pos++];
     if (c != quote) {
       value += c;
     } else if (pos < text.size() && text[pos] == quote) {
@@ -27,18 +33,18 @@ std::optional<QString> readQuoted(const QString& text, qsizetype& pos) {
 
 }  // namespace
 
-std::optional<InitProperties> parseInitString(const QString& text) {
+std::optional<InitProperties> parseInitString(std::u16string_view text) {
   InitProperties result;
-  qsizetype pos = 0;
-  const qsizetype n = text.size();
+  size_t pos = 0;
+  const size_t n = text.size();
   while (true) {
     while (pos < n && (isBlank(text[pos]) || text[pos] == u';')) ++pos;
     if (pos >= n) break;
 
-    QString key;
+    std::u16string key;
     while (true) {
       if (pos >= n) return std::nullopt;  // a key without "="
-      const QChar c = text[pos];
+      const char16_t c = text[pos];
       if (c == u'=') {
         if (pos + 1 < n && text[pos + 1] == u'=') {
           key += u'=';
@@ -52,11 +58,11 @@ std::optional<InitProperties> parseInitString(const QString& text) {
       key += c;
       ++pos;
     }
-    key = key.trimmed();
-    if (key.isEmpty()) return std::nullopt;
+    key = text::trimmed(key);
+    if (key.empty()) return std::nullopt;
 
     while (pos < n && isBlank(text[pos]) && text[pos] != u';') ++pos;
-    QString value;
+    std::u16string value;
     if (pos < n && (text[pos] == u'"' || text[pos] == u'\'')) {
       auto quoted = readQuoted(text, pos);
       if (!quoted) return std::nullopt;
@@ -64,50 +70,47 @@ std::optional<InitProperties> parseInitString(const QString& text) {
       while (pos < n && isBlank(text[pos])) ++pos;
       if (pos < n && text[pos] != u';') return std::nullopt;
     } else {
-      const qsizetype end = text.indexOf(u';', pos);
-      value = text.mid(pos, end < 0 ? -1 : end - pos).trimmed();
-      pos = end < 0 ? n : end;
-      if (value.endsWith(u'"') || value.endsWith(u'\'')) return std::nullopt;
+      const size_t end = std::min(text.find(u';', pos), n);
+      value = text::trimmed(text.substr(pos, end - pos));
+      pos = end;
+      if (endsWithQuote(value)) return std::nullopt;
     }
     result.push_back({key, value});
   }
   return result;
 }
 
-std::optional<QString> findProperty(const InitProperties& properties, const QString& key) {
+std::optional<std::u16string> findProperty(const InitProperties& properties, std::u16string_view key) {
   for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
-    if (it->key.compare(key, Qt::CaseInsensitive) == 0) return it->value;
+    if (text::equalsIgnoringCase(it->key, key)) return it->value;
   }
   return std::nullopt;
 }
 
 namespace {
 
-QString quoteValue(const QString& value) {
-  bool bare = !value.isEmpty();
-  for (QChar c : value) {
-    if (c == u'"' || c == u'\'' || c == u'=' || c == u';' || c.isSpace() || c.category() == QChar::Other_Control) {
+bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::u16string quoteValue(const std::u16string& value) {
+  bool bare = !value.empty();
+  for (const char16_t c : value) {
+    if (c == u'"' || c == u'\'' || c == u'=' || c == u';' || text::isSpace(c) || isControl(c)) {
       bare = false;
       break;
     }
   }
   if (bare) return value;
-  if (value.contains(u'"') && !value.contains(u'\'')) return u'\'' + value + u'\'';
-  QString doubled = value;
-  doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return u'"' + doubled + u'"';
+  const bool doubleQuotes = value.find(u'"') != std::u16string::npos;
+  if (doubleQuotes && value.find(u'\'') == std::u16string::npos) return u'\'' + value + u'\'';
+  return u'"' + text::replaceAll(value, u"\"", u"\"\"") + u'"';
 }
 
 }  // namespace
 
-QString composeInitString(const InitProperties& properties) {
-  QStringList pairs;
-  for (const auto& p : properties) {
-    QString key = p.key;
-    key.replace(QStringLiteral("="), QStringLiteral("=="));
-    pairs << key + u'=' + quoteValue(p.value);
-  }
-  return pairs.join(u';');
+std::u16string composeInitString(const InitProperties& properties) {
+  std::vector<std::u16string> pairs;
+  for (const auto& p : properties) pairs.push_back(text::replaceAll(p.key, u"=", u"==") + u'=' + quoteValue(p.value));
+  return text::join(pairs, u";");
 }
 
 }  // namespace dataaccess

@@ -1,5 +1,8 @@
 #include "dataaccess/kerberos_check.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <arpa/inet.h>
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_krb5.h>
@@ -7,6 +10,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <vector>
 
 namespace dataaccess {
 namespace {
@@ -14,8 +18,8 @@ namespace {
 constexpr int DefaultInstancePort = 1433;
 
 // GSS-API's words for a status, the routine's and then Kerberos's own ("Server not found in Kerberos database").
-QString statusText(OM_uint32 major, OM_uint32 minor) {
-  QStringList parts;
+std::u16string statusText(OM_uint32 major, OM_uint32 minor) {
+  std::vector<std::u16string> parts;
   for (const auto& [code, type] : {std::pair{major, GSS_C_GSS_CODE}, std::pair{minor, GSS_C_MECH_CODE}}) {
     if (code == 0) continue;
     OM_uint32 context = 0;
@@ -23,31 +27,32 @@ QString statusText(OM_uint32 major, OM_uint32 minor) {
       OM_uint32 ignored = 0;
       gss_buffer_desc message = GSS_C_EMPTY_BUFFER;
       if (GSS_ERROR(gss_display_status(&ignored, code, type, GSS_C_NO_OID, &context, &message))) break;
-      parts << QString::fromUtf8(static_cast<const char*>(message.value), qsizetype(message.length)).trimmed();
+      parts.push_back(
+          text::trimmed(text::fromUtf8(std::string_view(static_cast<const char*>(message.value), message.length))));
       gss_release_buffer(&ignored, &message);
     } while (context != 0);
   }
-  return parts.join(QStringLiteral("; "));
+  return text::join(parts, u"; ");
 }
 
-QString displayName(gss_name_t name) {
+std::u16string displayName(gss_name_t name) {
   OM_uint32 minor = 0;
-  gss_buffer_desc text = GSS_C_EMPTY_BUFFER;
-  if (GSS_ERROR(gss_display_name(&minor, name, &text, nullptr))) return {};
-  const QString out = QString::fromUtf8(static_cast<const char*>(text.value), qsizetype(text.length));
-  gss_release_buffer(&minor, &text);
+  gss_buffer_desc shown = GSS_C_EMPTY_BUFFER;
+  if (GSS_ERROR(gss_display_name(&minor, name, &shown, nullptr))) return {};
+  std::u16string out = text::fromUtf8(std::string_view(static_cast<const char*>(shown.value), shown.length));
+  gss_release_buffer(&minor, &shown);
   return out;
 }
 
 // The resolver's canonical name of a host, as FreeTDS asks for it; empty when there is none.
-QString canonicalName(const QString& host) {
+std::u16string canonicalName(std::u16string_view host) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_V4MAPPED | AI_ADDRCONFIG | AI_CANONNAME;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0) return {};
-  const QString name = found->ai_canonname ? QString::fromUtf8(found->ai_canonname) : QString();
+  if (getaddrinfo(text::toUtf8(host).c_str(), nullptr, &hints, &found) != 0) return {};
+  std::u16string name = found->ai_canonname ? text::fromUtf8(found->ai_canonname) : std::u16string();
   freeaddrinfo(found);
   return name;
 }
@@ -78,17 +83,17 @@ struct Context {
 
 // The default ticket cache's principal, also when its tickets have expired (GSS-API then names none); empty when
 // there is no cache.
-QString cachePrincipal() {
+std::u16string cachePrincipal() {
   krb5_context context = nullptr;
   if (krb5_init_context(&context) != 0) return {};
-  QString name;
+  std::u16string name;
   krb5_ccache cache = nullptr;
   if (krb5_cc_default(context, &cache) == 0) {
     krb5_principal principal = nullptr;
     if (krb5_cc_get_principal(context, cache, &principal) == 0) {
-      char* text = nullptr;
-      if (krb5_unparse_name(context, principal, &text) == 0) name = QString::fromUtf8(text);
-      krb5_free_unparsed_name(context, text);
+      char* unparsed = nullptr;
+      if (krb5_unparse_name(context, principal, &unparsed) == 0) name = text::fromUtf8(unparsed);
+      krb5_free_unparsed_name(context, unparsed);
       krb5_free_principal(context, principal);
     }
     krb5_cc_close(context, cache);
@@ -101,32 +106,32 @@ KerberosFinding failed(KerberosFinding finding, OM_uint32 major, OM_uint32 minor
   finding.kind = kerberosFindingKind(major, minor);
   if (finding.kind == KerberosFinding::Kind::Usable) finding.kind = KerberosFinding::Kind::Failed;
   finding.detail = statusText(major, minor);
-  if (finding.client.isEmpty()) finding.client = cachePrincipal();
+  if (finding.client.empty()) finding.client = cachePrincipal();
   return finding;
 }
 
 }  // namespace
 
-QString servicePrincipalName(const QString& host, const QString& canonicalName, int port) {
-  const QString name = !host.contains(u'.') && canonicalName.contains(u'.') ? canonicalName : host;
-  return QStringLiteral("MSSQLSvc/%1:%2").arg(name).arg(port);
+std::u16string servicePrincipalName(std::u16string_view host, std::u16string_view canonicalName, int port) {
+  const bool dotted = host.find(u'.') != host.npos;
+  const std::u16string_view name = !dotted && canonicalName.find(u'.') != canonicalName.npos ? canonicalName : host;
+  return text::format(u"MSSQLSvc/%1:%2", {name, text::number(port)});
 }
 
 int servicePort(const ServerAddress& address) {
-  if (address.port.isEmpty()) return address.instance.isEmpty() ? DefaultInstancePort : 0;
-  bool ok = false;
-  const int port = address.port.toInt(&ok);
-  return ok && port > 0 && port <= 65535 ? port : 0;
+  if (address.port.empty()) return address.instance.empty() ? DefaultInstancePort : 0;
+  const auto port = text::toInt(address.port);
+  return port && *port > 0 && *port <= 65535 ? *port : 0;
 }
 
-QString impliedRealm(const QString& host) {
-  const QByteArray name = host.toUtf8();
+std::u16string impliedRealm(std::u16string_view host) {
+  const std::string name = text::toUtf8(host);
   unsigned char address[sizeof(in6_addr)];
-  if (inet_pton(AF_INET, name.constData(), address) == 1 || inet_pton(AF_INET6, name.constData(), address) == 1)
-    return {};
-  const qsizetype dot = host.indexOf(u'.');
-  if (dot <= 0 || dot + 1 >= host.size()) return {};
-  return host.mid(dot + 1).toUpper();
+  if (inet_pton(AF_INET, name.c_str(), address) == 1 || inet_pton(AF_INET6, name.c_str(), address) == 1) return {};
+  const size_t dot = host.find(u'.');
+  if (dot == host.npos || dot == 0 || dot + 1 >= host.size()) return {};
+  // Realms are written in upper case; a domain's name is ASCII (an international one in its Punycode form).
+  return text::toUpperAscii(host.substr(dot + 1));
 }
 
 KerberosFinding::Kind kerberosFindingKind(uint32_t major, uint32_t minor) {
@@ -165,10 +170,11 @@ KerberosFinding examineKerberos(const ServerAddress& address) {
 
   const int port = servicePort(address);
   if (port == 0) return finding;
-  const QString host = address.host;
-  finding.service = servicePrincipalName(host, host.contains(u'.') ? QString() : canonicalName(host), port);
-  const QByteArray spn = finding.service.toUtf8();
-  gss_buffer_desc spnText{size_t(spn.size()), const_cast<char*>(spn.constData())};
+  const std::u16string& host = address.host;
+  finding.service =
+      servicePrincipalName(host, host.find(u'.') != host.npos ? std::u16string() : canonicalName(host), port);
+  std::string spn = text::toUtf8(finding.service);
+  gss_buffer_desc spnText{spn.size(), spn.data()};
   Name service;
   major = gss_import_name(&minor, &spnText, GSS_KRB5_NT_PRINCIPAL_NAME, &service.handle);
   if (GSS_ERROR(major)) return failed(finding, major, minor);

@@ -6,25 +6,25 @@
 
 #include "dataaccess/odbc_translation.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace dataaccess {
 
 struct KerberosFinding {
   enum class Kind { Usable, NoTicket, TicketExpired, UnknownService, Failed };
   Kind kind = Kind::Usable;
-  QString client = {};   // the principal of the ticket, "alice@QUORVEL.TEST"; empty without one
-  QString service = {};  // the service principal asked for, with its realm; empty when its port is not known
-  QString detail = {};   // Failed: what Kerberos said
-  QString realm = {};    // the realm the server's name implies (impliedRealm), empty when it implies none
+  std::u16string client = {};   // the principal of the ticket, "alice@QUORVEL.TEST"; empty without one
+  std::u16string service = {};  // the service principal asked for, with its realm; empty when its port is not known
+  std::u16string detail = {};   // Failed: what Kerberos said
+  std::u16string realm = {};    // the realm the server's name implies (impliedRealm), empty when it implies none
   bool operator==(const KerberosFinding&) const = default;
 };
 
 // MSSQLSvc/HOST:PORT as FreeTDS asks for it: the host as written, unless it has no dot and the name the resolver
 // gives for it (canonicalName, empty when none) has one.
-QString servicePrincipalName(const QString& host, const QString& canonicalName, int port);
+std::u16string servicePrincipalName(std::u16string_view host, std::u16string_view canonicalName, int port);
 
 // The port the service principal names: the data link's, 1433 for the default instance; 0 when a named instance
 // leaves it to the SQL Server Browser.
@@ -32,7 +32,7 @@ int servicePort(const ServerAddress& address);
 
 // The realm that a host's DNS domain stands for by Kerberos's convention ("sql01.quorvel.test" → "QUORVEL.TEST");
 // empty for a name without a domain and for an address.
-QString impliedRealm(const QString& host);
+std::u16string impliedRealm(std::u16string_view host);
 
 // What a status of GSS-API's (major) with the Kerberos code under it (minor) means for the user.
 KerberosFinding::Kind kerberosFindingKind(uint32_t major, uint32_t minor);

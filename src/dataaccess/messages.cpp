@@ -1,199 +1,199 @@
 #include "dataaccess/messages.h"
 
+#include "text/strings.h"
+
 namespace dataaccess::messages {
 
+using text::format;
+
 // The query object's own text, which the tool's users know from the original.
-QString missingConnection() { return QStringLiteral("Missing Connection or ConnectionString"); }
+std::u16string missingConnection() { return u"Missing Connection or ConnectionString"; }
 
-QString noDataLinkFile(const QString& path) {
-  return QStringLiteral("找不到数据链接文件“%1”，请先点击“选择数据库”，在数据链接属性中设置服务器并保存").arg(path);
+std::u16string noDataLinkFile(std::u16string_view path) {
+  return format(u"找不到数据链接文件“%1”，请先点击“选择数据库”，在数据链接属性中设置服务器并保存", {path});
 }
 
-QString unreadableDataLinkFile(const QString& path, const QString& reason) {
-  return QStringLiteral("无法读取数据链接文件“%1”（%2），请检查它的访问权限").arg(path, reason);
+std::u16string unreadableDataLinkFile(std::u16string_view path, std::u16string_view reason) {
+  return format(u"无法读取数据链接文件“%1”（%2），请检查它的访问权限", {path, reason});
 }
 
-QString emptyDataLinkFile(const QString& path) {
-  return QStringLiteral("数据链接文件“%1”是空的，还没有保存过连接设置，请点击“选择数据库”，设置服务器后保存").arg(path);
+std::u16string emptyDataLinkFile(std::u16string_view path) {
+  return format(u"数据链接文件“%1”是空的，还没有保存过连接设置，请点击“选择数据库”，设置服务器后保存", {path});
 }
 
-QString notDataLinkFile(const QString& path) {
-  return QStringLiteral("文件“%1”不是数据链接文件，请点击“选择数据库”重新设置连接并保存").arg(path);
+std::u16string notDataLinkFile(std::u16string_view path) {
+  return format(u"文件“%1”不是数据链接文件，请点击“选择数据库”重新设置连接并保存", {path});
 }
 
-QString unsupportedProvider(const QString& provider, const QString& source) {
-  if (source.isEmpty()) {
-    return QStringLiteral("连接字符串中的提供程序“%1”不受支持，请改用 SQL Server 的提供程序").arg(provider);
-  }
-  return QStringLiteral("数据链接文件“%2”中的提供程序“%1”不受支持，请点击“选择数据库”，改选 SQL Server 的提供程序")
-      .arg(provider, source);
+std::u16string unsupportedProvider(std::u16string_view provider, std::u16string_view source) {
+  if (source.empty()) return format(u"连接字符串中的提供程序“%1”不受支持，请改用 SQL Server 的提供程序", {provider});
+  return format(u"数据链接文件“%2”中的提供程序“%1”不受支持，请点击“选择数据库”，改选 SQL Server 的提供程序",
+                {provider, source});
 }
 
-QString noSqlServerDriver() {
-  return QStringLiteral(
-      "没有注册 SQL Server 的 ODBC 驱动程序（FreeTDS，或 ODBC Driver 18/17 for SQL Server），"
-      "请安装 tdsodbc 软件包并在 odbcinst.ini 中注册 FreeTDS");
+std::u16string noSqlServerDriver() {
+  return u"没有注册 SQL Server 的 ODBC 驱动程序（FreeTDS，或 ODBC Driver 18/17 for SQL Server），"
+         u"请安装 tdsodbc 软件包并在 odbcinst.ini 中注册 FreeTDS";
 }
 
-QString unrepresentableValue(const QString& property) {
-  return QStringLiteral("连接属性“%1”的值中含有“};”，无法传给 ODBC 驱动程序，请在数据链接属性中修改它").arg(property);
+std::u16string unrepresentableValue(std::u16string_view property) {
+  return format(u"连接属性“%1”的值中含有“};”，无法传给 ODBC 驱动程序，请在数据链接属性中修改它", {property});
 }
 
-QString unknownPropertyValue(const QString& property, const QString& value, const QStringList& accepted) {
-  return QStringLiteral("连接属性“%1”的值“%2”无效，它只能是 %3 之一，请在数据链接属性中修改它")
-      .arg(property, value, accepted.join(QStringLiteral("、")));
+std::u16string unknownPropertyValue(std::u16string_view property, std::u16string_view value,
+                                    const std::vector<std::u16string>& accepted) {
+  return format(u"连接属性“%1”的值“%2”无效，它只能是 %3 之一，请在数据链接属性中修改它",
+                {property, value, text::join(accepted, u"、")});
 }
 
-QString strictUnavailable() {
-  return QStringLiteral(
-      "数据链接要求严格加密（“Use Encryption for Data”为 Strict），这需要 TDS 8.0，而本机的 FreeTDS 1.3 不支持，"
-      "请在数据链接属性中把它改为 Mandatory");
+std::u16string strictUnavailable() {
+  return u"数据链接要求严格加密（“Use Encryption for Data”为 Strict），这需要 TDS 8.0，而本机的 FreeTDS 1.3 不支持，"
+         u"请在数据链接属性中把它改为 Mandatory";
 }
 
-QString uncheckableHostName(const QString& hostNameInCertificate) {
-  return QStringLiteral(
-             "数据链接中的“Host Name In Certificate”为“%1”，与服务器名称不同，而本机的 FreeTDS 只能按所连接的主机名"
-             "核对服务器证书，请删除这个属性，或者直接用“%1”作为服务器名称连接")
-      .arg(hostNameInCertificate);
+std::u16string uncheckableHostName(std::u16string_view hostNameInCertificate) {
+  return format(u"数据链接中的“Host Name In Certificate”为“%1”，与服务器名称不同，而本机的 FreeTDS 只能按所连接的主机名"
+                u"核对服务器证书，请删除这个属性，或者直接用“%1”作为服务器名称连接",
+                {hostNameInCertificate});
 }
 
-QString unwritableServerName() {
-  return QStringLiteral(
-      "数据链接的服务器名称含有空白、换行、“;”、“#”或非 ASCII 字符，或者太长，或者端口不是 1 到 65535 之间的数字，"
-      "无法照原样写入 FreeTDS 的连接配置，请在数据链接属性中改正服务器名称");
+std::u16string unwritableServerName() {
+  return u"数据链接的服务器名称含有空白、换行、“;”、“#”或非 ASCII 字符，或者太长，或者端口不是 1 到 65535 之间的数字，"
+         u"无法照原样写入 FreeTDS 的连接配置，请在数据链接属性中改正服务器名称";
 }
 
-QString privateConfUnwritable(const QString& folder, const QString& reason) {
-  return QStringLiteral("无法在“%1”中写入本次连接的 FreeTDS 配置（%2），请检查这个文件夹是否存在、是否可写")
-      .arg(folder, reason);
+std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_view reason) {
+  return format(u"无法在“%1”中写入本次连接的 FreeTDS 配置（%2），请检查这个文件夹是否存在、是否可写", {folder, reason});
 }
 
-QString privateConfFolderUnsafe(const QString& folder) {
-  return QStringLiteral(
-             "文件夹“%1”不是当前用户独有的（属于其他用户，或者其他用户也能访问），不能在其中写入连接配置，"
-             "请删除它后重试，或者设置 XDG_RUNTIME_DIR")
-      .arg(folder);
+std::u16string privateConfFolderUnsafe(std::u16string_view folder) {
+  return format(u"文件夹“%1”不是当前用户独有的（属于其他用户，或者其他用户也能访问），不能在其中写入连接配置，"
+                u"请删除它后重试，或者设置 XDG_RUNTIME_DIR",
+                {folder});
 }
 
-QString notOpen() { return QStringLiteral("查询没有打开，无法读取数据"); }
-QString isOpen() { return QStringLiteral("查询已打开，不能更改连接字符串"); }
-QString noResultSet() { return QStringLiteral("CommandText does not return a result set"); }
-QString noSuchField(const QString& name) { return QStringLiteral("结果中没有名为“%1”的列").arg(name); }
-QString noCurrentRow() { return QStringLiteral("已经读过最后一行，没有当前行"); }
-QString errorWithoutText() { return QStringLiteral("服务器报告了错误，但没有给出说明"); }
+std::u16string privateConfUnavailable() {
+  return u"数据链接要求加密并核对服务器证书，而本机通过 FreeTDS 连接，在这个系统上无法为它写入核对证书所需的连接配置，"
+         u"请安装 Microsoft 的 ODBC Driver 18 for SQL Server，或者在数据链接属性中把“Trust Server Certificate”设为 True";
+}
+
+std::u16string notOpen() { return u"查询没有打开，无法读取数据"; }
+std::u16string isOpen() { return u"查询已打开，不能更改连接字符串"; }
+std::u16string noResultSet() { return u"CommandText does not return a result set"; }
+std::u16string noSuchField(std::u16string_view name) { return format(u"结果中没有名为“%1”的列", {name}); }
+std::u16string noCurrentRow() { return u"已经读过最后一行，没有当前行"; }
+std::u16string errorWithoutText() { return u"服务器报告了错误，但没有给出说明"; }
 
 namespace {
 
-QString theServer(const QString& server) {
-  return server.isEmpty() ? QStringLiteral("服务器") : QStringLiteral("服务器“%1”").arg(server);
+std::u16string theServer(std::u16string_view server) {
+  return server.empty() ? u"服务器" : format(u"服务器“%1”", {server});
 }
 
-QString withDetail(const QString& text, const QString& detail) {
-  return detail.isEmpty() ? text : text + QStringLiteral("（") + detail + QStringLiteral("）");
+std::u16string withDetail(std::u16string_view text, std::u16string_view detail) {
+  std::u16string out(text);
+  if (!detail.empty()) out += u"（" + std::u16string(detail) + u"）";
+  return out;
 }
 
 }  // namespace
 
-QString connectionLost(const QString& driverText) {
-  const QString lost = QStringLiteral("与服务器的连接已断开，再次操作时会重新连接");
-  return withDetail(lost, driverText);
+std::u16string connectionLost(std::u16string_view driverText) {
+  return withDetail(u"与服务器的连接已断开，再次操作时会重新连接", driverText);
 }
 
-QString reconnectFailed(const QString& reason) {
-  return QStringLiteral("与服务器的连接已断开，重新连接失败：") + reason;
+std::u16string reconnectFailed(std::u16string_view reason) {
+  return u"与服务器的连接已断开，重新连接失败：" + std::u16string(reason);
 }
 
-QString serverUnreachable(const QString& server, const QString& detail) {
-  return withDetail(QStringLiteral("无法访问") + theServer(server) +
-                        QStringLiteral("：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口"),
+std::u16string serverUnreachable(std::u16string_view server, std::u16string_view detail) {
+  return withDetail(u"无法访问" + theServer(server) +
+                        u"：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口",
                     detail);
 }
 
-QString closedDuringLogin(const QString& server, const QString& detail) {
-  return withDetail(theServer(server) + QStringLiteral("在登录过程中关闭了连接，请确认它是正常运行的 SQL Server"),
+std::u16string closedDuringLogin(std::u16string_view server, std::u16string_view detail) {
+  return withDetail(theServer(server) + u"在登录过程中关闭了连接，请确认它是正常运行的 SQL Server", detail);
+}
+
+std::u16string loginTimedOut(std::u16string_view server, int seconds, std::u16string_view detail) {
+  return withDetail(theServer(server) +
+                        format(u"在 %1 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行", {text::number(seconds)}),
                     detail);
 }
 
-QString loginTimedOut(const QString& server, int seconds, const QString& detail) {
-  return withDetail(theServer(server) + QStringLiteral("在 %1 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行")
-                                            .arg(seconds),
-                    detail);
+std::u16string browserSilent(std::u16string_view host, std::u16string_view instance) {
+  return format(u"主机“%1”上的 SQL Server Browser 没有回应实例“%2”的端口查询：请确认该主机上有这个实例、"
+                u"SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
+                u"或者在数据链接的服务器名称中写明实例的端口（%1\\%2,端口）",
+                {host, instance});
 }
 
-QString browserSilent(const QString& host, const QString& instance) {
-  return QStringLiteral(
-             "主机“%1”上的 SQL Server Browser 没有回应实例“%2”的端口查询：请确认该主机上有这个实例、"
-             "SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
-             "或者在数据链接的服务器名称中写明实例的端口（%1\\%2,端口）")
-      .arg(host, instance);
-}
-
-QString noEncryptionOffered(const QString& server) {
+std::u16string noEncryptionOffered(std::u16string_view server) {
   return theServer(server) +
-         QStringLiteral(
-             "不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，或者连接途中有人冒充它），"
-             "请检查数据链接中的服务器名称和端口");
+         u"不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，或者连接途中有人冒充它），"
+         u"请检查数据链接中的服务器名称和端口";
 }
 
-QString untrustedCertificate(const QString& server, const QString& subject, const QString& issuer,
-                             const QString& reason) {
+std::u16string untrustedCertificate(std::u16string_view server, std::u16string_view subject,
+                                    std::u16string_view issuer, std::u16string_view reason) {
   return theServer(server) +
-         QStringLiteral("的证书不受信任（使用者：%1；颁发者：%2；%3），请在数据链接属性中把“Trust Server Certificate”"
-                        "设为 True，或者把颁发者的证书加入本机系统的受信任证书")
-             .arg(subject, issuer, reason);
+         format(u"的证书不受信任（使用者：%1；颁发者：%2；%3），请在数据链接属性中把“Trust Server Certificate”"
+                u"设为 True，或者把颁发者的证书加入本机系统的受信任证书",
+                {subject, issuer, reason});
 }
 
-QString hostNameMismatch(const QString& server, const QString& host, const QStringList& names) {
-  const QString held = names.isEmpty() ? QStringLiteral("证书上没有主机名")
-                                       : QStringLiteral("证书是为“%1”颁发的").arg(names.join(QStringLiteral("”“")));
+std::u16string hostNameMismatch(std::u16string_view server, std::u16string_view host,
+                                const std::vector<std::u16string>& names) {
+  const std::u16string held =
+      names.empty() ? u"证书上没有主机名" : format(u"证书是为“%1”颁发的", {text::join(names, u"”“")});
   return theServer(server) +
-         QStringLiteral("的证书与连接的主机名“%1”不符（%2），请在数据链接中改用证书上的名称连接，或者把“Trust Server "
-                        "Certificate”设为 True")
-             .arg(host, held);
+         format(u"的证书与连接的主机名“%1”不符（%2），请在数据链接中改用证书上的名称连接，或者把“Trust Server "
+                u"Certificate”设为 True",
+                {host, held});
 }
 
 namespace {
 
-QString asIdentity(const QString& client) {
-  return client.isEmpty() ? QString() : QStringLiteral("（本机的 Kerberos 身份为 %1）").arg(client);
+std::u16string asIdentity(std::u16string_view client) {
+  return client.empty() ? std::u16string() : format(u"（本机的 Kerberos 身份为 %1）", {client});
 }
 
 }  // namespace
 
-QString noKerberosTicket(const QString& server, const QString& realm) {
-  const QString kinit = realm.isEmpty() ? QStringLiteral("kinit 用户名@域") : QStringLiteral("kinit 用户名@%1").arg(realm);
-  return QStringLiteral("没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录") + theServer(server) +
-         QStringLiteral("，请先用 %1 获取票据，再连接").arg(kinit);
+std::u16string noKerberosTicket(std::u16string_view server, std::u16string_view realm) {
+  const std::u16string kinit = realm.empty() ? u"kinit 用户名@域" : format(u"kinit 用户名@%1", {realm});
+  return u"没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录" + theServer(server) +
+         format(u"，请先用 %1 获取票据，再连接", {kinit});
 }
 
-QString kerberosTicketExpired(const QString& server, const QString& client) {
-  const QString ticket = client.isEmpty() ? QStringLiteral("Kerberos 票据") : QStringLiteral("%1 的 Kerberos 票据").arg(client);
-  return ticket + QStringLiteral("已过期，无法以 Windows 身份（集成安全）登录") + theServer(server) +
-         QStringLiteral("，请用 kinit 重新获取票据，再连接");
+std::u16string kerberosTicketExpired(std::u16string_view server, std::u16string_view client) {
+  const std::u16string ticket = client.empty() ? u"Kerberos 票据" : format(u"%1 的 Kerberos 票据", {client});
+  return ticket + u"已过期，无法以 Windows 身份（集成安全）登录" + theServer(server) + u"，请用 kinit 重新获取票据，再连接";
 }
 
-QString unknownServicePrincipal(const QString& server, const QString& service) {
-  return QStringLiteral("Kerberos 的 KDC 中没有") + theServer(server) + QStringLiteral("的服务主体 %1，无法为它取得票据，").arg(service) +
-         QStringLiteral("请让域管理员为 SQL Server 的服务帐户注册这个服务主体名称（SPN），或者在数据链接中使用服务器注册时的完整名称和端口");
+std::u16string unknownServicePrincipal(std::u16string_view server, std::u16string_view service) {
+  return u"Kerberos 的 KDC 中没有" + theServer(server) + format(u"的服务主体 %1，无法为它取得票据，", {service}) +
+         u"请让域管理员为 SQL Server 的服务帐户注册这个服务主体名称（SPN），或者在数据链接中使用服务器注册时的完整名称和端口";
 }
 
-QString kerberosFailed(const QString& server, const QString& detail) {
-  return withDetail(QStringLiteral("Kerberos 无法为登录") + theServer(server) +
-                        QStringLiteral("取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置"),
+std::u16string kerberosFailed(std::u16string_view server, std::u16string_view detail) {
+  return withDetail(u"Kerberos 无法为登录" + theServer(server) + u"取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置",
                     detail);
 }
 
-QString windowsLoginRefused(const QString& server, const QString& client, const QString& serverText) {
-  return theServer(server) + QStringLiteral("拒绝了 Windows 登录") + asIdentity(client) + QStringLiteral("：") +
-         serverText + QStringLiteral("，请让服务器的管理员为这个 Windows 帐户创建登录（CREATE LOGIN … FROM WINDOWS）");
+std::u16string windowsLoginRefused(std::u16string_view server, std::u16string_view client,
+                                   std::u16string_view serverText) {
+  return theServer(server) + u"拒绝了 Windows 登录" + asIdentity(client) + u"：" + std::u16string(serverText) +
+         u"，请让服务器的管理员为这个 Windows 帐户创建登录（CREATE LOGIN … FROM WINDOWS）";
 }
 
-QString windowsLoginUntrusted(const QString& server, const QString& client, const QString& service,
-                              const QString& serverText) {
-  const QString principal = service.isEmpty() ? QStringLiteral("它的服务主体") : QStringLiteral("服务主体 %1 ").arg(service);
-  return theServer(server) + QStringLiteral("不接受 Windows 登录") + asIdentity(client) + QStringLiteral("：") +
-         serverText + QStringLiteral("，服务器无法验证这张票据：它可能没有") + principal +
-         QStringLiteral("的当前密钥，或者不信任这个域，请让服务器的管理员检查它的 Kerberos 设置");
+std::u16string windowsLoginUntrusted(std::u16string_view server, std::u16string_view client,
+                                     std::u16string_view service, std::u16string_view serverText) {
+  const std::u16string principal = service.empty() ? u"它的服务主体" : format(u"服务主体 %1 ", {service});
+  return theServer(server) + u"不接受 Windows 登录" + asIdentity(client) + u"：" + std::u16string(serverText) +
+         u"，服务器无法验证这张票据：它可能没有" + principal +
+         u"的当前密钥，或者不信任这个域，请让服务器的管理员检查它的 Kerberos 设置";
 }
 
 }  // namespace dataaccess::messages

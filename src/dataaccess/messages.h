@@ -2,61 +2,66 @@
 // The texts this layer composes itself. Those the user can act on are in Chinese and say what to do; none ends in a
 // full stop, since the error display adds one.
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dataaccess::messages {
 
-QString missingConnection();
-QString noDataLinkFile(const QString& path);
-QString unreadableDataLinkFile(const QString& path, const QString& reason);
-QString emptyDataLinkFile(const QString& path);
-QString notDataLinkFile(const QString& path);
+std::u16string missingConnection();
+std::u16string noDataLinkFile(std::u16string_view path);
+std::u16string unreadableDataLinkFile(std::u16string_view path, std::u16string_view reason);
+std::u16string emptyDataLinkFile(std::u16string_view path);
+std::u16string notDataLinkFile(std::u16string_view path);
 // source: the data link file's path, or empty when the properties came from the connection string itself.
-QString unsupportedProvider(const QString& provider, const QString& source);
-QString noSqlServerDriver();
-QString unrepresentableValue(const QString& property);
+std::u16string unsupportedProvider(std::u16string_view provider, std::u16string_view source);
+std::u16string noSqlServerDriver();
+std::u16string unrepresentableValue(std::u16string_view property);
 // accepted: the values the provider takes for the property, as the data link would write them.
-QString unknownPropertyValue(const QString& property, const QString& value, const QStringList& accepted);
-QString strictUnavailable();
-QString uncheckableHostName(const QString& hostNameInCertificate);
-QString unwritableServerName();
+std::u16string unknownPropertyValue(std::u16string_view property, std::u16string_view value,
+                                    const std::vector<std::u16string>& accepted);
+std::u16string strictUnavailable();
+std::u16string uncheckableHostName(std::u16string_view hostNameInCertificate);
+std::u16string unwritableServerName();
 // folder: where the connection's own freetds.conf was to be written; reason: the system's words.
-QString privateConfUnwritable(const QString& folder, const QString& reason);
-QString privateConfFolderUnsafe(const QString& folder);
-QString notOpen();
-QString isOpen();
-QString noResultSet();
-QString noSuchField(const QString& name);
-QString noCurrentRow();
-QString errorWithoutText();
+std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_view reason);
+std::u16string privateConfFolderUnsafe(std::u16string_view folder);
+// The certificate was to be checked through FreeTDS, which takes that from a freetds.conf of the connection's own,
+// and this system gives FreeTDS none.
+std::u16string privateConfUnavailable();
+std::u16string notOpen();
+std::u16string isOpen();
+std::u16string noResultSet();
+std::u16string noSuchField(std::u16string_view name);
+std::u16string noCurrentRow();
+std::u16string errorWithoutText();
 // driverText: what the driver said of it, possibly empty.
-QString connectionLost(const QString& driverText);
+std::u16string connectionLost(std::u16string_view driverText);
 // A connection that was lost could not be made again; reason: why, as the user reads it.
-QString reconnectFailed(const QString& reason);
+std::u16string reconnectFailed(std::u16string_view reason);
 // server: as the data link names it, empty when unknown; detail: the driver's own text.
-QString serverUnreachable(const QString& server, const QString& detail);
-QString closedDuringLogin(const QString& server, const QString& detail);
-QString loginTimedOut(const QString& server, int seconds, const QString& detail);
+std::u16string serverUnreachable(std::u16string_view server, std::u16string_view detail);
+std::u16string closedDuringLogin(std::u16string_view server, std::u16string_view detail);
+std::u16string loginTimedOut(std::u16string_view server, int seconds, std::u16string_view detail);
 // The SQL Server Browser at host gave no port for the named instance.
-QString browserSilent(const QString& host, const QString& instance);
+std::u16string browserSilent(std::u16string_view host, std::u16string_view instance);
 // What the server showed a connection of the layer's own after FreeTDS refused it without a reason.
-QString noEncryptionOffered(const QString& server);
+std::u16string noEncryptionOffered(std::u16string_view server);
 // subject, issuer: as the certificate names them; reason: why it is not trusted, in OpenSSL's words.
-QString untrustedCertificate(const QString& server, const QString& subject, const QString& issuer,
-                             const QString& reason);
+std::u16string untrustedCertificate(std::u16string_view server, std::u16string_view subject, std::u16string_view issuer,
+                             std::u16string_view reason);
 // host: the name connected to; names: those the certificate holds.
-QString hostNameMismatch(const QString& server, const QString& host, const QStringList& names);
+std::u16string hostNameMismatch(std::u16string_view server, std::u16string_view host, const std::vector<std::u16string>& names);
 
 // A Windows login (Integrated Security) that Kerberos could not make. realm: the one the data link's server name
 // implies, empty when it implies none; client: the ticket's principal; service: the principal asked for.
-QString noKerberosTicket(const QString& server, const QString& realm);
-QString kerberosTicketExpired(const QString& server, const QString& client);
-QString unknownServicePrincipal(const QString& server, const QString& service);
-QString kerberosFailed(const QString& server, const QString& detail);
+std::u16string noKerberosTicket(std::u16string_view server, std::u16string_view realm);
+std::u16string kerberosTicketExpired(std::u16string_view server, std::u16string_view client);
+std::u16string unknownServicePrincipal(std::u16string_view server, std::u16string_view service);
+std::u16string kerberosFailed(std::u16string_view server, std::u16string_view detail);
 // A Windows login the server refused; serverText: its words, which name the login.
-QString windowsLoginRefused(const QString& server, const QString& client, const QString& serverText);
-QString windowsLoginUntrusted(const QString& server, const QString& client, const QString& service,
-                              const QString& serverText);
+std::u16string windowsLoginRefused(std::u16string_view server, std::u16string_view client, std::u16string_view serverText);
+std::u16string windowsLoginUntrusted(std::u16string_view server, std::u16string_view client, std::u16string_view service,
+                              std::u16string_view serverText);
 
 }  // namespace dataaccess::messages

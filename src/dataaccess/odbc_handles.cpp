@@ -13,7 +13,7 @@ SQLHENV environment() {
     SQLHENV handle = SQL_NULL_HENV;
     Environment() {
       if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
-        throw Error(QStringLiteral("无法建立 ODBC 环境，请检查 unixODBC 是否已正确安装"));
+        throw Error(u"无法建立 ODBC 环境，请检查 unixODBC 是否已正确安装");
       }
       // ODBC 3 behaviour: later errors of a batch come through SQLMoreResults instead of failing the first call.
       check(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
@@ -25,8 +25,8 @@ SQLHENV environment() {
   return environment.handle;
 }
 
-QStringList registeredDrivers() {
-  QStringList names;
+std::vector<std::u16string> registeredDrivers() {
+  std::vector<std::u16string> names;
   SQLWCHAR name[256];
   SQLWCHAR attributes[1024];
   SQLSMALLINT nameLength = 0;
@@ -34,7 +34,7 @@ QStringList registeredDrivers() {
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
   while (SQL_SUCCEEDED(SQLDriversW(environment(), direction, name, SQLSMALLINT(std::size(name)), &nameLength,
                                    attributes, SQLSMALLINT(std::size(attributes)), &attributesLength))) {
-    names << QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+    names.emplace_back(reinterpret_cast<const char16_t*>(name));
     direction = SQL_FETCH_NEXT;
   }
   return names;
@@ -60,9 +60,9 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagR
     const SQLRETURN rc =
         getDiagRec(type, handle, number, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
     if (!SQL_SUCCEEDED(rc)) break;
-    records.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), native,
-                       QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
-                                          std::min<qsizetype>(length, qsizetype(text.size()) - 1))});
+    records.push_back({fromOdbcText(state, 5), native,
+                       fromOdbcText(text.data(), std::clamp<size_t>(size_t(std::max<SQLSMALLINT>(length, 0)), 0,
+                                                                    text.size() - 1))});
   }
   return records;
 }
@@ -83,17 +83,17 @@ std::vector<DiagRecord> diagnosticsAsSent(SQLHSTMT statement, GetDiagFieldW getD
                                     SQLSMALLINT(text.size() * sizeof(SQLWCHAR)), &bytes))) {
       break;
     }
-    records.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), native,
-                       QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
-                                          std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0,
-                                                                qsizetype(text.size()) - 1))});
+    records.push_back({fromOdbcText(state, 5), native,
+                       fromOdbcText(text.data(), std::clamp<size_t>(size_t(std::max<SQLSMALLINT>(bytes, 0)) /
+                                                                        sizeof(SQLWCHAR),
+                                                                    0, text.size() - 1))});
   }
   return records;
 }
 
 namespace {
 
-bool isMessage(const DiagRecord& record) { return record.state.startsWith(u"01"); }
+bool isMessage(const DiagRecord& record) { return record.state.starts_with(u"01"); }
 
 // 5069 "ALTER DATABASE statement failed.", 3013 "BACKUP DATABASE is terminating abnormally.", 3621 "The statement
 // has been terminated.": each follows the error that says why.

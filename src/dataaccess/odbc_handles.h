@@ -1,27 +1,43 @@
 #pragma once
 // The process's ODBC environment, handles that free themselves, and the one helper that checks an ODBC call.
 
+#ifdef _WIN32
+// Windows' ODBC headers take their types from it.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <sql.h>
 #include <sqlext.h>
 
-#include <QString>
-#include <QStringList>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace dataaccess {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "texts pass to the W functions as UTF-16");
 
-inline SQLWCHAR* odbcText(const QString& text) {
-  return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(text.utf16())));
+// The driver manager's W functions take their texts without const; none of those the layer calls writes to them.
+inline SQLWCHAR* odbcText(std::u16string_view text) {
+  return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.data()));
+}
+
+// count units of a text the driver wrote into a buffer of SQLWCHAR.
+inline std::u16string fromOdbcText(const SQLWCHAR* buffer, size_t count) {
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), count);
 }
 
 // The environment (ODBC 3), made on first use and kept for the life of the process.
 SQLHENV environment();
 
 // The names of the drivers that the driver manager has registered.
-QStringList registeredDrivers();
+std::vector<std::u16string> registeredDrivers();
 
 class OdbcHandle {
  public:
@@ -39,16 +55,15 @@ class OdbcHandle {
 };
 
 struct DiagRecord {
-  QString state;
+  std::u16string state;
   SQLINTEGER native = 0;
-  QString text;
+  std::u16string text;
 };
 
-using GetDiagRecW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*, SQLWCHAR*, SQLSMALLINT,
-                                  SQLSMALLINT*);
-
-using GetDiagFieldW = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLSMALLINT,
-                                    SQLSMALLINT*);
+// The manager's diagnostic functions or the driver's, which share their signatures (and, on 32-bit Windows, the
+// calling convention that SQL_API gives them).
+using GetDiagRecW = decltype(&SQLGetDiagRecW);
+using GetDiagFieldW = decltype(&SQLGetDiagFieldW);
 
 // Every record of the handle, each read once: asking again for a record already read upsets some drivers.
 std::vector<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle, GetDiagRecW getDiagRec = &SQLGetDiagRecW);

@@ -1,6 +1,7 @@
 #include "dataaccess/odbc_translation.h"
 
 #include "dataaccess/freetds_section.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,58 +9,55 @@
 namespace dataaccess {
 namespace {
 
-QString property(const InitProperties& properties, const char* key) {
-  return findProperty(properties, QString::fromLatin1(key)).value_or(QString()).trimmed();
+std::u16string property(const InitProperties& properties, std::u16string_view key) {
+  return text::trimmed(findProperty(properties, key).value_or(std::u16string()));
 }
 
-bool isOneOf(const QString& value, std::initializer_list<const char*> words) {
+bool isOneOf(std::u16string_view value, std::initializer_list<std::u16string_view> words) {
   return std::any_of(words.begin(), words.end(),
-                     [&](const char* word) { return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; });
+                     [&](std::u16string_view word) { return text::equalsIgnoringCase(value, word); });
 }
 
-bool isTrue(const QString& value) { return isOneOf(value, {"true", "yes"}); }
+bool isTrue(std::u16string_view value) { return isOneOf(value, {u"true", u"yes"}); }
 
-bool isIntegrated(const QString& value) { return isOneOf(value, {"sspi", "true", "yes"}); }
+bool isIntegrated(std::u16string_view value) { return isOneOf(value, {u"sspi", u"true", u"yes"}); }
 
-QString providerBase(const QString& provider) {
-  QString base = provider.trimmed();
+std::u16string providerBase(std::u16string_view provider) {
+  std::u16string base = text::trimmed(provider);
   // "SQLOLEDB.1", "MSOLEDBSQL19.1": the part after the dot is the provider's version.
-  const qsizetype dot = base.indexOf(u'.');
-  if (dot >= 0) base.truncate(dot);
-  return base.toLower();
+  const size_t dot = base.find(u'.');
+  if (dot != std::u16string::npos) base.resize(dot);
+  return text::toLowerAscii(base);
 }
+
+bool contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != text.npos; }
 
 // FreeTDS reads a braced value up to the first "}" that a ";" follows and does not undo doubled braces, so a value
 // is braced as it stands and one that holds "};" cannot be given at all.
-std::optional<QString> braceForFreeTds(const QString& value) {
-  if (value.contains(u"};")) return std::nullopt;
+std::optional<std::u16string> braceForFreeTds(const std::u16string& value) {
+  if (contains(value, u"};")) return std::nullopt;
   return u'{' + value + u'}';
 }
 
 // The ODBC rule that Microsoft's drivers follow: a "}" inside braces is doubled.
-QString braceForOdbc(const QString& value) {
-  QString doubled = value;
-  doubled.replace(QStringLiteral("}"), QStringLiteral("}}"));
-  return u'{' + doubled + u'}';
-}
+std::u16string braceForOdbc(std::u16string_view value) { return u'{' + text::replaceAll(value, u"}", u"}}") + u'}'; }
 
 int loginTimeout(const InitProperties& properties) {
-  bool ok = false;
-  const int seconds = property(properties, "connect timeout").toInt(&ok);
-  return ok && seconds >= 0 ? seconds : 15;
+  const auto seconds = text::toInt(property(properties, u"connect timeout"));
+  return seconds && *seconds >= 0 ? *seconds : 15;
 }
 
 struct Pair {
-  const char* key;
-  QString value;
+  std::u16string_view key;
+  std::u16string value;
   bool fixed = false;  // a value of our own, written bare
 };
 
 std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pair>& pairs, bool freeTds,
-                                                            int timeout, const QString& server) {
-  QString text;
+                                                            int timeout, const std::u16string& server) {
+  std::u16string text;
   for (const auto& [key, value, fixed] : pairs) {
-    QString written;
+    std::u16string written;
     if (fixed) {
       written = value;
     } else if (!freeTds) {
@@ -67,9 +65,12 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
     } else if (auto braced = braceForFreeTds(value)) {
       written = *braced;
     } else {
-      return TranslationFailure{TranslationFailure::Kind::Unrepresentable, QString::fromLatin1(key)};
+      return TranslationFailure{TranslationFailure::Kind::Unrepresentable, std::u16string(key)};
     }
-    text += QLatin1String(key) + u'=' + written + u';';
+    text += key;
+    text += u'=';
+    text += written;
+    text += u';';
   }
   return OdbcConnectTarget{text, timeout, server};
 }
@@ -80,25 +81,24 @@ enum class Encryption { Optional, Mandatory, Strict };
 // Strict; the older providers take a boolean and encrypt only when asked. A value the provider would refuse is
 // refused here too, not guessed at.
 std::variant<Encryption, TranslationFailure> encryptionOf(const InitProperties& properties) {
-  const QString value = property(properties, "use encryption for data");
-  const bool version19 = providerBase(property(properties, "provider")) == u"msoledbsql19";
-  if (value.isEmpty()) return version19 ? Encryption::Mandatory : Encryption::Optional;
-  if (isOneOf(value, {"true", "yes"}) || (version19 && isOneOf(value, {"mandatory"}))) return Encryption::Mandatory;
-  if (isOneOf(value, {"false", "no"}) || (version19 && isOneOf(value, {"optional"}))) return Encryption::Optional;
-  if (version19 && isOneOf(value, {"strict"})) return Encryption::Strict;
-  const QStringList accepted = version19 ? QStringList{QStringLiteral("Optional"), QStringLiteral("Mandatory"),
-                                                       QStringLiteral("Strict"), QStringLiteral("No"),
-                                                       QStringLiteral("Yes"), QStringLiteral("False"),
-                                                       QStringLiteral("True")}
-                                         : QStringList{QStringLiteral("True"), QStringLiteral("False")};
-  return TranslationFailure{TranslationFailure::Kind::UnknownValue, QStringLiteral("Use Encryption for Data"), value,
-                            accepted};
+  const std::u16string value = property(properties, u"use encryption for data");
+  const bool version19 = providerBase(property(properties, u"provider")) == u"msoledbsql19";
+  if (value.empty()) return version19 ? Encryption::Mandatory : Encryption::Optional;
+  if (isOneOf(value, {u"true", u"yes"}) || (version19 && isOneOf(value, {u"mandatory"}))) return Encryption::Mandatory;
+  if (isOneOf(value, {u"false", u"no"}) || (version19 && isOneOf(value, {u"optional"}))) return Encryption::Optional;
+  if (version19 && isOneOf(value, {u"strict"})) return Encryption::Strict;
+  std::vector<std::u16string> accepted = version19
+                                             ? std::vector<std::u16string>{u"Optional", u"Mandatory", u"Strict", u"No",
+                                                                           u"Yes", u"False", u"True"}
+                                             : std::vector<std::u16string>{u"True", u"False"};
+  return TranslationFailure{TranslationFailure::Kind::UnknownValue, u"Use Encryption for Data", value,
+                            std::move(accepted)};
 }
 
 struct EncryptionAsked {
   Encryption mode;
   bool trustServerCertificate;
-  QString hostNameInCertificate;  // empty when not given
+  std::u16string hostNameInCertificate;  // empty when not given
   // A SQL login: its password goes to the server inside the login packet.
   bool sendsPassword;
 };
@@ -119,8 +119,7 @@ std::variant<std::optional<FreeTdsEncryption>, TranslationFailure> freeTdsEncryp
     return FreeTdsEncryption{address, false};
   }
   // FreeTDS checks the certificate against the host it connects to and cannot be given another name.
-  if (!asked.hostNameInCertificate.isEmpty() &&
-      asked.hostNameInCertificate.compare(address.host, Qt::CaseInsensitive) != 0) {
+  if (!asked.hostNameInCertificate.empty() && !text::equalsIgnoringCase(asked.hostNameInCertificate, address.host)) {
     return TranslationFailure{Kind::UncheckableHostName, asked.hostNameInCertificate};
   }
   if (!fitsFreeTdsSection(address)) return TranslationFailure{Kind::UnwritableServerName, {}};
@@ -131,32 +130,30 @@ std::variant<std::optional<FreeTdsEncryption>, TranslationFailure> freeTdsEncryp
 // encryption gets it all the same, without the certificate check, as it does through FreeTDS.
 std::vector<Pair> microsoftEncryptionPairs(const EncryptionAsked& asked) {
   const bool protectPassword = asked.mode == Encryption::Optional && asked.sendsPassword;
-  const char* encrypt = "no";
+  std::u16string encrypt = u"no";
   if (asked.mode == Encryption::Strict) {
-    encrypt = "strict";
+    encrypt = u"strict";
   } else if (asked.mode == Encryption::Mandatory || protectPassword) {
-    encrypt = "yes";
+    encrypt = u"yes";
   }
-  std::vector<Pair> pairs{{"Encrypt", QLatin1String(encrypt), true}};
-  if (asked.trustServerCertificate || protectPassword) {
-    pairs.push_back({"TrustServerCertificate", QStringLiteral("yes"), true});
-  }
-  if (!asked.hostNameInCertificate.isEmpty()) pairs.push_back({"HostnameInCertificate", asked.hostNameInCertificate});
+  std::vector<Pair> pairs{{u"Encrypt", encrypt, true}};
+  if (asked.trustServerCertificate || protectPassword) pairs.push_back({u"TrustServerCertificate", u"yes", true});
+  if (!asked.hostNameInCertificate.empty()) pairs.push_back({u"HostnameInCertificate", asked.hostNameInCertificate});
   return pairs;
 }
 
 std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const InitProperties& properties,
-                                                                       const QString& driver) {
+                                                                       const std::u16string& driver) {
   const auto mode = encryptionOf(properties);
   if (const auto* failure = std::get_if<TranslationFailure>(&mode)) return *failure;
-  const bool integrated = isIntegrated(property(properties, "integrated security"));
+  const bool integrated = isIntegrated(property(properties, u"integrated security"));
   // The user and the password are taken as written: blanks may belong to them.
-  const QString user = findProperty(properties, QStringLiteral("user id")).value_or(QString());
-  const EncryptionAsked asked{std::get<Encryption>(mode), isTrue(property(properties, "trust server certificate")),
-                              property(properties, "host name in certificate"), !integrated && !user.isEmpty()};
+  const std::u16string user = findProperty(properties, u"user id").value_or(std::u16string());
+  const EncryptionAsked asked{std::get<Encryption>(mode), isTrue(property(properties, u"trust server certificate")),
+                              property(properties, u"host name in certificate"), !integrated && !user.empty()};
 
-  const bool freeTds = driver.compare(u"FreeTDS", Qt::CaseInsensitive) == 0;
-  const ServerAddress address = parseDataSource(property(properties, "data source"));
+  const bool freeTds = text::equalsIgnoringCase(driver, u"FreeTDS");
+  const ServerAddress address = parseDataSource(property(properties, u"data source"));
   std::optional<FreeTdsEncryption> encryption;
   if (freeTds) {
     auto chosen = freeTdsEncryption(asked, address);
@@ -164,42 +161,40 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
     encryption = std::get<std::optional<FreeTdsEncryption>>(chosen);
   }
 
-  std::vector<Pair> pairs{{"Driver", driver}};
+  std::vector<Pair> pairs{{u"Driver", driver}};
   if (!freeTds) {
-    QString server = address.host;
-    if (!address.instance.isEmpty()) server += u'\\' + address.instance;
-    if (!address.port.isEmpty()) server += u',' + address.port;
-    pairs.push_back({"Server", server});
+    std::u16string server = address.host;
+    if (!address.instance.empty()) server += u'\\' + address.instance;
+    if (!address.port.empty()) server += u',' + address.port;
+    pairs.push_back({u"Server", server});
   } else if (!encryption || !encryption->checkCertificate) {
     // (With the certificate checked, these go into the connection's own freetds.conf section instead.)
-    pairs.push_back({"Server", address.instance.isEmpty() ? address.host : address.host + u'\\' + address.instance});
-    if (!address.port.isEmpty()) pairs.push_back({"Port", address.port});
-    pairs.push_back({"TDS_Version", QLatin1String(FreeTdsVersion), true});
+    pairs.push_back({u"Server", address.instance.empty() ? address.host : address.host + u'\\' + address.instance});
+    if (!address.port.empty()) pairs.push_back({u"Port", address.port});
+    pairs.push_back({u"TDS_Version", std::u16string(FreeTdsVersion), true});
   }
-  const QString database = property(properties, "initial catalog");
-  if (!database.isEmpty()) pairs.push_back({"Database", database});
+  const std::u16string database = property(properties, u"initial catalog");
+  if (!database.empty()) pairs.push_back({u"Database", database});
 
   if (integrated) {
-    pairs.push_back({"Trusted_Connection", QStringLiteral("Yes"), true});
+    pairs.push_back({u"Trusted_Connection", u"Yes", true});
   } else {
-    if (!user.isEmpty()) pairs.push_back({"UID", user});
-    if (const auto password = findProperty(properties, QStringLiteral("password"))) {
-      pairs.push_back({"PWD", *password});
-    }
+    if (!user.empty()) pairs.push_back({u"UID", user});
+    if (const auto password = findProperty(properties, u"password")) pairs.push_back({u"PWD", *password});
   }
 
   if (!freeTds) {
     const auto more = microsoftEncryptionPairs(asked);
     pairs.insert(pairs.end(), more.begin(), more.end());
   } else if (encryption && !encryption->checkCertificate) {
-    pairs.push_back({"Encryption", QStringLiteral("require"), true});
+    pairs.push_back({u"Encryption", u"require", true});
   }
   // A data link without a server means the default instance of this machine, written as SQL Server's tools write it.
-  const QString named = property(properties, "data source");
-  auto composed = compose(pairs, freeTds, loginTimeout(properties), named.isEmpty() ? QStringLiteral("(local)") : named);
+  const std::u16string named = property(properties, u"data source");
+  auto composed = compose(pairs, freeTds, loginTimeout(properties), named.empty() ? u"(local)" : named);
   if (auto* target = std::get_if<OdbcConnectTarget>(&composed)) {
     target->encryption = encryption;
-    if (!address.instance.isEmpty() && address.port.isEmpty()) target->browsedInstance = address;
+    if (!address.instance.empty() && address.port.empty()) target->browsedInstance = address;
     if (integrated) target->windowsLogin = address;
   }
   return composed;
@@ -207,71 +202,70 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
 
 // MSDASQL carries an ODBC connection string of its own ("Extended Properties") and the DSN as its data source.
 OdbcConnectTarget translateOdbcProvider(const InitProperties& properties) {
-  QString text;
-  const QString dsn = property(properties, "data source");
-  if (!dsn.isEmpty()) text += QStringLiteral("DSN=") + braceForOdbc(dsn) + u';';
-  const QString extended = property(properties, "extended properties");
-  if (!extended.isEmpty()) text += extended.endsWith(u';') ? extended : extended + u';';
-  const QString user = findProperty(properties, QStringLiteral("user id")).value_or(QString());
-  if (!user.isEmpty()) text += QStringLiteral("UID=") + braceForOdbc(user) + u';';
-  if (const auto password = findProperty(properties, QStringLiteral("password")); password && !password->isEmpty()) {
-    text += QStringLiteral("PWD=") + braceForOdbc(*password) + u';';
+  std::u16string text;
+  const std::u16string dsn = property(properties, u"data source");
+  if (!dsn.empty()) text += u"DSN=" + braceForOdbc(dsn) + u';';
+  const std::u16string extended = property(properties, u"extended properties");
+  if (!extended.empty()) text += extended.ends_with(u';') ? extended : extended + u';';
+  const std::u16string user = findProperty(properties, u"user id").value_or(std::u16string());
+  if (!user.empty()) text += u"UID=" + braceForOdbc(user) + u';';
+  if (const auto password = findProperty(properties, u"password"); password && !password->empty()) {
+    text += u"PWD=" + braceForOdbc(*password) + u';';
   }
   return {text, loginTimeout(properties), dsn};
 }
 
 }  // namespace
 
-bool isSqlServerProvider(const QString& provider) {
-  const QString base = providerBase(provider);
-  return base == u"sqloledb" || base.startsWith(u"sqlncli") || base.startsWith(u"msoledbsql");
+bool isSqlServerProvider(std::u16string_view provider) {
+  const std::u16string base = providerBase(provider);
+  return base == u"sqloledb" || base.starts_with(u"sqlncli") || base.starts_with(u"msoledbsql");
 }
 
 bool needsPasswordPrompt(const InitProperties& properties) {
-  if (!isSqlServerProvider(property(properties, "provider"))) return false;
-  if (isIntegrated(property(properties, "integrated security"))) return false;
-  return !findProperty(properties, QStringLiteral("user id")).value_or(QString()).isEmpty() &&
-         !findProperty(properties, QStringLiteral("password"));
+  if (!isSqlServerProvider(property(properties, u"provider"))) return false;
+  if (isIntegrated(property(properties, u"integrated security"))) return false;
+  return !findProperty(properties, u"user id").value_or(std::u16string()).empty() &&
+         !findProperty(properties, u"password");
 }
 
-ServerAddress parseDataSource(const QString& dataSource) {
-  QString rest = dataSource.trimmed();
-  if (rest.startsWith(u"tcp:", Qt::CaseInsensitive)) rest = rest.mid(4).trimmed();
+ServerAddress parseDataSource(std::u16string_view dataSource) {
+  std::u16string rest = text::trimmed(dataSource);
+  if (text::startsWithIgnoringCase(rest, u"tcp:")) rest = text::trimmed(std::u16string_view(rest).substr(4));
   ServerAddress address;
-  const qsizetype comma = rest.lastIndexOf(u',');
-  if (comma >= 0) {
-    address.port = rest.mid(comma + 1).trimmed();
-    rest = rest.left(comma).trimmed();
+  const size_t comma = rest.rfind(u',');
+  if (comma != std::u16string::npos) {
+    address.port = text::trimmed(std::u16string_view(rest).substr(comma + 1));
+    rest = text::trimmed(std::u16string_view(rest).substr(0, comma));
   }
-  const qsizetype slash = rest.indexOf(u'\\');
-  if (slash >= 0) {
-    address.instance = rest.mid(slash + 1).trimmed();
-    rest = rest.left(slash).trimmed();
+  const size_t slash = rest.find(u'\\');
+  if (slash != std::u16string::npos) {
+    address.instance = text::trimmed(std::u16string_view(rest).substr(slash + 1));
+    rest = text::trimmed(std::u16string_view(rest).substr(0, slash));
   }
-  if (rest.isEmpty() || rest == u"." || rest.compare(u"(local)", Qt::CaseInsensitive) == 0) {
-    rest = QStringLiteral("localhost");
-  }
+  if (rest.empty() || rest == u"." || text::equalsIgnoringCase(rest, u"(local)")) rest = u"localhost";
   address.host = rest;
   return address;
 }
 
-QString chooseSqlServerDriver(const QStringList& registeredDrivers) {
-  for (const char* name : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}) {
-    for (const QString& driver : registeredDrivers) {
-      if (driver.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return driver;
+std::u16string chooseSqlServerDriver(const std::vector<std::u16string>& registeredDrivers) {
+  for (const std::u16string_view name :
+       {u"ODBC Driver 18 for SQL Server", u"ODBC Driver 17 for SQL Server", u"FreeTDS"}) {
+    for (const std::u16string& driver : registeredDrivers) {
+      if (text::equalsIgnoringCase(driver, name)) return driver;
     }
   }
   return {};
 }
 
-std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(const InitProperties& properties,
-                                                                      const QStringList& registeredDrivers) {
-  const QString provider = property(properties, "provider");
+std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(
+    const InitProperties& properties, const std::vector<std::u16string>& registeredDrivers) {
+  const std::u16string provider = property(properties, u"provider");
   // Without a provider OLE DB takes MSDASQL, the bridge to ODBC.
-  if (provider.isEmpty() || providerBase(provider) == u"msdasql") return translateOdbcProvider(properties);
+  if (provider.empty() || providerBase(provider) == u"msdasql") return translateOdbcProvider(properties);
   if (!isSqlServerProvider(provider)) return TranslationFailure{TranslationFailure::Kind::UnsupportedProvider, provider};
-  const QString driver = chooseSqlServerDriver(registeredDrivers);
-  if (driver.isEmpty()) return TranslationFailure{TranslationFailure::Kind::NoSqlServerDriver, {}};
+  const std::u16string driver = chooseSqlServerDriver(registeredDrivers);
+  if (driver.empty()) return TranslationFailure{TranslationFailure::Kind::NoSqlServerDriver, {}};
   return translateSqlServer(properties, driver);
 }
 

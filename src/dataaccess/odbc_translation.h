@@ -3,22 +3,22 @@
 
 #include "dataaccess/init_string.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace dataaccess {
 
 struct ServerAddress {
-  QString host;      // "." and "(local)" become "localhost"
-  QString instance;  // empty for the default instance
-  QString port;      // empty when not given
+  std::u16string host;      // "." and "(local)" become "localhost"
+  std::u16string instance;  // empty for the default instance
+  std::u16string port;      // empty when not given
   bool operator==(const ServerAddress&) const = default;
 };
 // "host", "host,port", "host\instance", "host\instance,port", each optionally with a "tcp:" prefix.
-ServerAddress parseDataSource(const QString& dataSource);
+ServerAddress parseDataSource(std::u16string_view dataSource);
 
 // What a FreeTDS login is told about encryption when it asks for it (Encryption=require): the server must offer
 // encryption or the connection ends before the login is sent.
@@ -32,9 +32,9 @@ struct FreeTdsEncryption {
 };
 
 struct OdbcConnectTarget {
-  QString connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
+  std::u16string connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
   int loginTimeoutSeconds = 15;
-  QString server;  // as the data link names it, for messages; empty when it names none
+  std::u16string server;  // as the data link names it, for messages; empty when it names none
   std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
   // A named instance without a port, whose port the driver asks the SQL Server Browser of its host for.
   std::optional<ServerAddress> browsedInstance = {};
@@ -55,23 +55,23 @@ struct TranslationFailure {
     UnwritableServerName,  // the data source holds what a freetds.conf section cannot carry as it stands
   };
   Kind kind;
-  QString detail;
-  QString value = {};
-  QStringList accepted = {};
+  std::u16string detail;
+  std::u16string value = {};
+  std::vector<std::u16string> accepted = {};
   bool operator==(const TranslationFailure&) const = default;
 };
 
 // The SQL Server providers of OLE DB: SQLOLEDB, SQLNCLI…, MSOLEDBSQL…, with or without a ".1" version suffix.
-bool isSqlServerProvider(const QString& provider);
+bool isSqlServerProvider(std::u16string_view provider);
 
 // A login that names a user but holds no password, which connecting has to ask for.
 bool needsPasswordPrompt(const InitProperties& properties);
 
 // The driver that serves the SQL Server providers: Microsoft's ODBC Driver 18 or 17 for SQL Server when
 // registered, else FreeTDS; empty when none is.
-QString chooseSqlServerDriver(const QStringList& registeredDrivers);
+std::u16string chooseSqlServerDriver(const std::vector<std::u16string>& registeredDrivers);
 
-std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(const InitProperties& properties,
-                                                                      const QStringList& registeredDrivers);
+std::variant<OdbcConnectTarget, TranslationFailure> translateDataLink(
+    const InitProperties& properties, const std::vector<std::u16string>& registeredDrivers);
 
 }  // namespace dataaccess

@@ -4,10 +4,9 @@
 
 #include "dataaccess/odbc_translation.h"
 
-#include <QString>
-
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 namespace dataaccess {
@@ -16,23 +15,23 @@ class PrivateFreeTdsConf {
  public:
   // Writes the address's section, under a name made for it, to a new file that only this user may read: in
   // $XDG_RUNTIME_DIR, or else in a folder of this user's alone under the temporary folder. Throws Error when it
-  // cannot.
+  // cannot, and always on Windows, where FreeTDS is not pointed at a file of the process's own.
   explicit PrivateFreeTdsConf(const ServerAddress& address);
   // Removes the file.
   ~PrivateFreeTdsConf();
   PrivateFreeTdsConf(const PrivateFreeTdsConf&) = delete;
   PrivateFreeTdsConf& operator=(const PrivateFreeTdsConf&) = delete;
 
-  const QString& sectionName() const { return section_; }
+  const std::u16string& sectionName() const { return section_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  QString section_;
+  std::u16string section_;
 };
 
 // FreeTDS finds the file through the FREETDSCONF environment variable, which is the whole process's: while this
-// object lives it names the file, and no other connection of the process sets it; then it is put back.
+// object lives it names the file, and no other connection of the process is being made; then it is put back.
 class FreeTdsConfInUse {
  public:
   explicit FreeTdsConfInUse(const PrivateFreeTdsConf& conf);
@@ -41,8 +40,19 @@ class FreeTdsConfInUse {
   FreeTdsConfInUse& operator=(const FreeTdsConfInUse&) = delete;
 
  private:
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<std::shared_mutex> lock_;
   std::optional<std::string> before_;
+};
+
+// Held while a connection that needs no file of its own is made, and while a failed one is examined, on any
+// thread: FreeTDS, the driver manager and Kerberos read the environment then, which setenv must not change under
+// them (it may move the environment's array), and FREETDSCONF must not name another connection's file.
+class FreeTdsConfUnchanged {
+ public:
+  FreeTdsConfUnchanged();
+
+ private:
+  std::shared_lock<std::shared_mutex> lock_;
 };
 
 }  // namespace dataaccess

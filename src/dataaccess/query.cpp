@@ -6,6 +6,9 @@
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
 #include "dataaccess/odbc_handles.h"
+#include "text/strings.h"
+
+#include <algorithm>
 
 namespace dataaccess {
 namespace {
@@ -36,8 +39,8 @@ void initializeEnvironment() { environment(); }
 struct Query::State {
   PasswordPrompt passwordPrompt;
   MessageObserver messageObserver;
-  QString connectionString;
-  QStringList sql;
+  std::u16string connectionString;
+  std::vector<std::u16string> sql;
   int commandTimeout = 30;
   // What the first successful connection was made with: a dropped connection is made again from it, and a data
   // link file changed since is not read again.
@@ -51,7 +54,7 @@ struct Query::State {
 };
 
 BatchOutcome Query::State::run(bool keepFirstRows) {
-  if (connectionString.trimmed().isEmpty()) throw Error(messages::missingConnection());
+  if (text::trimmed(connectionString).empty()) throw Error(messages::missingConnection());
   if (!connection && established) {
     // The connection this query had was lost: say so, whatever stands in the way of making it again.
     try {
@@ -70,7 +73,7 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout, 0))), 0),
           SQL_HANDLE_STMT, statement.get());
-    outcome = runBatch(connection->get(), statement.get(), sql.join(u'\n'), keepFirstRows, messageObserver);
+    outcome = runBatch(connection->get(), statement.get(), text::join(sql, u"\n"), keepFirstRows, messageObserver);
   } catch (const Error& e) {
     if (!connectionDead(connection->get())) throw;
     connection.reset();
@@ -82,7 +85,7 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     connection.reset();
     throw outcome.error ? Error(messages::connectionLost(outcome.error->message()), outcome.error->sqlState(),
                                 outcome.error->nativeError())
-                        : Error(messages::connectionLost(QString()));
+                        : Error(messages::connectionLost({}));
   }
   if (outcome.error) throw *outcome.error;
   return outcome;
@@ -97,9 +100,9 @@ void Query::setMessageObserver(MessageObserver observer) { d_->messageObserver =
 
 bool Query::hasConnected() const { return d_->established.has_value(); }
 
-const QString& Query::connectionString() const { return d_->connectionString; }
+const std::u16string& Query::connectionString() const { return d_->connectionString; }
 
-void Query::setConnectionString(const QString& value) {
+void Query::setConnectionString(std::u16string_view value) {
   if (value == d_->connectionString) return;
   if (d_->open) throw Error(messages::isOpen());
   d_->connectionString = value;
@@ -107,16 +110,16 @@ void Query::setConnectionString(const QString& value) {
   d_->established.reset();
 }
 
-const QStringList& Query::sql() const { return d_->sql; }
+const std::vector<std::u16string>& Query::sql() const { return d_->sql; }
 
 void Query::clearSql() {
   close();
   d_->sql.clear();
 }
 
-void Query::addSql(const QString& line) {
+void Query::addSql(std::u16string_view line) {
   close();
-  d_->sql << line;
+  d_->sql.emplace_back(line);
 }
 
 int Query::commandTimeout() const { return d_->commandTimeout; }
@@ -151,17 +154,14 @@ void Query::next() {
   if (d_->row < d_->result.rows.size()) ++d_->row;
 }
 
-QString Query::fieldByName(const QString& name) const {
+std::u16string Query::fieldByName(std::u16string_view name) const {
   if (!d_->open) throw Error(messages::notOpen());
-  const qsizetype column = [&] {
-    for (qsizetype i = 0; i < d_->result.columns.size(); ++i) {
-      if (d_->result.columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    }
-    return qsizetype(-1);
-  }();
-  if (column < 0) throw Error(messages::noSuchField(name));
+  const auto& columns = d_->result.columns;
+  const auto column = std::find_if(columns.begin(), columns.end(),
+                                   [&](const std::u16string& c) { return text::equalsIgnoringCase(c, name); });
+  if (column == columns.end()) throw Error(messages::noSuchField(name));
   if (eof()) throw Error(messages::noCurrentRow());
-  return d_->result.rows[d_->row][column];
+  return d_->result.rows[d_->row][size_t(column - columns.begin())];
 }
 
 void Query::execSQL() { d_->run(false); }

@@ -5,10 +5,10 @@
 #include "dataaccess/password_prompt.h"
 #include "dataaccess/server_message.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dataaccess {
 
@@ -33,17 +33,17 @@ class Query {
   // Whether a connection has been made since the connection string was set (it may have been lost since).
   bool hasConnected() const;
 
-  const QString& connectionString() const;
+  const std::u16string& connectionString() const;
   // Only while closed. Setting the value already held keeps the connection; another value drops it.
   // "FILE NAME=path" takes the provider and properties from that data link file, "Provider=…;…" from the string;
   // anything else is an ODBC connection string, passed to the driver manager as it stands.
-  void setConnectionString(const QString& value);
+  void setConnectionString(std::u16string_view value);
 
   // The lines, joined by line breaks, are the text that runs.
-  const QStringList& sql() const;
+  const std::vector<std::u16string>& sql() const;
   // Changing the SQL text closes the query when it is open.
   void clearSql();
-  void addSql(const QString& line);
+  void addSql(std::u16string_view line);
 
   int commandTimeout() const;  // seconds; 30 unless set
   void setCommandTimeout(int seconds);
@@ -56,7 +56,7 @@ class Query {
   bool eof() const;
   void next();
   // The current row's value of the named column, as text (NULL reads as the empty text).
-  QString fieldByName(const QString& name) const;
+  std::u16string fieldByName(std::u16string_view name) const;
 
   // Connects when there is no connection yet, runs the text once and reads every result and message to the end;
   // an error the server reports anywhere in the batch becomes this call's Error.

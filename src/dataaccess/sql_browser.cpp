@@ -1,6 +1,7 @@
 #include "dataaccess/sql_browser.h"
 
-#include <QList>
+#include "text/strings.h"
+#include "text/unicode.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -19,7 +20,7 @@ constexpr char BroadcastEx = 0x02;
 constexpr char UnicastEx = 0x03;
 constexpr char UnicastInstance = 0x04;
 constexpr char ServerResponse = 0x05;
-constexpr qsizetype LongestInstanceName = 32;
+constexpr size_t LongestInstanceName = 32;
 // Between two tries of one request: UDP may lose a datagram, and a browser that is starting may miss the first.
 constexpr auto RetryInterval = std::chrono::milliseconds(500);
 
@@ -27,12 +28,11 @@ constexpr auto RetryInterval = std::chrono::milliseconds(500);
 // where nothing listens on UDP 1434 says so at once (the socket's error becomes ECONNREFUSED).
 class BrowserSockets {
  public:
-  explicit BrowserSockets(const QString& host) {
+  explicit BrowserSockets(std::u16string_view host) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(SqlBrowserPort).constData(), &hints, &found) != 0)
-      return;
+    if (getaddrinfo(text::toUtf8(host).c_str(), std::to_string(SqlBrowserPort).c_str(), &hints, &found) != 0) return;
     for (const addrinfo* a = found; a; a = a->ai_next) {
       const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
       if (fd < 0) continue;
@@ -52,13 +52,13 @@ class BrowserSockets {
 
   bool empty() const { return fds_.empty(); }
 
-  void send(const QByteArray& request) {
-    for (const pollfd& p : fds_) ::send(p.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+  void send(const std::string& request) {
+    for (const pollfd& p : fds_) ::send(p.fd, request.data(), request.size(), MSG_NOSIGNAL);
   }
 
   // The datagrams that came within the time given, or at once when every address refused.
-  std::vector<QByteArray> receive(std::chrono::milliseconds within) {
-    std::vector<QByteArray> datagrams;
+  std::vector<std::string> receive(std::chrono::milliseconds within) {
+    std::vector<std::string> datagrams;
     const int ready = ::poll(fds_.data(), nfds_t(fds_.size()), int(within.count()));
     if (ready <= 0) return datagrams;
     for (auto it = fds_.begin(); it != fds_.end();) {
@@ -66,10 +66,10 @@ class BrowserSockets {
         ++it;
         continue;
       }
-      QByteArray bytes(65536, '\0');
-      const ssize_t size = ::recv(it->fd, bytes.data(), size_t(bytes.size()), 0);
+      std::string bytes(65536, '\0');
+      const ssize_t size = ::recv(it->fd, bytes.data(), bytes.size(), 0);
       if (size >= 0) {
-        bytes.resize(size);
+        bytes.resize(size_t(size));
         datagrams.push_back(bytes);
         ++it;
       } else if (errno == EAGAIN || errno == EINTR) {
@@ -88,40 +88,40 @@ class BrowserSockets {
 
 }  // namespace
 
-QByteArray broadcastRequest() { return QByteArray(1, BroadcastEx); }
-QByteArray unicastRequest() { return QByteArray(1, UnicastEx); }
+std::string broadcastRequest() { return std::string(1, BroadcastEx); }
+std::string unicastRequest() { return std::string(1, UnicastEx); }
 
-std::optional<QByteArray> instanceRequest(const QString& instance) {
-  const QByteArray name = instance.toUtf8();
-  if (name.isEmpty() || name.size() > LongestInstanceName || name.contains('\0')) return std::nullopt;
+std::optional<std::string> instanceRequest(std::u16string_view instance) {
+  const std::string name = text::toUtf8(instance);
+  if (name.empty() || name.size() > LongestInstanceName || name.find('\0') != std::string::npos) return std::nullopt;
   return UnicastInstance + name + '\0';
 }
 
-std::vector<BrowsedInstance> readBrowserAnswer(const QByteArray& datagram) {
+std::vector<BrowsedInstance> readBrowserAnswer(std::string_view datagram) {
   std::vector<BrowsedInstance> instances;
   if (datagram.size() < 3 || datagram[0] != ServerResponse) return instances;
-  const qsizetype size = std::uint8_t(datagram[1]) | std::uint8_t(datagram[2]) << 8;
+  const size_t size = std::uint8_t(datagram[1]) | std::uint8_t(datagram[2]) << 8;
   if (size > datagram.size() - 3) return instances;
-  // Pairs of "key;value;", each instance's ended by an empty key (";;").
-  const QList<QByteArray> fields = datagram.mid(3, size).split(';');
+  // Pairs of "key;value;", each instance's ended by an empty key (";;"). The keys are ASCII.
+  const std::vector<std::u16string> fields = text::split(text::fromUtf8(datagram.substr(3, size)), u";");
   BrowsedInstance entry;
   const auto close = [&] {
-    if (!entry.serverName.isEmpty() && !entry.instanceName.isEmpty()) instances.push_back(entry);
+    if (!entry.serverName.empty() && !entry.instanceName.empty()) instances.push_back(entry);
     entry = {};
   };
-  for (qsizetype at = 0; at < fields.size(); ++at) {
-    const QByteArray& key = fields[at];
-    if (key.isEmpty()) {
+  for (size_t at = 0; at < fields.size(); ++at) {
+    const std::u16string& key = fields[at];
+    if (key.empty()) {
       close();
       continue;
     }
     if (at + 1 >= fields.size()) break;
-    const QString value = QString::fromUtf8(fields[++at]);
-    if (key.compare("ServerName", Qt::CaseInsensitive) == 0) {
+    const std::u16string& value = fields[++at];
+    if (text::equalsIgnoringCase(key, u"ServerName")) {
       entry.serverName = value;
-    } else if (key.compare("InstanceName", Qt::CaseInsensitive) == 0) {
+    } else if (text::equalsIgnoringCase(key, u"InstanceName")) {
       entry.instanceName = value;
-    } else if (key.compare("tcp", Qt::CaseInsensitive) == 0) {
+    } else if (text::equalsIgnoringCase(key, u"tcp")) {
       entry.tcpPort = value;
     }
   }
@@ -129,7 +129,8 @@ std::vector<BrowsedInstance> readBrowserAnswer(const QByteArray& datagram) {
   return instances;
 }
 
-std::optional<quint16> askInstancePort(const QString& host, const QString& instance, std::chrono::milliseconds within) {
+std::optional<std::uint16_t> askInstancePort(std::u16string_view host, std::u16string_view instance,
+                                             std::chrono::milliseconds within) {
   const auto request = instanceRequest(instance);
   if (!request) return std::nullopt;
   BrowserSockets sockets(host);
@@ -143,12 +144,11 @@ std::optional<quint16> askInstancePort(const QString& host, const QString& insta
       nextTry = now + RetryInterval;
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, nextTry) - now);
-    for (const QByteArray& datagram : sockets.receive(wait)) {
+    for (const std::string& datagram : sockets.receive(wait)) {
       for (const BrowsedInstance& found : readBrowserAnswer(datagram)) {
-        bool ok = false;
-        const uint port = found.tcpPort.toUInt(&ok);
-        if (found.instanceName.compare(instance, Qt::CaseInsensitive) == 0 && ok && port >= 1 && port <= 65535)
-          return quint16(port);
+        const auto port = text::toInt(found.tcpPort);
+        if (text::equalsIgnoringCase(found.instanceName, instance) && port && *port >= 1 && *port <= 65535)
+          return std::uint16_t(*port);
       }
     }
   }

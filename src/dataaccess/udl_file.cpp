@@ -1,60 +1,63 @@
 #include "dataaccess/udl_file.h"
 
-#include <QStringConverter>
-#include <QStringList>
+#include "text/strings.h"
+#include "text/unicode.h"
+
+#include <optional>
+#include <vector>
 
 namespace dataaccess {
 namespace {
 
-const char16_t Header[] = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
+constexpr std::u16string_view Header = u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n";
 
-std::optional<QString> decode(const QByteArray& bytes) {
-  const bool utf16Mark = bytes.startsWith("\xFF\xFE");
+std::optional<std::u16string> decode(std::string_view bytes) {
+  const bool utf16Mark = bytes.starts_with("\xFF\xFE");
   // A UTF-16LE file whose mark was lost still starts with "[" followed by a zero byte.
   const bool utf16Bare = bytes.size() >= 2 && bytes[0] == '[' && bytes[1] == '\0';
   if (utf16Mark || utf16Bare) {
     if (bytes.size() % 2 != 0) return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    QString text = decoder(bytes.mid(utf16Mark ? 2 : 0));
-    if (decoder.hasError()) return std::nullopt;
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t at = utf16Mark ? 2 : 0; at < bytes.size(); at += 2)
+      text += char16_t(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
     return text;
   }
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  QString text = decoder(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return text::decodeUtf8(bytes);
 }
 
 }  // namespace
 
-UdlContent readUdl(const QByteArray& bytes) {
+UdlContent readUdl(std::string_view bytes) {
   using Kind = UdlContent::Kind;
-  if (bytes.isEmpty()) return {Kind::Empty, {}};
-  const auto text = decode(bytes);
-  if (!text) return {Kind::NotDataLink, {}};
+  if (bytes.empty()) return {Kind::Empty, {}};
+  const auto content = decode(bytes);
+  if (!content) return {Kind::NotDataLink, {}};
 
-  QStringList lines = text->split(u'\n');
-  qsizetype index = 0;
-  while (index < lines.size() && lines[index].trimmed().isEmpty()) ++index;
+  const std::vector<std::u16string> lines = text::split(*content, u"\n");
+  size_t index = 0;
+  while (index < lines.size() && text::trimmed(lines[index]).empty()) ++index;
   if (index == lines.size()) return {Kind::Empty, {}};
-  if (lines[index].trimmed().compare(u"[oledb]", Qt::CaseInsensitive) != 0) return {Kind::NotDataLink, {}};
+  if (!text::equalsIgnoringCase(text::trimmed(lines[index]), u"[oledb]")) return {Kind::NotDataLink, {}};
 
-  QStringList properties;
+  std::vector<std::u16string> properties;
   for (++index; index < lines.size(); ++index) {
-    const QString line = lines[index].trimmed();
-    if (!line.isEmpty() && !line.startsWith(u';')) properties << line;
+    std::u16string line = text::trimmed(lines[index]);
+    if (!line.empty() && line.front() != u';') properties.push_back(std::move(line));
   }
-  if (properties.isEmpty()) return {Kind::Empty, {}};
-  return {Kind::InitString, properties.join(u';')};
+  if (properties.empty()) return {Kind::Empty, {}};
+  return {Kind::InitString, text::join(properties, u";")};
 }
 
-QByteArray writeUdl(const QString& initString) {
-  const QString text = QString::fromUtf16(Header) + initString;
-  QByteArray bytes("\xFF\xFE", 2);
-  for (const QChar c : text) {
-    const char16_t unit = c.unicode();
-    bytes.append(char(unit & 0xFF));
-    bytes.append(char(unit >> 8));
+std::string writeUdl(std::u16string_view initString) {
+  std::string bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + 2 * (Header.size() + initString.size()));
+  for (const std::u16string_view part : {Header, initString}) {
+    for (const char16_t unit : part) {
+      bytes += char(unit & 0xFF);
+      bytes += char(unit >> 8);
+    }
   }
   return bytes;
 }

@@ -2,10 +2,8 @@
 // The bytes of a data link (.udl) file: a UTF-16LE text with a byte-order mark, the line "[oledb]", a comment line
 // and one OLE DB initialization string.
 
-#include <QByteArray>
-#include <QString>
-
-#include <optional>
+#include <string>
+#include <string_view>
 
 namespace dataaccess {
 
@@ -16,15 +14,15 @@ struct UdlContent {
     NotDataLink,  // something else
   };
   Kind kind = Kind::NotDataLink;
-  QString initString;
+  std::u16string initString;
   bool operator==(const UdlContent&) const = default;
 };
 
 // Reads what the Windows editor writes, and also UTF-8 files (with or without a mark) written by hand or by other
 // tools. Lines starting with ";" after the header are comments; several lines of properties are joined by ";".
-UdlContent readUdl(const QByteArray& bytes);
+UdlContent readUdl(std::string_view bytes);
 
 // The file as the Windows editor writes it.
-QByteArray writeUdl(const QString& initString);
+std::string writeUdl(std::u16string_view initString);
 
 }  // namespace dataaccess

@@ -1,83 +1,82 @@
 #include "maintenance/backup.h"
 
 #include "dataaccess/query.h"
-
-#include <QStringList>
+#include "text/strings.h"
 
 namespace maintenance {
 namespace {
 
 // The file name of the current database: folder, name, the server's time as 14 digits, suffix. The time is read
 // anew wherever the name is composed.
-QString fileNameAssignment(const QString& folderLiteral, TBackupKind kind) {
-  return QStringLiteral("set @fileName = ") + folderLiteral + QStringLiteral(" + ") +
-         fileNamePart(QStringLiteral("@dbname")) +
-         QStringLiteral(" + REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), "
-                        "':', '') + ") +
+std::u16string fileNameAssignment(std::u16string_view folderLiteral, TBackupKind kind) {
+  return u"set @fileName = " + std::u16string(folderLiteral) + u" + " + fileNamePart(u"@dbname") +
+         u" + REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), ':', '') + " +
          unicodeLiteral(backupSuffix(kind));
 }
 
 }  // namespace
 
-QString fileNamePart(const QString& name) {
+std::u16string fileNamePart(std::u16string_view name) {
   // REPLACE, nested, rather than TRANSLATE, which SQL Server has only since 2017.
-  QString expression = name;
-  for (const QChar c : FileNameForbidden)
-    expression = QStringLiteral("REPLACE(%1, N'%2', N'_')").arg(expression, QString(c));
+  std::u16string expression(name);
+  for (const char16_t c : FileNameForbidden)
+    expression = text::format(u"REPLACE(%1, N'%2', N'_')", {expression, std::u16string_view(&c, 1)});
   return expression;
 }
 
-QString backupSuffix(TBackupKind kind) {
+std::u16string backupSuffix(TBackupKind kind) {
   switch (kind) {
-    case bkFull: return QStringLiteral("_FULL.bak");
-    case bkDifferential: return QStringLiteral("_DIFF.bak");
-    case bkLog: return QStringLiteral("_LOG.bak");
+    case bkFull: return u"_FULL.bak";
+    case bkDifferential: return u"_DIFF.bak";
+    case bkLog: return u"_LOG.bak";
   }
   return {};
 }
 
-QString backupStatement(TBackupKind kind) {
+std::u16string backupStatement(TBackupKind kind) {
   switch (kind) {
-    case bkFull: return QStringLiteral("backup database @dbname to disk = @fileName with init");
-    case bkDifferential: return QStringLiteral("backup database @dbname to disk = @fileName with init, differential");
-    case bkLog: return QStringLiteral("backup log @dbname to disk = @fileName with init");
+    case bkFull: return u"backup database @dbname to disk = @fileName with init";
+    case bkDifferential: return u"backup database @dbname to disk = @fileName with init, differential";
+    case bkLog: return u"backup log @dbname to disk = @fileName with init";
   }
   return {};
 }
 
-QString BackupBatch(const QString& selectedDatabaseList, const QString& folder, TBackupKind kind) {
-  const QString fileName = fileNameAssignment(unicodeLiteral(folder + QLatin1Char('\\')), kind);
+std::u16string BackupBatch(std::u16string_view selectedDatabaseList, std::u16string_view folder, TBackupKind kind) {
+  const std::u16string fileName = fileNameAssignment(unicodeLiteral(std::u16string(folder) + u'\\'), kind);
   // The cursor is LOCAL so that it goes with the batch however the batch ends: a global one that a time-out left
   // behind would refuse the next click's DECLARE and let its OPEN and FETCH walk the old list.
   // WITH INIT replaces whatever backup a file holds, so a name composed twice within one second (two clicks, two
   // copies of the tool) would cost the earlier backup. The history check is guarded on its own, in a statement
   // before the one that reads the history, because the server checks the rights on everything a statement reads:
   // a backup operator who may not read msdb's history then backs up without the check instead of being refused.
-  const QString head = QStringLiteral(
-      "declare @fileName nvarchar(max) declare @dbname nvarchar(255) "
-      "declare mycursor cursor local scroll for select name from master..sysdatabases where name in (");
-  const QString tail = QStringLiteral(") order by name ") + QStringList{
-      QStringLiteral("open mycursor"),
-      QStringLiteral("fetch next from mycursor into @dbname"),
-      QStringLiteral("while @@FETCH_STATUS = 0 begin"),
+  const std::u16string_view head =
+      u"declare @fileName nvarchar(max) declare @dbname nvarchar(255) "
+      u"declare mycursor cursor local scroll for select name from master..sysdatabases where name in (";
+  const std::vector<std::u16string> walk{
+      u"open mycursor",
+      u"fetch next from mycursor into @dbname",
+      u"while @@FETCH_STATUS = 0 begin",
       fileName,
-      QStringLiteral("if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1"),
-      QStringLiteral("while exists (select physical_device_name from msdb.dbo.backupmediafamily "
-                     "where physical_device_name = @fileName) begin"),
-      QStringLiteral("waitfor delay '00:00:01'"),
+      u"if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1",
+      u"while exists (select physical_device_name from msdb.dbo.backupmediafamily "
+      u"where physical_device_name = @fileName) begin",
+      u"waitfor delay '00:00:01'",
       fileName,
-      QStringLiteral("end"),
+      u"end",
       backupStatement(kind),
-      QStringLiteral("fetch next from mycursor into @dbname"),
-      QStringLiteral("end"),
-      QStringLiteral("close mycursor"),
-      QStringLiteral("deallocate mycursor"),
-  }.join(QLatin1Char(' '));
+      u"fetch next from mycursor into @dbname",
+      u"end",
+      u"close mycursor",
+      u"deallocate mycursor",
+  };
+  const std::u16string tail = u") order by name " + text::join(walk, u" ");
   return aroundList(head, selectedDatabaseList, tail);
 }
 
-QString backUp(dataaccess::Query& query, const QList<CheckListItem>& items, const QString& folder, TBackupKind kind) {
-  const QString batch = BackupBatch(SelectedDatabaseList(items), folder, kind);
+std::u16string backUp(dataaccess::Query& query, const std::vector<CheckListItem>& items, std::u16string_view folder,
+                      TBackupKind kind) {
+  const std::u16string batch = BackupBatch(SelectedDatabaseList(items), folder, kind);
   query.clearSql();
   query.addSql(batch);
   query.execSQL();

@@ -2,7 +2,9 @@
 
 #include "maintenance/selected_database_list.h"
 
-#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dataaccess {
 class Query;
@@ -10,16 +12,16 @@ class Query;
 
 namespace maintenance {
 
-inline const QString LogCleanupSucceeded = QStringLiteral("删除日志成功！！");
+inline const std::u16string LogCleanupSucceeded = u"删除日志成功！！";
 
 // The one-line batch that, for every database of the list, switches it to SIMPLE, shrinks its log file (file_id 2)
 // and sets it to FULL, walking the databases with a server-side cursor. A database whose log file is not found is
 // refused with an error of the batch's own (severity 16, naming it), and none of its statements run; the walk goes
 // on with the next.
-QString LogCleanupBatch(const QString& selectedDatabaseList);
+std::u16string LogCleanupBatch(std::u16string_view selectedDatabaseList);
 
 // Cleans the logs of the checked databases in one execution of query and returns the text to show. Errors of the
 // data-access layer pass through.
-QString cleanLogs(dataaccess::Query& query, const QList<CheckListItem>& items);
+std::u16string cleanLogs(dataaccess::Query& query, const std::vector<CheckListItem>& items);
 
 }  // namespace maintenance

@@ -1,17 +1,15 @@
 #include "maintenance/selected_database_list.h"
 
-#include <QStringList>
+#include "text/strings.h"
+
+#include <algorithm>
 
 namespace maintenance {
 
-QString unicodeLiteral(const QString& text) {
-  QString doubled = text;
-  doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-  return QLatin1String("N'") + doubled + QLatin1Char('\'');
-}
+std::u16string unicodeLiteral(std::u16string_view text) { return u"N'" + text::replaceAll(text, u"'", u"''") + u'\''; }
 
-QString aroundList(QStringView head, QStringView list, QStringView tail) {
-  QString text;
+std::u16string aroundList(std::u16string_view head, std::u16string_view list, std::u16string_view tail) {
+  std::u16string text;
   text.reserve(head.size() + list.size() + tail.size());
   text.append(head).append(list).append(tail);
   return text;
@@ -19,28 +17,28 @@ QString aroundList(QStringView head, QStringView list, QStringView tail) {
 
 // Tens of thousands of names make a text of megabytes: it is written once, into room measured beforehand, so that
 // its cost stays in proportion to the names.
-QString SelectedDatabaseList(const QList<CheckListItem>& items) {
-  qsizetype size = 0;
+std::u16string SelectedDatabaseList(const std::vector<CheckListItem>& items) {
+  size_t size = 0;
   for (const CheckListItem& item : items)
-    if (item.checked) size += item.text.size() + item.text.count(QLatin1Char('\'')) + 4;
-  QString list;
+    if (item.checked) size += item.text.size() + size_t(std::count(item.text.begin(), item.text.end(), u'\'')) + 4;
+  std::u16string list;
   list.reserve(size);
   for (const CheckListItem& item : items) {
     if (!item.checked) continue;
-    if (!list.isEmpty()) list += QLatin1Char(',');
-    list += QLatin1String("N'");
-    const QStringView text = item.text;
-    for (qsizetype from = 0;;) {
-      const qsizetype quote = text.indexOf(QLatin1Char('\''), from);
-      if (quote < 0) {
-        list += text.mid(from);
+    if (!list.empty()) list += u',';
+    list += u"N'";
+    const std::u16string_view text = item.text;
+    for (size_t from = 0;;) {
+      const size_t quote = text.find(u'\'', from);
+      if (quote == text.npos) {
+        list += text.substr(from);
         break;
       }
-      list += text.mid(from, quote + 1 - from);
-      list += QLatin1Char('\'');
+      list += text.substr(from, quote + 1 - from);
+      list += u'\'';
       from = quote + 1;
     }
-    list += QLatin1Char('\'');
+    list += u'\'';
   }
   return list;
 }

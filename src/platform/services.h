@@ -2,10 +2,8 @@
 // The services of the operating system that the window uses, each behind a small interface so that tests can
 // answer in place of a person and record what the window asked for.
 
-#include <QString>
-#include <QUrl>
-
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -13,35 +11,35 @@ namespace platform {
 class MessageBox {
  public:
   virtual ~MessageBox() = default;
-  virtual void showMessage(const QString& text) = 0;
+  virtual void showMessage(const std::u16string& text) = 0;
 };
 
 // A modal message with the error icon.
 class ErrorBox {
  public:
   virtual ~ErrorBox() = default;
-  virtual void showError(const QString& text) = 0;
+  virtual void showError(const std::u16string& text) = 0;
 };
 
 // A modal folder browser; no value when the user cancels.
 class FolderBrowser {
  public:
   virtual ~FolderBrowser() = default;
-  virtual std::optional<QString> chooseFolder(const QString& caption) = 0;
+  virtual std::optional<std::u16string> chooseFolder(const std::u16string& caption) = 0;
 };
 
 // Opens a data link file in the data link editor and returns without waiting for it.
 class DataLinkEditor {
  public:
   virtual ~DataLinkEditor() = default;
-  virtual void open(const QString& file) = 0;
+  virtual void open(const std::u16string& file) = 0;
 };
 
-// Hands a web address to the user's browser; whether that worked is not reported.
+// Hands a web address ("https://…") to the user's browser; whether that worked is not reported.
 class WebBrowser {
  public:
   virtual ~WebBrowser() = default;
-  virtual void openUrl(const QUrl& address) = 0;
+  virtual void openUrl(const std::u16string& address) = 0;
 };
 
 // What the window is given when it is made; the services outlive it.

@@ -25,10 +25,10 @@ std::vector<uint8_t> response(const std::string& data) {
 
 }  // namespace
 
-bool sameInstanceName(const std::string& a, const std::string& b) {
+bool sameInstanceName(const std::string& left, const std::string& right) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::optional<Request> parseRequest(std::span<const uint8_t> datagram) {

@@ -31,7 +31,7 @@ struct Request {
 };
 
 // Instance names compare without regard to case, as SQL Server compares them.
-bool sameInstanceName(const std::string& a, const std::string& b);
+bool sameInstanceName(const std::string& left, const std::string& right);
 
 // No value for a datagram that is not one of the three requests, whole and alone: those are dropped unanswered.
 std::optional<Request> parseRequest(std::span<const uint8_t> datagram);

@@ -4,28 +4,28 @@
 
 namespace standin {
 
-void DeferredReply::columns(const std::vector<Column>& c) {
-  pass([this, c] { inner_.columns(c); });
+void DeferredReply::columns(const std::vector<Column>& columns) {
+  pass([this, columns] { inner_.columns(columns); });
 }
 
-void DeferredReply::row(const std::vector<Value>& v) {
-  pass([this, v] { inner_.row(v); });
+void DeferredReply::row(const std::vector<Value>& values) {
+  pass([this, values] { inner_.row(values); });
 }
 
-void DeferredReply::message(const Message& m) {
-  pass([this, m] { inner_.message(m); });
+void DeferredReply::message(const Message& message) {
+  pass([this, message] { inner_.message(message); });
 }
 
-void DeferredReply::returnStatus(int32_t s) {
-  pass([this, s] { inner_.returnStatus(s); });
+void DeferredReply::returnStatus(int32_t status) {
+  pass([this, status] { inner_.returnStatus(status); });
 }
 
-void DeferredReply::done(DoneKind k, bool e, std::optional<int64_t> n) {
-  pass([this, k, e, n] { inner_.done(k, e, n); });
+void DeferredReply::done(DoneKind kind, bool error, std::optional<int64_t> rowCount) {
+  pass([this, kind, error, rowCount] { inner_.done(kind, error, rowCount); });
 }
 
-void DeferredReply::databaseChanged(const std::string& n, const std::string& o) {
-  pass([this, n, o] { inner_.databaseChanged(n, o); });
+void DeferredReply::databaseChanged(const std::string& newDatabase, const std::string& oldDatabase) {
+  pass([this, newDatabase, oldDatabase] { inner_.databaseChanged(newDatabase, oldDatabase); });
 }
 
 void DeferredReply::flush() {
@@ -34,13 +34,13 @@ void DeferredReply::flush() {
   for (auto& f : pending) f();
 }
 
-void DeferredReply::pass(std::function<void()> f) {
+void DeferredReply::pass(std::function<void()> call) {
   if (CatalogLock::heldByThisThread()) {
-    pending_.push_back(std::move(f));
+    pending_.push_back(std::move(call));
     return;
   }
   flush();
-  f();
+  call();
 }
 
 }  // namespace standin

@@ -13,19 +13,19 @@ class DeferredReply : public Reply {
  public:
   explicit DeferredReply(Reply& inner) : inner_(inner) {}
 
-  void columns(const std::vector<Column>& c) override;
-  void row(const std::vector<Value>& v) override;
-  void message(const Message& m) override;
-  void returnStatus(int32_t s) override;
-  void done(DoneKind k, bool e, std::optional<int64_t> n) override;
-  void databaseChanged(const std::string& n, const std::string& o) override;
+  void columns(const std::vector<Column>& columns) override;
+  void row(const std::vector<Value>& values) override;
+  void message(const Message& message) override;
+  void returnStatus(int32_t status) override;
+  void done(DoneKind kind, bool error, std::optional<int64_t> rowCount) override;
+  void databaseChanged(const std::string& newDatabase, const std::string& oldDatabase) override;
   bool cancelled() override { return inner_.cancelled(); }
 
   // Sends what is kept.
   void flush();
 
  private:
-  void pass(std::function<void()> f);
+  void pass(std::function<void()> call);
 
   Reply& inner_;
   std::vector<std::function<void()>> pending_;

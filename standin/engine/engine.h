@@ -1,11 +1,12 @@
 #pragma once
-// The stand-in's database engine as the TDS layer sees it: a server holding the catalog, and sessions that run
-// T-SQL batches and report through a Reply.
+// The stand-in's database engine as the TDS layer sees it: a server holding the catalog, sessions that run T-SQL
+// batches and report through a Reply, and the messages the TDS layer sends of its own.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/core/protocol_messages.h"
 #include "engine/core/types.h"
 
 namespace standin {
@@ -14,16 +15,6 @@ namespace standin {
 struct LoginRefused {
   Message message;
 };
-
-// The messages the TDS layer sends itself, at the login and for requests that never reach a session, taken from
-// the engine's catalogue like every other message.
-Message untrustedLoginMessage();
-Message loginFailedMessage(const std::string& login);
-Message databaseChangedAtLoginMessage(const std::string& database);
-Message languageChangedMessage(const std::string& language);
-Message rpcNotSupportedMessage(const std::string& procedure);
-// A batch that failed inside the server, for a reason that is the server's own.
-Message batchFailedMessage();
 
 class Session {
  public:
@@ -36,8 +27,9 @@ class Session {
 
 class Server {
  public:
-  // Loads DIR/state.json, or creates it (system databases, the login sa with the password of DIR/sa-password,
-  // generated and written there with mode 0600 when the file is missing). Throws StateError.
+  // Opens the store DIR/state.sqlite, or creates it: once from a DIR/state.json of earlier versions when there is
+  // one, else afresh (system databases, the login sa with the password of DIR/sa-password, generated and written
+  // there with mode 0600 when the file is missing). Throws StateError.
   static std::unique_ptr<Server> open(const ServerOptions& options);
   virtual ~Server() = default;
 

@@ -14,28 +14,28 @@ namespace standin::tds {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void putU8(Bytes& out, uint8_t v) { out.push_back(v); }
-inline void putU16(Bytes& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
+inline void putU8(Bytes& out, uint8_t value) { out.push_back(value); }
+inline void putU16(Bytes& out, uint16_t value) {
+  out.push_back(uint8_t(value));
+  out.push_back(uint8_t(value >> 8));
 }
-inline void putU16BE(Bytes& out, uint16_t v) {
-  out.push_back(uint8_t(v >> 8));
-  out.push_back(uint8_t(v));
+inline void putU16BE(Bytes& out, uint16_t value) {
+  out.push_back(uint8_t(value >> 8));
+  out.push_back(uint8_t(value));
 }
-inline void putU32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+inline void putU32(Bytes& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
-inline void putU32BE(Bytes& out, uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+inline void putU32BE(Bytes& out, uint32_t value) {
+  for (int i = 3; i >= 0; --i) out.push_back(uint8_t(value >> (8 * i)));
 }
-inline void putU64(Bytes& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
+inline void putU64(Bytes& out, uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 // Overwrites a 2-byte little-endian length reserved earlier at offset.
-inline void patchU16(Bytes& out, size_t offset, uint16_t v) {
-  out[offset] = uint8_t(v);
-  out[offset + 1] = uint8_t(v >> 8);
+inline void patchU16(Bytes& out, size_t offset, uint16_t value) {
+  out[offset] = uint8_t(value);
+  out[offset + 1] = uint8_t(value >> 8);
 }
 
 // UTF-8 ⇄ UTF-16. Malformed input becomes U+FFFD rather than failing: text is data, not protocol.

@@ -1,7 +1,9 @@
 #include "tds/tokens.h"
 
+#include "engine/core/text.h"
+#include "engine/core/value.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace standin::tds {
@@ -55,18 +57,10 @@ void endToken(Bytes& out, size_t lengthAt) { patchU16(out, lengthAt, uint16_t(ou
 
 // Windows-1252, the code page of the collation, for varchar data; what it cannot show becomes '?', as on SQL Server.
 std::string toCodePage1252(std::string_view utf8) {
-  static constexpr char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   for (const char16_t c : toUtf16(utf8)) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(char(c));
-      continue;
-    }
-    const auto* hit = std::find(std::begin(high), std::end(high), c);
-    out.push_back(hit != std::end(high) && c != 0 ? char(0x80 + (hit - std::begin(high))) : '?');
+    const auto byte = text::codePage1252Byte(c);
+    out.push_back(byte ? char(*byte) : '?');
   }
   return out;
 }
@@ -94,30 +88,18 @@ size_t stringBytes(const Column& c) {
   return (c.length <= 0 || size_t(c.length) > MaxVarCharBytes) ? MaxVarCharBytes : size_t(c.length);
 }
 
-std::string formatDateTime(DateTime value) {
+// A datetime in a string column reads as the client would read it from a datetime column: rounded to SQL Server's
+// three-hundredths of a second first.
+std::string asText(DateTime value) {
   const WireDateTime w = toWireDateTime(value);
-  // Civil date from days since 1900-01-01 (H. Hinnant's algorithm, shifted to 1970).
-  int64_t z = int64_t(w.days) - 25567 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  const int64_t ms = (int64_t(w.ticks) * 10 + 1) / 3;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", (long long)year,
-                (long long)month, (long long)day, (long long)(ms / 3600000), (long long)(ms / 60000 % 60),
-                (long long)(ms / 1000 % 60), (long long)(ms % 1000));
-  return text;
+  const int64_t millis = (int64_t(w.days) - DaysFrom1900To1970) * DayMillis + (int64_t(w.ticks) * 10 + 1) / 3;
+  return formatDateTime(millis, 121);
 }
 
 std::string asText(const Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-  return formatDateTime(std::get<DateTime>(v));
+  return asText(std::get<DateTime>(v));
 }
 
 void putString(Bytes& out, Version version, const Column& c, const Value& v) {
@@ -213,8 +195,6 @@ void putTypeInfo(Bytes& out, Version version, const Column& c) {
 }  // namespace
 
 WireDateTime toWireDateTime(DateTime value) {
-  constexpr int64_t DayMillis = 86'400'000;
-  constexpr int64_t DaysFrom1900To1970 = 25567;
   int64_t days = value.millis / DayMillis;
   int64_t ms = value.millis % DayMillis;
   if (ms < 0) ms += DayMillis, --days;

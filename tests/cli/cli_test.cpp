@@ -4,7 +4,9 @@
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 #include "maintenance/selected_database_list.h"
+#include "text/unicode.h"
 
+#include "cli_process.h"
 #include "data_link_file.h"
 #include "named_case.h"
 #include "odbc_client.h"
@@ -22,6 +24,9 @@
 #include <filesystem>
 #include <regex>
 
+using clitest::Outcome;
+using clitest::runCli;
+using clitest::withoutPassword;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::OdbcClient;
@@ -32,33 +37,6 @@ using testsupport::bracketed;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-QProcessEnvironment withoutPassword() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("QUORVEL_PASSWORD"));
-  return environment;
-}
-
-// Runs the program to its end (at most a minute), its standard input closed.
-Outcome runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(QUORVEL_CLI), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "quorvel-cli did not end within a minute";
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
 
 class Cli : public testing::Test {
  protected:
@@ -154,10 +132,8 @@ TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
   const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
-            std::vector<std::string>{maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(
-                                                                      {{QStringLiteral("销售库"), true},
-                                                                       {QStringLiteral("alpha"), true}}))
-                                         .toStdString()});
+            std::vector<std::string>{text::toUtf8(
+                maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList({{u"销售库", true}, {u"alpha", true}})))});
   EXPECT_EQ(logins() - loginsBefore, 1u);
   EXPECT_EQ(recovery("alpha"), "FULL");
   EXPECT_EQ(recovery("销售库"), "FULL");
@@ -193,16 +169,15 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
                            QStringLiteral("beta"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const QList<maintenance::CheckListItem> items{{QStringLiteral("beta"), true}, {QStringLiteral("alpha"), true}};
+  const std::vector<maintenance::CheckListItem> items{{u"beta", true}, {u"alpha", true}};
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
-            std::vector<std::string>{maintenance::BackupBatch(maintenance::SelectedDatabaseList(items),
-                                                              QStringLiteral("D:\\SQLBAK"), k.kind)
-                                         .toStdString()});
+            std::vector<std::string>{
+                text::toUtf8(maintenance::BackupBatch(maintenance::SelectedDatabaseList(items), u"D:\\SQLBAK", k.kind))});
   EXPECT_EQ(logins() - loginsBefore, 1u);
 
   const auto files = backupFiles();
   ASSERT_EQ(files.size(), 2u);
-  const std::string suffix = maintenance::backupSuffix(k.kind).toStdString();
+  const std::string suffix = text::toUtf8(maintenance::backupSuffix(k.kind));
   EXPECT_TRUE(std::regex_match(files[0], std::regex("alpha[0-9]{14}" + suffix))) << files[0];
   EXPECT_TRUE(std::regex_match(files[1], std::regex("beta[0-9]{14}" + suffix))) << files[1];
   EXPECT_THAT(run.out, HasSubstr("Processed "));
@@ -515,9 +490,14 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
   EXPECT_THAT(help.out, testing::StartsWith("Usage: "));
   EXPECT_THAT(help.out, HasSubstr("--user-databases"));
   EXPECT_THAT(help.out, HasSubstr("QUORVEL_PASSWORD"));
-  const Outcome version = runCli({QStringLiteral("--version")});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  // The options every program of the package answers, worded as theirs.
+  EXPECT_THAT(help.out, HasSubstr("-h, --help"));
+  EXPECT_THAT(help.out, HasSubstr("-v, --version"));
+  for (const char* option : {"--version", "-v"}) {
+    const Outcome version = runCli({QString::fromLatin1(option)});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
+  }
 
   const std::vector<std::pair<QStringList, std::string>> wrong{
       {{}, "no command given"},
@@ -534,6 +514,10 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
       {{QStringLiteral("--timeout"), QStringLiteral("-1"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("list")}, "--timeout wants a whole number"},
       {{QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("list")}, "Unknown option 'password'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64, not '0'"},
+      {{QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("list")}, "--jobs wants a whole number from 1 to 64"},
+      {{QStringLiteral("--jobs"), QStringLiteral("many"), QStringLiteral("list")}, "--jobs wants a whole number"},
+      {{QStringLiteral("--report"), QStringLiteral("xml"), QStringLiteral("list")}, "--report wants json, not 'xml'"},
   };
   for (const auto& [arguments, text] : wrong) {
     const Outcome run = runCli(arguments);

@@ -2,6 +2,7 @@
 // Server sends them for the two batches.
 
 #include "cli/database_tally.h"
+#include "text/unicode.h"
 
 #include "named_case.h"
 
@@ -26,8 +27,8 @@ using dataaccess::ServerMessage;
 
 namespace {
 
-ServerMessage info(int number, const char* text) { return {number, QStringLiteral("01000"), QString::fromUtf8(text), false}; }
-ServerMessage error(int number, const char* text) { return {number, QStringLiteral("42000"), QString::fromUtf8(text), true}; }
+ServerMessage info(int number, const char* text) { return {number, u"01000", text::fromUtf8(text), false}; }
+ServerMessage error(int number, const char* text) { return {number, u"42000", text::fromUtf8(text), true}; }
 
 ServerMessage processed(const char* database, const char* file) {
   return info(4035, (std::string("Processed 8 pages for database '") + database + "', file '" + file + "' on file 1.")
@@ -146,16 +147,91 @@ INSTANTIATE_TEST_SUITE_P(
               {refused("msdb", 5011,
                        "User does not have permission to alter database 'msdb', the database does not exist, or the "
                        "database is not in a state that allows access checks.")}}},
+        // The DBCC may run to its end in a database whose ALTER DATABASE was refused: the database is refused.
+        Case{"refused_then_shrunk", Batch::LogCleanup, {"a"},
+             {error(5011, "User does not have permission to alter database 'a', the database does not exist, or the "
+                          "database is not in a state that allows access checks."),
+              AlterFailed, changedTo("a"), DbccDone},
+             {0, 1, 0,
+              {refused("a", 5011,
+                       "User does not have permission to alter database 'a', the database does not exist, or the "
+                       "database is not in a state that allows access checks.")}}},
         // A time-out is the driver's error, without a server number: the database it struck is not done, nor
         // refused, and those after it sent nothing.
         Case{"cancelled_by_a_time_out", Batch::Backup, Abc,
-             {processed("a", "a_data"), BackupDone, {0, QStringLiteral("HYT00"), QStringLiteral("Timeout expired"), true},
-              {0, QStringLiteral("HY008"), QStringLiteral("Operation was cancelled"), true}},
+             {processed("a", "a_data"), BackupDone, {0, u"HYT00", u"Timeout expired", true},
+              {0, u"HY008", u"Operation was cancelled", true}},
              {1, 0, 2, {}}},
         // The batch passes over a name that the server has no database of.
         Case{"a_database_the_server_does_not_have", Batch::LogCleanup, {"a", "gone", "A"},
              {changedTo("a"), DbccDone}, {1, 0, 1, {}}},
         Case{"nothing_sent", Batch::LogCleanup, Abc, {}, {0, 0, 3, {}}}),
     testsupport::caseName);
+
+}  // namespace
+
+namespace {
+
+using cli::DatabaseResult;
+using cli::DatabaseRuns;
+using cli::Outcome;
+
+QDateTime at(int second) { return QDateTime::fromSecsSinceEpoch(1700000000 + second, Qt::UTC); }
+
+struct Settled {
+  std::string name;
+  Outcome outcome;
+  int start;  // seconds after at(0)
+  int end;
+  bool operator==(const Settled&) const = default;
+};
+
+std::vector<Settled> settled(const std::vector<DatabaseResult>& results) {
+  std::vector<Settled> out;
+  for (const auto& r : results)
+    out.push_back({r.name.toStdString(), r.outcome, int(at(0).secsTo(r.start)), int(at(0).secsTo(r.end))});
+  return out;
+}
+
+// A database's result comes with the sign of its end, not with the next database's first message; an unnamed
+// refusal waits for the named run after it, which tells which database it was; what the batch never reached comes
+// at its end.
+TEST(DatabaseRuns, SettleEachDatabaseAsSoonAsItsMessagesTellItsOutcome) {
+  DatabaseRuns runs(Batch::Backup, {"a", "b", "c", "d"}, at(0));
+  EXPECT_EQ(settled(runs.take(processed("a", "a_log"), at(1))), std::vector<Settled>{});
+  EXPECT_EQ(settled(runs.take(LogDone, at(2))), (std::vector<Settled>{{"a", Outcome::Done, 0, 2}}));
+  EXPECT_EQ(settled(runs.take(error(4208, InSimple), at(3))), std::vector<Settled>{});
+  EXPECT_EQ(settled(runs.take(LogTerminated, at(4))), std::vector<Settled>{});
+  EXPECT_EQ(settled(runs.take(processed("c", "c_log"), at(5))), std::vector<Settled>{});
+  EXPECT_EQ(settled(runs.take(LogDone, at(6))),
+            (std::vector<Settled>{{"b", Outcome::Refused, 2, 4}, {"c", Outcome::Done, 4, 6}}));
+  EXPECT_EQ(settled(runs.finish(false, at(9))), (std::vector<Settled>{{"d", Outcome::NotRun, 6, 9}}));
+}
+
+// 3201 names the file but not the database: the refusal is told at the end, when the one name left is its.
+TEST(DatabaseRuns, KeepEveryErrorOfARefusalAndTheBackupFileItNames) {
+  DatabaseRuns runs(Batch::Backup, {"O'Neil"}, at(0));
+  const char* const device = "Cannot open backup device 'X:\\nowhere\\O'Neil20240101013000_FULL.bak'. Operating "
+                             "system error 3(The system cannot find the path specified.).";
+  EXPECT_EQ(runs.take(error(3201, device), at(1)).size(), 0u);
+  EXPECT_EQ(runs.take(error(3013, "BACKUP DATABASE is terminating abnormally."), at(2)).size(), 0u);
+  const auto results = runs.finish(true, at(3));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, "O'Neil");
+  EXPECT_EQ(results[0].outcome, Outcome::Refused);
+  ASSERT_EQ(results[0].errors.size(), 2u);
+  EXPECT_EQ(results[0].errors[0].number, 3201);
+  EXPECT_EQ(results[0].errors[1].number, 3013);
+  EXPECT_EQ(results[0].file, "X:\\nowhere\\O'Neil20240101013000_FULL.bak");
+  EXPECT_EQ(results[0].end, at(2));
+}
+
+// A name the batch passed over, the batch having run to its end, is one the server does not have.
+TEST(DatabaseRuns, ANameNoRunStoodForIsNotFoundWhenTheBatchRanToItsEnd) {
+  DatabaseRuns runs(Batch::LogCleanup, {"a", "gone"}, at(0));
+  runs.take(changedTo("a"), at(1));
+  EXPECT_EQ(settled(runs.take(DbccDone, at(2))), (std::vector<Settled>{{"a", Outcome::Done, 0, 2}}));
+  EXPECT_EQ(settled(runs.finish(true, at(3))), (std::vector<Settled>{{"gone", Outcome::NotFound, 2, 3}}));
+}
 
 }  // namespace

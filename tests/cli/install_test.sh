@@ -30,7 +30,10 @@ else
   fail "share/man/man1/quorvel-cli.1.gz is missing"
 fi
 
-for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer; do
+for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer \
+  quorvel-fleet-backup.service quorvel-fleet-backup.timer; do
   [ -f "$prefix/share/doc/quorvel/examples/$unit" ] || fail "share/doc/quorvel/examples/$unit is missing"
 done
+[ -f "$prefix/share/doc/quorvel/examples/quorvel-fleet.rules.yml" ] ||
+  fail "share/doc/quorvel/examples/quorvel-fleet.rules.yml is missing"
 [ "$failures" -eq 0 ]

@@ -16,7 +16,8 @@ trap 'rm -rf "$units"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer; do
+for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer \
+  quorvel-fleet-backup.service quorvel-fleet-backup.timer; do
   [ -f "$examples/$unit" ] || { fail "$unit is missing"; continue; }
   sed "s|/usr/bin/quorvel-cli |$cli |" "$examples/$unit" >"$units/$unit"
 done

@@ -3,6 +3,7 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/udl_file.h"
+#include "qt_edge/qt_text.h"
 #include "datalink-editor/data_link_dialog.h"
 #include "datalink-editor/link_file.h"
 #include "datalink-editor/messages.h"
@@ -41,12 +42,15 @@
 
 #include <sys/resource.h>
 
-
 namespace {
 
 namespace fs = std::filesystem;
 using datalinkeditor::DataLinkDialog;
-using dataaccess::writeUdl;
+
+// The file as the tool's own writer makes it.
+QByteArray writeUdl(const QString& initString) {
+  return QByteArray::fromStdString(dataaccess::writeUdl(qtedge::toU16String(initString)));
+}
 
 QByteArray readBytes(const QString& path) {
   QFile file(path);
@@ -657,7 +661,7 @@ TEST_P(ServerCheck, AsksWithThePagesUnderTheBusyCursorAndTellsTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerCheck,
     testing::Values(CheckCase{"answered", [] {}, true, {}},
-                    CheckCase{"refused", [] { throw dataaccess::Error(QStringLiteral("Login failed for user 'sa'")); },
+                    CheckCase{"refused", [] { throw dataaccess::Error(u"Login failed for user 'sa'"); },
                               false, {QStringLiteral("Login failed for user 'sa'")}},
                     CheckCase{"loginPromptCancelled", [] { throw dataaccess::SilentAbort(); }, false, {}}),
     testsupport::caseName);

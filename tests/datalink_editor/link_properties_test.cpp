@@ -6,6 +6,8 @@
 
 #include "named_case.h"
 #include "print_qstring.h"
+#include "qt_edge/qt_text.h"
+#include "text/unicode.h"
 
 #include <QStringList>
 
@@ -18,12 +20,14 @@ namespace {
 using datalinkeditor::LinkProperties;
 
 dataaccess::InitProperties parsed(const char* text) {
-  const auto properties = dataaccess::parseInitString(QString::fromUtf8(text));
+  const auto properties = dataaccess::parseInitString(text::fromUtf8(text));
   if (!properties) ADD_FAILURE() << "fixture does not parse: " << text;
   return properties.value_or(dataaccess::InitProperties{});
 }
 
-QString composed(const dataaccess::InitProperties& properties) { return dataaccess::composeInitString(properties); }
+QString composed(const dataaccess::InitProperties& properties) {
+  return qtedge::toQString(dataaccess::composeInitString(properties));
+}
 
 const char WindowsSqlLogin[] =
     "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;Data Source=srv";
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"allPageRowEdits", "Provider=SQLOLEDB.1;Packet Size=4096",
                  [](auto& p) {
                    p.setValue(1, QStringLiteral("8192"));
-                   p.append({QStringLiteral("Connect Timeout"), QStringLiteral("5")});
+                   p.append({u"Connect Timeout", u"5"});
                    p.setKey(0, QStringLiteral("Provider"));
                  },
                  "Provider=SQLOLEDB.1;Packet Size=8192;Connect Timeout=5"}),
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Saving, DropsRowsWithoutName) {
   LinkProperties properties(parsed("Provider=SQLOLEDB.1"));
-  properties.append({QStringLiteral("  "), QStringLiteral("x")});
+  properties.append({u"  ", u"x"});
   EXPECT_EQ(composed(datalinkeditor::savedProperties(properties.all())), QStringLiteral("Provider=SQLOLEDB.1"));
 }
 
@@ -175,7 +179,7 @@ TEST(Providers, KnownByNameWhateverTheVersionOrCase) {
 QString rowsText(const std::vector<datalinkeditor::ListedProperty>& rows) {
   QStringList texts;
   for (const auto& row : rows) {
-    texts << row.property.key + u'=' + row.property.value + (row.index ? QString() : QStringLiteral("*"));
+    texts << qtedge::toQString(row.property.key + u'=' + row.property.value + (row.index ? u"" : u"*"));
   }
   return texts.join(QStringLiteral(" | "));
 }

@@ -4,7 +4,9 @@
 #include "MSSQLlogmove/click_line_edit.h"
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
+#include "qt_edge/qt_text.h"
 #include "road_fixture.h"
+#include "text/unicode.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -51,9 +53,9 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
                                  "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
                                  "Data Source=127.0.0.1," + std::to_string(server->port()));
   std::optional<Qt::CursorShape> whileListing;
-  window->qry1.setPasswordPrompt([&](const QString&, const QString&) {
+  window->qry1.setPasswordPrompt([&](const std::u16string&, const std::u16string&) {
     whileListing = overrideShape();
-    return std::optional<QString>(QString::fromStdString(server->saPassword()));
+    return std::optional(text::fromUtf8(server->saPassword()));
   });
 
   QTest::mouseClick(window->连接数据库, Qt::LeftButton);
@@ -62,10 +64,12 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   check(QStringLiteral("sales"));
-  const QString sales = QStringLiteral("N'sales'");
-  EXPECT_EQ(shapeWhileTheServerWorks(*server, window->删除数据库日志, maintenance::LogCleanupBatch(sales)), Qt::WaitCursor);
+  const std::u16string sales = u"N'sales'";
+  EXPECT_EQ(shapeWhileTheServerWorks(*server, window->删除数据库日志, qtedge::toQString(maintenance::LogCleanupBatch(sales))),
+            Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  const QString backup = maintenance::BackupBatch(sales, window->edt1->text(), maintenance::bkFull);
+  const QString backup = qtedge::toQString(
+      maintenance::BackupBatch(sales, qtedge::toU16String(window->edt1->text()), maintenance::bkFull));
   EXPECT_EQ(shapeWhileTheServerWorks(*server, window->Button1, backup), Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(fakes.messages, (QStringList{QStringLiteral("删除日志成功！！"), QStringLiteral("备份成功！！")}));

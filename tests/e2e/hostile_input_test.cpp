@@ -5,6 +5,7 @@
 #include "tsql_quoting.h"
 
 #include "MSSQLlogmove/click_line_edit.h"
+#include "text/unicode.h"
 
 #include <QPushButton>
 
@@ -226,7 +227,8 @@ TEST_F(HostileInput, APasswordNeverLeavesTheLogin) {
                                  "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
                                  "Data Source=127.0.0.1," + std::to_string(server->port()));
   std::string answer = wrong;
-  window->qry1.setPasswordPrompt([&](const QString&, const QString&) { return QString::fromStdString(answer); });
+  window->qry1.setPasswordPrompt(
+      [&](const std::u16string&, const std::u16string&) { return std::optional(text::fromUtf8(answer)); });
   QTest::mouseClick(window->连接数据库, Qt::LeftButton);
   ASSERT_EQ(fakes.errors.size(), 1);
   answer = password;

@@ -27,9 +27,9 @@ TEST_F(BackupHandlers, BeforeAnyListingTheClickShowsTheMissingConnection) {
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   EXPECT_EQ(fakes.errors, QStringList{Missing});
   EXPECT_TRUE(fakes.messages.isEmpty());
-  EXPECT_TRUE(window->qry1.connectionString().isEmpty());
-  EXPECT_EQ(window->qry1.sql(), QStringList{maintenance::BackupBatch(QString(), QStringLiteral("D:\\SQLBAK"),
-                                                                     maintenance::bkFull)});
+  EXPECT_TRUE(window->qry1.connectionString().empty());
+  EXPECT_EQ(window->qry1.sql(), std::vector<std::u16string>{maintenance::BackupBatch(u"", u"D:\\SQLBAK",
+                                                                                     maintenance::bkFull)});
   QTest::keyClick(window->Button1, Qt::Key_Space);
   EXPECT_EQ(fakes.errors, (QStringList{Missing, Missing})) << "the window stays usable";
 }
@@ -53,9 +53,9 @@ TEST_P(BackupKindFromTheRadioGroup, ComposesTheBatchOfThatKind) {
   QTest::keyClicks(window->edt1, QStringLiteral(" E:\\My Backups\\ "));
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   EXPECT_EQ(fakes.errors, QStringList{Missing});
-  EXPECT_EQ(window->qry1.sql(), QStringList{maintenance::BackupBatch(QStringLiteral("N'sales',N'O''Neil'"),
-                                                                     QStringLiteral(" E:\\My Backups\\ "),
-                                                                     GetParam().kind)});
+  EXPECT_EQ(window->qry1.sql(), std::vector<std::u16string>{maintenance::BackupBatch(u"N'sales',N'O''Neil'",
+                                                                                     u" E:\\My Backups\\ ",
+                                                                                     GetParam().kind)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, BackupKindFromTheRadioGroup,

@@ -24,7 +24,7 @@ TEST_F(WindowTest, CleanupBeforeListingShowsTheMissingConnectionAndTheWindowStay
   window->edt1->selectAll();
   QTest::keyClicks(window->edt1, QStringLiteral("E:\\BAK"));
   EXPECT_EQ(window->edt1->text(), QStringLiteral("E:\\BAK"));
-  EXPECT_TRUE(window->qry1.connectionString().isEmpty());
+  EXPECT_TRUE(window->qry1.connectionString().empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The folder browser's own dialog, offscreen: what it shows at first, that it lists folders only, and what a
 // selection gives back.
 
-#include "platform/folder_dialog.h"
+#include "qt_edge/folder_dialog.h"
 #include "print_qstring.h"
 
 #include <QApplication>

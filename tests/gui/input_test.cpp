@@ -82,8 +82,8 @@ class CheckListTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     ui::CheckListNames names(*window->chklst1);
-    names.append(QStringLiteral("alpha"));
-    names.append(QStringLiteral("销售库"));
+    names.append(u"alpha");
+    names.append(u"销售库");
   }
 
   QListWidgetItem* item(int row) { return window->chklst1->item(row); }
@@ -141,10 +141,10 @@ TEST_F(CheckListTest, SpaceTogglesTheSelectedItem) {
 TEST_F(CheckListTest, ReadsBackTextsAndMarksInListOrder) {
   item(1)->setCheckState(Qt::Checked);
   const auto items = ui::checkListItems(*window->chklst1);
-  ASSERT_EQ(items.size(), 2);
-  EXPECT_EQ(items[0].text, QStringLiteral("alpha"));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, u"alpha");
   EXPECT_FALSE(items[0].checked);
-  EXPECT_EQ(items[1].text, QStringLiteral("销售库"));
+  EXPECT_EQ(items[1].text, u"销售库");
   EXPECT_TRUE(items[1].checked);
   ui::CheckListNames(*window->chklst1).clear();
   EXPECT_EQ(window->chklst1->count(), 0);

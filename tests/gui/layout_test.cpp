@@ -155,8 +155,8 @@ TEST_F(WindowTest, StartsWithItsInitialState) {
   EXPECT_EQ(window->chklst1->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(QApplication::focusWidget(), window->btn1);
   EXPECT_FALSE(window->qry1.isOpen());
-  EXPECT_EQ(window->qry1.sql(), QStringList{connection::DatabaseListQuery});
-  EXPECT_TRUE(window->qry1.connectionString().isEmpty());
+  EXPECT_EQ(window->qry1.sql(), std::vector<std::u16string>{connection::DatabaseListQuery});
+  EXPECT_TRUE(window->qry1.connectionString().empty());
   EXPECT_EQ(window->qry1.commandTimeout(), 30);
   EXPECT_GT(window->edt1->maxLength(), 1 << 20);  // the field has no length limit of its own
 }

@@ -1,7 +1,8 @@
 // The Qt dialogs behind the platform services, answered by a timer while they are modal.
 
-#include "platform/folder_dialog.h"
-#include "platform/qt_services.h"
+#include "qt_edge/folder_dialog.h"
+#include "qt_edge/qt_services.h"
+#include "qt_edge/qt_text.h"
 #include "print_qstring.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ TEST(QtDialogs, MessageBoxIsPlainWithOneButtonAndTheTitle) {
     buttons = box->buttons().size();
     box->accept();
   });
-  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(QStringLiteral("删除日志成功！！"));
+  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(u"删除日志成功！！");
   EXPECT_EQ(title, QStringLiteral("Quorvel"));
   EXPECT_EQ(text, QStringLiteral("删除日志成功！！"));
   EXPECT_EQ(icon, QMessageBox::NoIcon);
@@ -73,8 +74,8 @@ TEST(QtDialogs, BoxesShowServerTextAsPlainText) {
       icon = box->icon();
       box->accept();
     });
-    if (error) platform::QtErrorBox(QStringLiteral("Quorvel")).showError(text);
-    else platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(text);
+    if (error) platform::QtErrorBox(QStringLiteral("Quorvel")).showError(qtedge::toU16String(text));
+    else platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(qtedge::toU16String(text));
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(shown, text);
     EXPECT_EQ(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
@@ -131,12 +132,12 @@ TEST(QtDialogs, StandardButtonsAreChinese) {
     message = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->accept();
   });
-  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(QStringLiteral("删除日志成功！！"));
+  platform::QtMessageBox(QStringLiteral("Quorvel")).showMessage(u"删除日志成功！！");
   answerModalDialog([&](QWidget* dialog) {
     error = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->accept();
   });
-  platform::QtErrorBox(QStringLiteral("Quorvel")).showError(QStringLiteral("x"));
+  platform::QtErrorBox(QStringLiteral("Quorvel")).showError(u"x");
   answerModalDialog([&](QWidget* dialog) {
     password = buttonTexts(dialog);
     qobject_cast<QDialog*>(dialog)->reject();
@@ -190,8 +191,8 @@ TEST_P(FolderBrowserTest, AnswersAsTheUserDid) {
     }
   });
   platform::QtFolderBrowser browser;
-  const std::optional<QString> chosen = browser.chooseFolder(QStringLiteral("文件夹"));
-  EXPECT_EQ(chosen, GetParam() == FolderAnswer::Ok ? std::optional<QString>(folder.path()) : std::nullopt);
+  const std::optional<std::u16string> chosen = browser.chooseFolder(u"文件夹");
+  EXPECT_EQ(chosen, GetParam() == FolderAnswer::Ok ? std::optional(qtedge::toU16String(folder.path())) : std::nullopt);
   EXPECT_EQ(parent, &owner);
   EXPECT_EQ(modality, Qt::ApplicationModal);
   EXPECT_LE((centre - owner.screen()->availableGeometry().center()).manhattanLength(), 4);

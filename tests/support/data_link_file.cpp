@@ -3,8 +3,7 @@
 #include "standin_server.h"
 
 #include "dataaccess/udl_file.h"
-
-#include <QString>
+#include "text/unicode.h"
 
 #include <fstream>
 
@@ -17,10 +16,10 @@ std::string sqlLoginInitString(const StandinServer& server, const std::string& u
 }
 
 void writeDataLinkFile(const std::filesystem::path& path, const std::string& initString) {
-  const QByteArray bytes = dataaccess::writeUdl(QString::fromStdString(initString));
+  const std::string bytes = dataaccess::writeUdl(text::fromUtf8(initString));
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.constData(), bytes.size());
+  out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 }  // namespace testsupport

@@ -1,6 +1,6 @@
 // The window's tests need one QApplication for the whole run. Without a display (test discovery runs the program
 // outside CTest's environment) they run on the offscreen platform. Qt's texts are Chinese, as in the tool.
-#include "platform/qt_translation.h"
+#include "qt_edge/qt_translation.h"
 
 #include <QApplication>
 

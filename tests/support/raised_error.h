@@ -2,6 +2,7 @@
 // What a call of the tool's code raises, for tests that compare the error with the server's.
 
 #include "dataaccess/error.h"
+#include "text/unicode.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +23,7 @@ inline std::optional<dataaccess::Error> errorRaised(const std::function<void()>&
 // Its message; a marker text when it raises none.
 inline std::string errorOf(const std::function<void()>& action) {
   const auto error = errorRaised(action);
-  return error ? error->message().toStdString() : "(no error)";
+  return error ? text::toUtf8(error->message()) : "(no error)";
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // Platform services that record what the window asked for and answer as a test tells them.
 
 #include "platform/services.h"
+#include "qt_edge/qt_text.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -21,20 +22,21 @@ struct RecordingServices : platform::MessageBox,
   QList<QUrl> openedUrls;
   int boxesUnderOverrideCursor = 0;  // messages and errors shown while the application had an override cursor
 
-  void showMessage(const QString& text) override {
-    messages << text;
+  void showMessage(const std::u16string& text) override {
+    messages << qtedge::toQString(text);
     boxesUnderOverrideCursor += QGuiApplication::overrideCursor() != nullptr;
   }
-  void showError(const QString& text) override {
-    errors << text;
+  void showError(const std::u16string& text) override {
+    errors << qtedge::toQString(text);
     boxesUnderOverrideCursor += QGuiApplication::overrideCursor() != nullptr;
   }
-  std::optional<QString> chooseFolder(const QString& caption) override {
-    folderCaptions << caption;
-    return folderAnswer;
+  std::optional<std::u16string> chooseFolder(const std::u16string& caption) override {
+    folderCaptions << qtedge::toQString(caption);
+    if (!folderAnswer) return std::nullopt;
+    return qtedge::toU16String(*folderAnswer);
   }
-  void open(const QString& file) override { editedFiles << file; }
-  void openUrl(const QUrl& address) override { openedUrls << address; }
+  void open(const std::u16string& file) override { editedFiles << qtedge::toQString(file); }
+  void openUrl(const std::u16string& address) override { openedUrls << QUrl(qtedge::toQString(address)); }
 
   platform::Services services() { return {*this, *this, *this, *this, *this}; }
 };

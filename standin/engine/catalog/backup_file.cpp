@@ -103,6 +103,15 @@ const char* backupStatementName(BackupKind kind) {
   return "BACKUP DATABASE";
 }
 
+char historyType(BackupKind kind) {
+  switch (kind) {
+    case BackupKind::Full: return 'D';
+    case BackupKind::Differential: return 'I';
+    case BackupKind::Log: return 'L';
+  }
+  return 'D';
+}
+
 std::string encodeBackupSet(const BackupSet& set) {
   const json j{{"kind", kindName(set.kind)},
                {"position", set.position},

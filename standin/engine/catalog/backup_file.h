@@ -37,6 +37,8 @@ struct BackupSet {
 // The statement that makes a set of that kind, as SQL Server names it in its messages: "BACKUP DATABASE",
 // "BACKUP DATABASE WITH DIFFERENTIAL", "BACKUP LOG".
 const char* backupStatementName(BackupKind kind);
+// The letter msdb's history gives a set of that kind (backupset.type): D full, I differential, L log.
+char historyType(BackupKind kind);
 
 // The bytes of one set as the file holds it.
 std::string encodeBackupSet(const BackupSet& set);

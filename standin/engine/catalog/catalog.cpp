@@ -92,8 +92,8 @@ Login* Catalog::findLogin(const std::string& name) {
   return nullptr;
 }
 
-const char* recoveryName(Recovery r) {
-  switch (r) {
+const char* recoveryName(Recovery recovery) {
+  switch (recovery) {
     case Recovery::Full: return "FULL";
     case Recovery::BulkLogged: return "BULK_LOGGED";
     case Recovery::Simple: return "SIMPLE";
@@ -101,8 +101,8 @@ const char* recoveryName(Recovery r) {
   return "FULL";
 }
 
-const char* stateName(DbState s) {
-  switch (s) {
+const char* stateName(DbState state) {
+  switch (state) {
     case DbState::Online: return "ONLINE";
     case DbState::Offline: return "OFFLINE";
     case DbState::Restoring: return "RESTORING";
@@ -111,7 +111,7 @@ const char* stateName(DbState s) {
   return "ONLINE";
 }
 
-const char* userAccessName(UserAccess a) { return a == UserAccess::Single ? "SINGLE_USER" : "MULTI_USER"; }
+const char* userAccessName(UserAccess access) { return access == UserAccess::Single ? "SINGLE_USER" : "MULTI_USER"; }
 
 void truncateInactiveLog(Database& db) {
   for (auto& f : db.files)

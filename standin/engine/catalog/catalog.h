@@ -143,10 +143,10 @@ struct Snapshot {
   std::vector<BackupRecord> backups;
 };
 
-const char* recoveryName(Recovery r);
+const char* recoveryName(Recovery recovery);
 // As sys.databases names them: ONLINE, OFFLINE, RESTORING, EMERGENCY; MULTI_USER, SINGLE_USER.
-const char* stateName(DbState s);
-const char* userAccessName(UserAccess a);
+const char* stateName(DbState state);
+const char* userAccessName(UserAccess access);
 
 // The fixed database roles this server knows.
 bool isFixedDatabaseRole(const std::string& role);

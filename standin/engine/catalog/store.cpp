@@ -22,7 +22,7 @@ namespace {
 // was offline, and no server roles but sysadmin; it is brought to the current form when it is opened.
 constexpr int StoreFormat = 2;
 
-const char* const schema[] = {
+const char* const Schema[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
     "CREATE TABLE databases (id INTEGER PRIMARY KEY, name TEXT NOT NULL, recovery TEXT NOT NULL, "
     "state TEXT NOT NULL, read_only INTEGER NOT NULL, user_access TEXT NOT NULL, "
@@ -45,7 +45,7 @@ const char* const schema[] = {
 
 // From format 1: the state in place of the offline flag, the user access, the snapshot's source, the chain's
 // positions (a log chain goes on from where the log stands), the family GUID and dbcreator.
-const char* const fromFormat1[] = {
+const char* const FromFormat1[] = {
     "ALTER TABLE databases ADD COLUMN state TEXT NOT NULL DEFAULT 'ONLINE'",
     "UPDATE databases SET state = 'OFFLINE' WHERE offline <> 0",
     "ALTER TABLE databases DROP COLUMN offline",
@@ -60,29 +60,29 @@ const char* const fromFormat1[] = {
     "UPDATE meta SET value = 2 WHERE key = 'format'",
 };
 
-const char* const insertDatabaseSql =
+const char* const InsertDatabaseSql =
     "INSERT OR REPLACE INTO databases (id, name, recovery, state, read_only, user_access, source_database_id, "
     "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, family_guid) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char* const insertFileSql =
+const char* const InsertFileSql =
     "INSERT OR REPLACE INTO files (database_id, file_id, type, name, physical_name, size, used, minimum_size) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 // Users and logins keep the order they were made in (their rowid), also when they change.
-const char* const insertUserSql =
+const char* const InsertUserSql =
     "INSERT INTO users (database_id, name, login, roles) VALUES (?, ?, ?, ?) "
     "ON CONFLICT (database_id, name) DO UPDATE SET login = excluded.login, roles = excluded.roles";
-const char* const insertLoginSql =
+const char* const InsertLoginSql =
     "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin, dbcreator) VALUES (?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (name) DO UPDATE SET scheme = excluded.scheme, iterations = excluded.iterations, "
     "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin, dbcreator = excluded.dbcreator";
-const char* const insertBackupSql =
+const char* const InsertBackupSql =
     "INSERT INTO backups (id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, "
     "device_key, recovery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-const char* const setMetaSql = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
-const char* const allBackupsSql =
+const char* const SetMetaSql = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
+const char* const AllBackupsSql =
     "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
     "ORDER BY id";
-const char* const deviceLookupSql =
+const char* const DeviceLookupSql =
     "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
     "WHERE device_key = ? ORDER BY id";
 
@@ -270,7 +270,7 @@ Store::Store(const fs::path& file) : file_(file) {
       format.reset();
       if (found == 1) {
         SQLite::Transaction t(*db_);
-        for (const char* sql : fromFormat1) db_->exec(sql);
+        for (const char* sql : FromFormat1) db_->exec(sql);
         t.commit();
       }
     }
@@ -306,9 +306,9 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
     {
       SQLite::Database db(temp, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       SQLite::Transaction t(db);
-      for (const char* sql : schema) db.exec(sql);
+      for (const char* sql : Schema) db.exec(sql);
       const Catalog& c = snapshot.catalog;
-      SQLite::Statement meta(db, setMetaSql);
+      SQLite::Statement meta(db, SetMetaSql);
       SQLite::bind(meta, "serverName", c.serverName);
       run(meta);
       for (auto [key, value] : {std::pair{"format", StoreFormat}, std::pair{"codePage", c.codePage},
@@ -316,16 +316,16 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
         SQLite::bind(meta, key, value);
         run(meta);
       }
-      SQLite::Statement database(db, insertDatabaseSql), fileRow(db, insertFileSql), user(db, insertUserSql);
+      SQLite::Statement database(db, InsertDatabaseSql), fileRow(db, InsertFileSql), user(db, InsertUserSql);
       for (const auto& d : c.databases()) {
         bindDatabase(database, d);
         run(database);
         for (const auto& f : d.files) bindFile(fileRow, d.id, f), run(fileRow);
         for (const auto& u : d.users) bindUser(user, d.id, u), run(user);
       }
-      SQLite::Statement login(db, insertLoginSql);
+      SQLite::Statement login(db, InsertLoginSql);
       for (const auto& l : c.logins) bindLogin(login, l), run(login);
-      SQLite::Statement backup(db, insertBackupSql);
+      SQLite::Statement backup(db, InsertBackupSql);
       for (const auto& b : snapshot.backups) bindBackup(backup, b), run(backup);
       t.commit();
     }
@@ -382,13 +382,13 @@ Snapshot Store::snapshot() {
 }
 
 void Store::writeDatabaseRow(const Database& db) {
-  auto& st = statement(insertDatabaseSql);
+  auto& st = statement(InsertDatabaseSql);
   bindDatabase(st, db);
   run(st);
 }
 
 void Store::writeFileRow(int databaseId, const DbFile& file) {
-  auto& st = statement(insertFileSql);
+  auto& st = statement(InsertFileSql);
   bindFile(st, databaseId, file);
   run(st);
 }
@@ -403,7 +403,7 @@ void Store::addDatabase(const Database& db, int nextDatabaseId) {
     writeDatabaseRow(db);
     for (const auto& f : db.files) writeFileRow(db.id, f);
     for (const auto& u : db.users) writeUserRow(db.id, u);
-    auto& meta = statement(setMetaSql);
+    auto& meta = statement(SetMetaSql);
     SQLite::bind(meta, "nextDatabaseId", nextDatabaseId);
     run(meta);
   });
@@ -454,7 +454,7 @@ void Store::replaceDatabase(const Database& db) {
 }
 
 void Store::writeUserRow(int databaseId, const DbUser& user) {
-  auto& st = statement(insertUserSql);
+  auto& st = statement(InsertUserSql);
   bindUser(st, databaseId, user);
   run(st);
 }
@@ -465,7 +465,7 @@ void Store::putUser(const Database& db, const DbUser& user) {
 
 void Store::putLogin(const Login& login) {
   inTransaction(*db_, file_, [&] {
-    auto& st = statement(insertLoginSql);
+    auto& st = statement(InsertLoginSql);
     bindLogin(st, login);
     run(st);
   });
@@ -489,7 +489,7 @@ void Store::recordBackup(const Database& before, const Database& after, BackupRe
     last.reset();
     if (!sameRow(before, after)) writeDatabaseRow(after);
     writeFileRows(before, after);
-    auto& st = statement(insertBackupSql);
+    auto& st = statement(InsertBackupSql);
     bindBackup(st, record);
     run(st);
   });
@@ -498,7 +498,7 @@ void Store::recordBackup(const Database& before, const Database& after, BackupRe
 std::vector<BackupRecord> Store::backups() {
   std::vector<BackupRecord> out;
   try {
-    SQLite::Statement st(*db_, allBackupsSql);
+    SQLite::Statement st(*db_, AllBackupsSql);
     while (st.executeStep()) out.push_back(backupFrom(st));
   } catch (const SQLite::Exception& e) {
     throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
@@ -509,7 +509,7 @@ std::vector<BackupRecord> Store::backups() {
 std::vector<BackupRecord> Store::backupsOnDevice(const std::string& device) {
   std::vector<BackupRecord> out;
   try {
-    auto& st = statement(deviceLookupSql);
+    auto& st = statement(DeviceLookupSql);
     st.bind(1, nameKey(device));
     while (st.executeStep()) {
       BackupRecord b = backupFrom(st);

@@ -20,8 +20,8 @@ struct SqlError {
   Reach reach = Reach::Statement;
 };
 
-[[noreturn]] inline void raise(const Message& m, Reach reach = Reach::Statement) {
-  throw SqlError{{m}, m.number, reach};
+[[noreturn]] inline void raise(const Message& message, Reach reach = Reach::Statement) {
+  throw SqlError{{message}, message.number, reach};
 }
 
 // A refusal with its companion message, which gives @@ERROR its number: 5011 then 5069, 4208 then 3013.

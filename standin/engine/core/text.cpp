@@ -112,14 +112,14 @@ std::u32string_view trimRight(std::u32string_view s) {
 
 void setCaseSensitive(bool caseSensitive) { caseSensitiveCollation = caseSensitive; }
 
-int compare(std::string_view a, std::string_view b) {
-  auto fa = collated(a), fb = collated(b);
+int compare(std::string_view left, std::string_view right) {
+  auto fa = collated(left), fb = collated(right);
   auto va = trimRight(fa), vb = trimRight(fb);
   int c = va.compare(vb);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool equal(std::string_view a, std::string_view b) { return compare(a, b) == 0; }
+bool equal(std::string_view left, std::string_view right) { return compare(left, right) == 0; }
 
 std::string upper(std::string_view s) {
   auto chars = decode(s);
@@ -196,24 +196,28 @@ bool like(std::string_view value, std::string_view pattern, char32_t escape) {
 
 namespace {
 
-bool inCodePage1252(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
-  static const char32_t extra[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                   0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                   0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-  return std::find(std::begin(extra), std::end(extra), c) != std::end(extra);
-}
-
 bool inCodePage936(char32_t c) {
   return c < 0x80 || (c >= 0x4E00 && c <= 0x9FA5) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E);
 }
 
 }  // namespace
 
+std::optional<unsigned char> codePage1252Byte(char32_t character) {
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return static_cast<unsigned char>(character);
+  // The characters of the bytes 0x80 to 0x9F; 0 where the byte holds none.
+  static constexpr char32_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  const auto* hit = std::find(std::begin(high), std::end(high), character);
+  if (hit == std::end(high)) return std::nullopt;
+  return static_cast<unsigned char>(0x80 + (hit - std::begin(high)));
+}
+
 std::string toCodePage(std::string_view utf8, int codePage) {
   auto chars = decode(utf8);
   for (auto& c : chars) {
-    bool kept = codePage == 936 ? inCodePage936(c) : codePage == 65001 ? true : inCodePage1252(c);
+    bool kept = codePage == 936 ? inCodePage936(c) : codePage == 65001 ? true : codePage1252Byte(c).has_value();
     if (!kept) c = U'?';
   }
   return encode(chars);

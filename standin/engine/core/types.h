@@ -26,6 +26,9 @@ struct Column {
 struct DateTime {
   int64_t millis = 0;
 };
+inline constexpr int64_t DayMillis = 86'400'000;
+// DATETIME counts days from 1900-01-01, as its wire form and the conversion of an integer do.
+inline constexpr int64_t DaysFrom1900To1970 = 25567;
 
 using Value = std::variant<std::monostate, std::string, int64_t, DateTime>;  // monostate is NULL
 

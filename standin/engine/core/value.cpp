@@ -14,13 +14,13 @@ TypeSpec varcharType(int length) { return {SqlType::VarChar, length, false}; }
 TypeSpec intType() { return {SqlType::Int, 0, false}; }
 TypeSpec datetimeType() { return {SqlType::DateTime, 0, false}; }
 
-std::string typeName(const TypeSpec& t) {
+std::string typeName(const TypeSpec& type) {
   auto withLength = [&](const char* base) {
-    return std::string(base) + "(" + (t.length == 0 ? std::string("max") : std::to_string(t.length)) + ")";
+    return std::string(base) + "(" + (type.length == 0 ? std::string("max") : std::to_string(type.length)) + ")";
   };
-  switch (t.type) {
-    case SqlType::NVarChar: return withLength(t.fixed ? "nchar" : "nvarchar");
-    case SqlType::VarChar: return withLength(t.fixed ? "char" : "varchar");
+  switch (type.type) {
+    case SqlType::NVarChar: return withLength(type.fixed ? "nchar" : "nvarchar");
+    case SqlType::VarChar: return withLength(type.fixed ? "char" : "varchar");
     case SqlType::Int: return "int";
     case SqlType::SmallInt: return "smallint";
     case SqlType::TinyInt: return "tinyint";
@@ -33,14 +33,14 @@ std::string typeName(const TypeSpec& t) {
 
 Datum nullOf(TypeSpec type) { return {std::monostate{}, type}; }
 
-Datum stringDatum(std::string s, bool unicode) {
-  int len = static_cast<int>(text::length(s));
+Datum stringDatum(std::string text, bool unicode) {
+  int len = static_cast<int>(text::length(text));
   if (len == 0) len = 1;
   if (len > (unicode ? 4000 : 8000)) len = 0;
-  return {std::move(s), unicode ? nvarcharType(len) : varcharType(len)};
+  return {std::move(text), unicode ? nvarcharType(len) : varcharType(len)};
 }
 
-Datum intDatum(int64_t v, SqlType type) { return {v, {type, 0, false}}; }
+Datum intDatum(int64_t value, SqlType type) { return {value, {type, 0, false}}; }
 
 std::optional<int64_t> decimalInteger(std::string_view digits, bool negative) {
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -138,8 +138,8 @@ std::string cutString(std::string s, const TypeSpec& target) {
 }  // namespace
 
 std::string formatDateTime(int64_t millis, int style) {
-  int64_t days = floorDiv(millis, 86400000);
-  int64_t rest = millis - days * 86400000;
+  int64_t days = floorDiv(millis, DayMillis);
+  int64_t rest = millis - days * DayMillis;
   int64_t y;
   unsigned mo, d;
   civilFromDays(days, y, mo, d);
@@ -216,46 +216,46 @@ std::optional<int64_t> parseDateTime(const std::string& raw) {
   static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > monthDays[mo - 1] || (mo == 2 && d == 29 && !leap)) return std::nullopt;
-  return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400000 +
+  return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * DayMillis +
          ((h * 60 + mi) * 60 + sec) * 1000LL + ms;
 }
 
-Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
-  if (d.isNull()) return nullOf(target);
+Datum convert(const Datum& datum, const TypeSpec& target, int codePage, int style) {
+  if (datum.isNull()) return nullOf(target);
   if (target.isString()) {
     std::string s;
-    if (auto* str = std::get_if<std::string>(&d.value)) {
+    if (auto* str = std::get_if<std::string>(&datum.value)) {
       s = *str;
-    } else if (auto* i = std::get_if<int64_t>(&d.value)) {
+    } else if (auto* i = std::get_if<int64_t>(&datum.value)) {
       s = std::to_string(*i);
     } else {
-      s = formatDateTime(std::get<DateTime>(d.value).millis, style);
+      s = formatDateTime(std::get<DateTime>(datum.value).millis, style);
     }
     if (target.type == SqlType::VarChar) s = text::toCodePage(s, codePage);
     return {cutString(std::move(s), target), target};
   }
   if (target.type == SqlType::DateTime) {
-    if (auto* dt = std::get_if<DateTime>(&d.value)) return {*dt, target};
-    if (auto* str = std::get_if<std::string>(&d.value)) {
+    if (auto* dt = std::get_if<DateTime>(&datum.value)) return {*dt, target};
+    if (auto* str = std::get_if<std::string>(&datum.value)) {
       auto parsed = parseDateTime(*str);
       if (!parsed) throw ConversionError{message(messages::DateConversionFailed)};
       return {DateTime{*parsed}, target};
     }
     // Integers count days from 1900-01-01.
-    return {DateTime{(std::get<int64_t>(d.value) - 25567) * 86400000}, target};
+    return {DateTime{(std::get<int64_t>(datum.value) - DaysFrom1900To1970) * DayMillis}, target};
   }
   // The integer types.
   int64_t v = 0;
-  if (auto* i = std::get_if<int64_t>(&d.value)) {
+  if (auto* i = std::get_if<int64_t>(&datum.value)) {
     v = *i;
-  } else if (auto* str = std::get_if<std::string>(&d.value)) {
+  } else if (auto* str = std::get_if<std::string>(&datum.value)) {
     auto parsed = parseInteger(*str);
     if (!parsed && target.type == SqlType::Bit) {
       if (text::equal(*str, "true")) parsed = 1;
       else if (text::equal(*str, "false")) parsed = 0;
     }
     if (!parsed)
-      throw ConversionError{message(messages::ConversionFailed, {sqlTypeLabel(d.type), *str, typeName(target)})};
+      throw ConversionError{message(messages::ConversionFailed, {sqlTypeLabel(datum.type), *str, typeName(target)})};
     v = *parsed;
   } else {
     throw ConversionError{message(messages::ConversionNotAllowed, {typeName(target)})};
@@ -265,19 +265,19 @@ Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style) {
   return {v, target};
 }
 
-TypeSpec dominantType(const TypeSpec& a, const TypeSpec& b) {
-  if (a.isString() && b.isString()) {
-    TypeSpec t = (a.type == SqlType::NVarChar || b.type == SqlType::NVarChar) ? nvarcharType(0) : varcharType(0);
-    t.length = (a.length == 0 || b.length == 0) ? 0 : std::max(a.length, b.length);
+TypeSpec dominantType(const TypeSpec& left, const TypeSpec& right) {
+  if (left.isString() && right.isString()) {
+    TypeSpec t = (left.type == SqlType::NVarChar || right.type == SqlType::NVarChar) ? nvarcharType(0) : varcharType(0);
+    t.length = (left.length == 0 || right.length == 0) ? 0 : std::max(left.length, right.length);
     return t;
   }
-  return precedence(a.type) >= precedence(b.type) ? a : b;
+  return precedence(left.type) >= precedence(right.type) ? left : right;
 }
 
-int compareValues(const Datum& a, const Datum& b, int codePage) {
-  TypeSpec t = dominantType(a.type, b.type);
-  if (t.isString()) return text::compare(a.str(), b.str());
-  Datum x = convert(a, t, codePage), y = convert(b, t, codePage);
+int compareValues(const Datum& left, const Datum& right, int codePage) {
+  TypeSpec t = dominantType(left.type, right.type);
+  if (t.isString()) return text::compare(left.str(), right.str());
+  Datum x = convert(left, t, codePage), y = convert(right, t, codePage);
   int64_t l = t.type == SqlType::DateTime ? std::get<DateTime>(x.value).millis : x.integer();
   int64_t r = t.type == SqlType::DateTime ? std::get<DateTime>(y.value).millis : y.integer();
   return l < r ? -1 : l > r ? 1 : 0;

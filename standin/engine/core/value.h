@@ -26,7 +26,7 @@ TypeSpec varcharType(int length);
 TypeSpec intType();
 TypeSpec datetimeType();
 
-std::string typeName(const TypeSpec& t);  // "nvarchar(128)", "int", …
+std::string typeName(const TypeSpec& type);  // "nvarchar(128)", "int", …
 
 struct Datum {
   Value value;  // monostate: NULL
@@ -38,8 +38,8 @@ struct Datum {
 };
 
 Datum nullOf(TypeSpec type);
-Datum stringDatum(std::string s, bool unicode);
-Datum intDatum(int64_t v, SqlType type = SqlType::Int);
+Datum stringDatum(std::string text, bool unicode);
+Datum intDatum(int64_t value, SqlType type = SqlType::Int);
 
 // A conversion SQL Server refuses: the number and text of its error. Such errors end the batch.
 struct ConversionError {
@@ -48,13 +48,13 @@ struct ConversionError {
 
 // Converts as assignment, CAST and CONVERT do: strings are cut to the length silently, varchar narrows to the code
 // page, datetime formats by style (0 default, 20/120, 21/121, 112, 23). Throws ConversionError.
-Datum convert(const Datum& d, const TypeSpec& target, int codePage, int style = 0);
+Datum convert(const Datum& datum, const TypeSpec& target, int codePage, int style = 0);
 
 // The type that wins when two values meet in an operator (SQL Server's type precedence).
-TypeSpec dominantType(const TypeSpec& a, const TypeSpec& b);
+TypeSpec dominantType(const TypeSpec& left, const TypeSpec& right);
 
 // -1, 0, 1; both sides non-NULL. Converts to the dominant type first. Throws ConversionError.
-int compareValues(const Datum& a, const Datum& b, int codePage);
+int compareValues(const Datum& left, const Datum& right, int codePage);
 
 std::string formatDateTime(int64_t millis, int style);
 // "YYYY-MM-DD hh:mm:ss[.mmm]" and the other forms SQL Server accepts; nullopt when it is none.

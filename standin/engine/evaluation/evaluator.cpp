@@ -27,116 +27,116 @@ void assign(Variable& variable, const Datum& value, int codePage) {
   variable.value = convert(value, variable.type, codePage);
 }
 
-Datum Evaluator::value(const Expr& e, const RowContext* row) {
+Datum Evaluator::value(const Expr& expr, const RowContext* row) {
   const int codePage = context_.codePage;
-  switch (e.kind) {
-    case ExprKind::Literal: return e.literal;
+  switch (expr.kind) {
+    case ExprKind::Literal: return expr.literal;
     case ExprKind::Variable: {
-      auto it = context_.variables.find(text::lower(e.name));
-      if (it == context_.variables.end()) raise(message(messages::UndeclaredVariable, {e.name}), Reach::Scope);
+      auto it = context_.variables.find(text::lower(expr.name));
+      if (it == context_.variables.end()) raise(message(messages::UndeclaredVariable, {expr.name}), Reach::Scope);
       return it->second.value;
     }
-    case ExprKind::Global: return global(e.global);
-    case ExprKind::Column: return column(e, row);
+    case ExprKind::Global: return global(expr.global);
+    case ExprKind::Column: return column(expr, row);
     case ExprKind::Negate:
     case ExprKind::BitNot: {
-      Datum v = value(*e.args[0], row);
+      Datum v = value(*expr.args[0], row);
       TypeSpec t = v.type.isInteger() ? v.type : intType();
       if (t.type == SqlType::Bit || t.type == SqlType::TinyInt) t = intType();
       if (v.isNull()) return nullOf(t);
       Datum n = convert(v, t, codePage);
-      return {e.kind == ExprKind::Negate ? -n.integer() : ~n.integer(), t};
+      return {expr.kind == ExprKind::Negate ? -n.integer() : ~n.integer(), t};
     }
-    case ExprKind::Arith: return arithmetic(e, row);
+    case ExprKind::Arith: return arithmetic(expr, row);
     case ExprKind::Cast: {
-      Datum v = value(*e.args[0], row);
+      Datum v = value(*expr.args[0], row);
       int style = 0;
-      if (e.args.size() > 1) {
-        Datum s = value(*e.args[1], row);
+      if (expr.args.size() > 1) {
+        Datum s = value(*expr.args[1], row);
         if (!s.isNull()) style = static_cast<int>(convert(s, intType(), codePage).integer());
       }
-      return convert(v, e.castType, codePage, style);
+      return convert(v, expr.castType, codePage, style);
     }
-    case ExprKind::Subquery: return subqueryValue(e, row);
-    case ExprKind::Case: return caseValue(e, row);
+    case ExprKind::Subquery: return subqueryValue(expr, row);
+    case ExprKind::Case: return caseValue(expr, row);
     case ExprKind::CountStar:
     case ExprKind::Function: {
-      if (isAggregateCall(e)) return aggregate(e, row);
+      if (isAggregateCall(expr)) return aggregate(expr, row);
       std::vector<Datum> args;
-      for (const auto& arg : e.args) args.push_back(value(*arg, row));
-      return callFunction(e, args, context_);
+      for (const auto& arg : expr.args) args.push_back(value(*arg, row));
+      return callFunction(expr, args, context_);
     }
-    default: raise(message(messages::SyntaxError, {e.name}), Reach::Scope);
+    default: raise(message(messages::SyntaxError, {expr.name}), Reach::Scope);
   }
 }
 
-std::optional<bool> Evaluator::test(const Expr& e, const RowContext* row) {
+std::optional<bool> Evaluator::test(const Expr& expr, const RowContext* row) {
   const int codePage = context_.codePage;
-  switch (e.kind) {
+  switch (expr.kind) {
     case ExprKind::And: {
-      auto a = test(*e.args[0], row);
+      auto a = test(*expr.args[0], row);
       if (a == false) return false;
-      auto b = test(*e.args[1], row);
+      auto b = test(*expr.args[1], row);
       if (b == false) return false;
       if (a && b) return true;
       return std::nullopt;
     }
     case ExprKind::Or: {
-      auto a = test(*e.args[0], row);
+      auto a = test(*expr.args[0], row);
       if (a == true) return true;
-      auto b = test(*e.args[1], row);
+      auto b = test(*expr.args[1], row);
       if (b == true) return true;
       if (a && b) return false;
       return std::nullopt;
     }
     case ExprKind::Not: {
-      auto a = test(*e.args[0], row);
+      auto a = test(*expr.args[0], row);
       if (!a) return std::nullopt;
       return !*a;
     }
     case ExprKind::Compare: {
-      Datum a = value(*e.args[0], row), b = value(*e.args[1], row);
+      Datum a = value(*expr.args[0], row), b = value(*expr.args[1], row);
       if (a.isNull() || b.isNull()) return std::nullopt;
       int c = compareValues(a, b, codePage);
-      if (e.name == "=") return c == 0;
-      if (e.name == "<>") return c != 0;
-      if (e.name == "<") return c < 0;
-      if (e.name == ">") return c > 0;
-      if (e.name == "<=") return c <= 0;
+      if (expr.name == "=") return c == 0;
+      if (expr.name == "<>") return c != 0;
+      if (expr.name == "<") return c < 0;
+      if (expr.name == ">") return c > 0;
+      if (expr.name == "<=") return c <= 0;
       return c >= 0;
     }
     case ExprKind::IsNull: {
-      bool isNull = value(*e.operand, row).isNull();
-      return e.negated ? !isNull : isNull;
+      bool isNull = value(*expr.operand, row).isNull();
+      return expr.negated ? !isNull : isNull;
     }
-    case ExprKind::Like: return like(e, row);
+    case ExprKind::Like: return like(expr, row);
     case ExprKind::Between: {
-      Datum v = value(*e.operand, row), lo = value(*e.args[0], row), hi = value(*e.args[1], row);
+      Datum v = value(*expr.operand, row), lo = value(*expr.args[0], row), hi = value(*expr.args[1], row);
       if (v.isNull() || lo.isNull() || hi.isNull()) return std::nullopt;
       bool inside = compareValues(v, lo, codePage) >= 0 && compareValues(v, hi, codePage) <= 0;
-      return e.negated ? !inside : inside;
+      return expr.negated ? !inside : inside;
     }
-    case ExprKind::In: return in(e, row);
-    case ExprKind::Exists: return !query(*e.select, row).rows.empty();
+    case ExprKind::In: return in(expr, row);
+    case ExprKind::Exists: return !query(*expr.select, row).rows.empty();
     default: raise(message(messages::NotACondition), Reach::Scope);
   }
 }
 
-RowSet Evaluator::query(const SelectStmt& s, const RowContext* outer) {
-  if (s.assigns()) raise(message(messages::AssignmentWithRetrieval), Reach::Scope);
+RowSet Evaluator::query(const Query& select, const RowContext* outer) {
+  if (select.assigns()) raise(message(messages::AssignmentWithRetrieval), Reach::Scope);
   RowSet out;
-  out.rows = SelectQuery(*this, s, outer).rows(out.columns, false);
+  out.rows = SelectQuery(*this, select, outer).rows(out.columns, false);
   return out;
 }
 
-std::vector<std::vector<Datum>> Evaluator::assignments(const SelectStmt& s) {
+std::vector<std::vector<Datum>> Evaluator::assignments(const Query& select) {
   std::vector<ViewColumn> columns;
-  return SelectQuery(*this, s, nullptr).rows(columns, true);
+  return SelectQuery(*this, select, nullptr).rows(columns, true);
 }
 
-Datum Evaluator::global(Global g) {
+Datum Evaluator::global(Global which) {
   const SessionValues& v = context_.values;
-  switch (g) {
+  switch (which) {
     case Global::Version:
       return {std::string("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n\tStand-in test server on Linux\n"),
               nvarcharType(300)};
@@ -155,35 +155,35 @@ Datum Evaluator::global(Global g) {
   return {};
 }
 
-Datum Evaluator::column(const Expr& e, const RowContext* row) {
+Datum Evaluator::column(const Expr& expr, const RowContext* row) {
   for (const RowContext* r = row; r; r = r->outer) {
     if (!r->set) continue;
-    if (!e.qualifier.empty()) {
-      const std::string& q = e.qualifier.back();
+    if (!expr.qualifier.empty()) {
+      const std::string& q = expr.qualifier.back();
       bool matches = r->alias.empty() ? text::equal(q, r->object) : text::equal(q, r->alias);
       if (!matches) continue;
     }
     for (size_t i = 0; i < r->set->columns.size(); i++) {
-      if (!text::equal(r->set->columns[i].name, e.name)) continue;
+      if (!text::equal(r->set->columns[i].name, expr.name)) continue;
       if (r->group && r == row)
         raise(message(messages::NotInAggregate, {r->object + "." + r->set->columns[i].name}), Reach::Scope);
       if (!r->row) return nullOf(r->set->columns[i].type);
       return (*r->row)[i];
     }
   }
-  if (!e.qualifier.empty()) {
+  if (!expr.qualifier.empty()) {
     std::string full;
-    for (const auto& q : e.qualifier) full += q + ".";
-    raise(message(messages::UnboundIdentifier, {full + e.name}), Reach::Scope);
+    for (const auto& q : expr.qualifier) full += q + ".";
+    raise(message(messages::UnboundIdentifier, {full + expr.name}), Reach::Scope);
   }
-  raise(message(messages::InvalidColumn, {e.name}), Reach::Scope);
+  raise(message(messages::InvalidColumn, {expr.name}), Reach::Scope);
 }
 
-Datum Evaluator::arithmetic(const Expr& e, const RowContext* row) {
+Datum Evaluator::arithmetic(const Expr& expr, const RowContext* row) {
   const int codePage = context_.codePage;
-  Datum a = value(*e.args[0], row), b = value(*e.args[1], row);
+  Datum a = value(*expr.args[0], row), b = value(*expr.args[1], row);
   TypeSpec t = dominantType(a.type, b.type);
-  if (e.name == "+" && t.isString()) {
+  if (expr.name == "+" && t.isString()) {
     if (a.isNull() || b.isNull()) return nullOf(t);
     std::string joined = convert(a, t, codePage).str() + convert(b, t, codePage).str();
     int limit = t.type == SqlType::NVarChar ? 4000 : 8000;
@@ -192,54 +192,54 @@ Datum Evaluator::arithmetic(const Expr& e, const RowContext* row) {
     return {joined, t};
   }
   if (t.isString() || t.type == SqlType::DateTime) {
-    if (t.type == SqlType::DateTime && (e.name == "+" || e.name == "-")) {
+    if (t.type == SqlType::DateTime && (expr.name == "+" || expr.name == "-")) {
       if (a.isNull() || b.isNull()) return nullOf(t);
       Datum x = convert(a, t, codePage), y = convert(b, t, codePage);
       int64_t base = std::get<DateTime>(x.value).millis, other = std::get<DateTime>(y.value).millis;
       // datetime arithmetic counts from 1900-01-01.
       int64_t epoch1900 = -2208988800000LL;
-      int64_t r = e.name == "+" ? base + (other - epoch1900) : base - (other - epoch1900);
+      int64_t r = expr.name == "+" ? base + (other - epoch1900) : base - (other - epoch1900);
       return {DateTime{r}, t};
     }
-    raise(message(messages::InvalidOperand, {typeName(t), operatorName(e.name)}), Reach::Scope);
+    raise(message(messages::InvalidOperand, {typeName(t), operatorName(expr.name)}), Reach::Scope);
   }
   if (t.type == SqlType::Bit || t.type == SqlType::TinyInt || t.type == SqlType::SmallInt) t = intType();
   if (a.isNull() || b.isNull()) return nullOf(t);
   int64_t x = convert(a, t, codePage).integer(), y = convert(b, t, codePage).integer();
   int64_t r = 0;
-  if (e.name == "+") r = x + y;
-  else if (e.name == "-") r = x - y;
-  else if (e.name == "*") r = x * y;
-  else if (e.name == "&") r = x & y;
-  else if (e.name == "|") r = x | y;
-  else if (e.name == "^") r = x ^ y;
+  if (expr.name == "+") r = x + y;
+  else if (expr.name == "-") r = x - y;
+  else if (expr.name == "*") r = x * y;
+  else if (expr.name == "&") r = x & y;
+  else if (expr.name == "|") r = x | y;
+  else if (expr.name == "^") r = x ^ y;
   else {
     if (y == 0) raise(message(messages::DivideByZero));
-    r = e.name == "/" ? x / y : x % y;
+    r = expr.name == "/" ? x / y : x % y;
   }
   if (t.type == SqlType::Int && (r > INT32_MAX || r < INT32_MIN)) raise(message(messages::ArithmeticOverflow));
   return {r, t};
 }
 
-Datum Evaluator::caseValue(const Expr& e, const RowContext* row) {
+Datum Evaluator::caseValue(const Expr& expr, const RowContext* row) {
   Datum operand;
-  if (e.operand) operand = value(*e.operand, row);
+  if (expr.operand) operand = value(*expr.operand, row);
   std::optional<size_t> chosen;
-  for (size_t i = 0; i + 1 < e.args.size(); i += 2) {
+  for (size_t i = 0; i + 1 < expr.args.size(); i += 2) {
     bool hit;
-    if (e.operand) {
-      Datum w = value(*e.args[i], row);
+    if (expr.operand) {
+      Datum w = value(*expr.args[i], row);
       hit = !operand.isNull() && !w.isNull() && compareValues(operand, w, context_.codePage) == 0;
     } else {
-      hit = test(*e.args[i], row).value_or(false);
+      hit = test(*expr.args[i], row).value_or(false);
     }
     if (hit) {
       chosen = i + 1;
       break;
     }
   }
-  if (chosen) return value(*e.args[*chosen], row);
-  if (e.elseExpr) return value(*e.elseExpr, row);
+  if (chosen) return value(*expr.args[*chosen], row);
+  if (expr.elseExpr) return value(*expr.elseExpr, row);
   // No branch taken and no ELSE: NULL, of the type the first THEN has for a row of NULLs.
   RowContext nulls = row ? *row : RowContext{};
   std::vector<Datum> nullRow;
@@ -247,22 +247,22 @@ Datum Evaluator::caseValue(const Expr& e, const RowContext* row) {
     for (const auto& column : row->set->columns) nullRow.push_back(nullOf(column.type));
     nulls.row = &nullRow;
   }
-  return nullOf(value(*e.args[1], &nulls).type);
+  return nullOf(value(*expr.args[1], &nulls).type);
 }
 
-Datum Evaluator::subqueryValue(const Expr& e, const RowContext* row) {
-  RowSet r = query(*e.select, row);
+Datum Evaluator::subqueryValue(const Expr& expr, const RowContext* row) {
+  RowSet r = query(*expr.select, row);
   if (r.columns.size() != 1) raise(message(messages::SubqueryColumns), Reach::Scope);
   if (r.rows.size() > 1) raise(message(messages::SubqueryRows));
   if (r.rows.empty()) return nullOf(r.columns[0].type);
   return r.rows[0][0];
 }
 
-Datum Evaluator::aggregate(const Expr& e, const RowContext* row) {
+Datum Evaluator::aggregate(const Expr& expr, const RowContext* row) {
   const int codePage = context_.codePage;
   if (!row || !row->group) raise(message(messages::AggregateInWhere), Reach::Scope);
-  if (e.kind == ExprKind::CountStar) return intDatum(static_cast<int64_t>(row->group->size()));
-  if (e.args.size() != 1) raise(message(messages::ArgumentCount, {text::lower(e.name), 1}), Reach::Scope);
+  if (expr.kind == ExprKind::CountStar) return intDatum(static_cast<int64_t>(row->group->size()));
+  if (expr.args.size() != 1) raise(message(messages::ArgumentCount, {text::lower(expr.name), 1}), Reach::Scope);
   std::optional<Datum> best;
   int64_t count = 0, sum = 0;
   TypeSpec type = intType();
@@ -270,28 +270,28 @@ Datum Evaluator::aggregate(const Expr& e, const RowContext* row) {
     RowContext inner = *row;
     inner.row = r;
     inner.group = nullptr;
-    Datum v = value(*e.args[0], &inner);
+    Datum v = value(*expr.args[0], &inner);
     type = v.type;
     if (v.isNull()) continue;
     count++;
-    if (e.function == Function::Sum) sum += convert(v, {SqlType::BigInt, 0, false}, codePage).integer();
+    if (expr.function == Function::Sum) sum += convert(v, {SqlType::BigInt, 0, false}, codePage).integer();
     int order = best ? compareValues(v, *best, codePage) : 0;
-    if (!best || (e.function == Function::Max ? order > 0 : order < 0)) best = v;
+    if (!best || (expr.function == Function::Max ? order > 0 : order < 0)) best = v;
   }
-  if (e.function == Function::Count) return intDatum(count);
-  if (e.function == Function::Sum) return count ? Datum{sum, intType()} : nullOf(intType());
+  if (expr.function == Function::Count) return intDatum(count);
+  if (expr.function == Function::Sum) return count ? Datum{sum, intType()} : nullOf(intType());
   return best ? *best : nullOf(type);
 }
 
-std::optional<bool> Evaluator::in(const Expr& e, const RowContext* row) {
-  Datum v = value(*e.operand, row);
+std::optional<bool> Evaluator::in(const Expr& expr, const RowContext* row) {
+  Datum v = value(*expr.operand, row);
   std::vector<Datum> candidates;
-  if (e.select) {
-    RowSet r = query(*e.select, row);
+  if (expr.select) {
+    RowSet r = query(*expr.select, row);
     if (r.columns.size() != 1) raise(message(messages::SubqueryColumns), Reach::Scope);
     for (auto& rw : r.rows) candidates.push_back(rw[0]);
   } else {
-    for (const auto& a : e.args) candidates.push_back(value(*a, row));
+    for (const auto& a : expr.args) candidates.push_back(value(*a, row));
   }
   if (v.isNull()) return std::nullopt;
   bool sawNull = false;
@@ -300,26 +300,26 @@ std::optional<bool> Evaluator::in(const Expr& e, const RowContext* row) {
       sawNull = true;
       continue;
     }
-    if (compareValues(v, c, context_.codePage) == 0) return !e.negated;
+    if (compareValues(v, c, context_.codePage) == 0) return !expr.negated;
   }
   if (sawNull) return std::nullopt;
-  return e.negated;
+  return expr.negated;
 }
 
-std::optional<bool> Evaluator::like(const Expr& e, const RowContext* row) {
+std::optional<bool> Evaluator::like(const Expr& expr, const RowContext* row) {
   const int codePage = context_.codePage;
-  Datum v = value(*e.operand, row), p = value(*e.args[0], row);
+  Datum v = value(*expr.operand, row), p = value(*expr.args[0], row);
   if (v.isNull() || p.isNull()) return std::nullopt;
   char32_t escape = 0;
-  if (e.elseExpr) {
-    Datum esc = value(*e.elseExpr, row);
+  if (expr.elseExpr) {
+    Datum esc = value(*expr.elseExpr, row);
     std::string es = esc.isNull() ? std::string() : convert(esc, nvarcharType(1), codePage).str();
     auto chars = text::decode(es);
     if (!chars.empty()) escape = chars[0];
   }
   bool m = text::like(convert(v, nvarcharType(0), codePage).str(), convert(p, nvarcharType(0), codePage).str(),
                       escape);
-  return e.negated ? !m : m;
+  return expr.negated ? !m : m;
 }
 
 }  // namespace standin

@@ -60,30 +60,30 @@ class Evaluator {
  public:
   explicit Evaluator(const EvalContext& context) : context_(context) {}
 
-  Datum value(const Expr& e, const RowContext* row = nullptr);
+  Datum value(const Expr& expr, const RowContext* row = nullptr);
   // A condition: true, false or unknown (NULL).
-  std::optional<bool> test(const Expr& e, const RowContext* row = nullptr);
+  std::optional<bool> test(const Expr& expr, const RowContext* row = nullptr);
   // A SELECT that retrieves data; one that assigns variables is refused (141).
-  RowSet query(const SelectStmt& s, const RowContext* outer = nullptr);
+  RowSet query(const Query& select, const RowContext* outer = nullptr);
   // The rows of SELECT @v = …, each holding the values to assign in the order of the items.
-  std::vector<std::vector<Datum>> assignments(const SelectStmt& s);
+  std::vector<std::vector<Datum>> assignments(const Query& select);
 
   // The rights what a statement reads needs, checked before it runs.
-  void checkReads(const Expr& e) const { rights().checkReads(e, context_.database); }
-  void checkReads(const SelectStmt& s) const { rights().checkReads(s, context_.database); }
+  void checkReads(const Expr& expr) const { rights().checkReads(expr, context_.database); }
+  void checkReads(const Query& select) const { rights().checkReads(select, context_.database); }
 
   const EvalContext& context() const { return context_; }
   Rights rights() const { return Rights(context_.instance, context_.login, context_.session); }
 
  private:
-  Datum column(const Expr& e, const RowContext* row);
-  Datum global(Global g);
-  Datum arithmetic(const Expr& e, const RowContext* row);
-  Datum caseValue(const Expr& e, const RowContext* row);
-  Datum subqueryValue(const Expr& e, const RowContext* row);
-  Datum aggregate(const Expr& e, const RowContext* row);
-  std::optional<bool> in(const Expr& e, const RowContext* row);
-  std::optional<bool> like(const Expr& e, const RowContext* row);
+  Datum column(const Expr& expr, const RowContext* row);
+  Datum global(Global which);
+  Datum arithmetic(const Expr& expr, const RowContext* row);
+  Datum caseValue(const Expr& expr, const RowContext* row);
+  Datum subqueryValue(const Expr& expr, const RowContext* row);
+  Datum aggregate(const Expr& expr, const RowContext* row);
+  std::optional<bool> in(const Expr& expr, const RowContext* row);
+  std::optional<bool> like(const Expr& expr, const RowContext* row);
 
   EvalContext context_;
 };

@@ -96,21 +96,21 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
     raise(message(messages::SelectDenied, {viewObjectName(kind), "msdb", "dbo"}));
 }
 
-void Rights::checkReads(const Expr& e, const std::string& currentDatabase) const {
-  if (e.select) checkReads(*e.select, currentDatabase);
-  for (const auto& a : e.args)
+void Rights::checkReads(const Expr& expr, const std::string& currentDatabase) const {
+  if (expr.select) checkReads(*expr.select, currentDatabase);
+  for (const auto& a : expr.args)
     if (a) checkReads(*a, currentDatabase);
-  if (e.operand) checkReads(*e.operand, currentDatabase);
-  if (e.elseExpr) checkReads(*e.elseExpr, currentDatabase);
+  if (expr.operand) checkReads(*expr.operand, currentDatabase);
+  if (expr.elseExpr) checkReads(*expr.elseExpr, currentDatabase);
 }
 
-void Rights::checkReads(const SelectStmt& s, const std::string& currentDatabase) const {
-  if (s.from) checkRead(*s.from, currentDatabase);
-  if (s.top) checkReads(*s.top, currentDatabase);
-  for (const auto& item : s.items)
+void Rights::checkReads(const Query& select, const std::string& currentDatabase) const {
+  if (select.from) checkRead(*select.from, currentDatabase);
+  if (select.top) checkReads(*select.top, currentDatabase);
+  for (const auto& item : select.items)
     if (item.expr) checkReads(*item.expr, currentDatabase);
-  if (s.where) checkReads(*s.where, currentDatabase);
-  for (const auto& o : s.order) checkReads(*o.expr, currentDatabase);
+  if (select.where) checkReads(*select.where, currentDatabase);
+  for (const auto& o : select.order) checkReads(*o.expr, currentDatabase);
 }
 
 Datum Rights::hasPermsByName(const std::vector<Datum>& a, const std::string& currentDatabase, int codePage) const {

@@ -32,8 +32,8 @@ class Rights {
   // SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole
   // when one of its subqueries may not be read, even where another part of it would decide the condition alone.
   // Throw SqlError. currentDatabase: where names without a database are found.
-  void checkReads(const Expr& e, const std::string& currentDatabase) const;
-  void checkReads(const SelectStmt& s, const std::string& currentDatabase) const;
+  void checkReads(const Expr& expr, const std::string& currentDatabase) const;
+  void checkReads(const Query& select, const std::string& currentDatabase) const;
   void checkRead(const TableRef& table, const std::string& currentDatabase) const;
 
   // HAS_PERMS_BY_NAME(securable, class, permission) for the classes OBJECT (the catalog views) and DATABASE: 1 or

@@ -28,7 +28,7 @@ std::string qualifiedName(const TableRef& r) {
 
 }  // namespace
 
-SelectQuery::SelectQuery(Evaluator& evaluator, const SelectStmt& select, const RowContext* outer)
+SelectQuery::SelectQuery(Evaluator& evaluator, const Query& select, const RowContext* outer)
     : evaluator_(evaluator), s_(select), outer_(outer), codePage_(evaluator.context().codePage) {}
 
 std::vector<std::vector<Datum>> SelectQuery::rows(std::vector<ViewColumn>& columns, bool assigning) {
@@ -96,10 +96,10 @@ void SelectQuery::readSource() {
 }
 
 // The column of the view, named alone or with the view's alias or name before it.
-bool SelectQuery::isSourceColumn(const Expr& e, const char* column) const {
-  if (e.kind != ExprKind::Column || !text::equal(e.name, column)) return false;
-  if (e.qualifier.empty()) return true;
-  return e.qualifier.size() == 1 && text::equal(e.qualifier[0], alias_.empty() ? object_ : alias_);
+bool SelectQuery::isSourceColumn(const Expr& expr, const char* column) const {
+  if (expr.kind != ExprKind::Column || !text::equal(expr.name, column)) return false;
+  if (expr.qualifier.empty()) return true;
+  return expr.qualifier.size() == 1 && text::equal(expr.qualifier[0], alias_.empty() ? object_ : alias_);
 }
 
 // A WHERE that is only "name IN (texts)", as a maintenance batch's cursor reads the checked databases, or
@@ -194,20 +194,20 @@ std::vector<ViewColumn> SelectQuery::outputColumns() const {
   return columns;
 }
 
-SelectQuery::Row SelectQuery::project(const RowContext& c) {
+SelectQuery::Row SelectQuery::project(const RowContext& row) {
   Row values;
   for (const auto& item : s_.items) {
     if (item.star) {
-      for (const auto& v : *c.row) values.push_back(v);
+      for (const auto& v : *row.row) values.push_back(v);
     } else {
-      values.push_back(evaluator_.value(*item.expr, &c));
+      values.push_back(evaluator_.value(*item.expr, &row));
     }
   }
   return values;
 }
 
 // ORDER BY takes a position in the select list, an alias of it, or an expression over the source.
-SelectQuery::Row SelectQuery::orderKey(const Row& projected, const RowContext& c, size_t columnCount) {
+SelectQuery::Row SelectQuery::orderKey(const Row& projected, const RowContext& row, size_t columnCount) {
   Row key;
   for (const auto& o : s_.order) {
     const Expr& oe = *o.expr;
@@ -227,7 +227,7 @@ SelectQuery::Row SelectQuery::orderKey(const Row& projected, const RowContext& c
         }
       }
     }
-    if (!byAlias) key.push_back(evaluator_.value(oe, &c));
+    if (!byAlias) key.push_back(evaluator_.value(oe, &row));
   }
   return key;
 }

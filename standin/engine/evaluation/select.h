@@ -12,7 +12,7 @@ namespace standin {
 
 class SelectQuery {
  public:
-  SelectQuery(Evaluator& evaluator, const SelectStmt& select, const RowContext* outer);
+  SelectQuery(Evaluator& evaluator, const Query& select, const RowContext* outer);
 
   // The result's rows; columns receives its columns. assigning: the rows go to variables, so no column types are
   // settled.
@@ -22,20 +22,20 @@ class SelectQuery {
   using Row = std::vector<Datum>;
 
   void readSource();
-  bool isSourceColumn(const Expr& e, const char* column) const;
+  bool isSourceColumn(const Expr& expr, const char* column) const;
   std::optional<std::vector<const Database*>> databasesNamed(const Catalog& catalog) const;
   std::optional<std::string> deviceAskedFor();
   RowContext context(const Row* row) const;
   std::vector<const Row*> filtered();
   std::vector<ViewColumn> outputColumns() const;
-  Row project(const RowContext& c);
-  Row orderKey(const Row& projected, const RowContext& c, size_t columnCount);
+  Row project(const RowContext& row);
+  Row orderKey(const Row& projected, const RowContext& row, size_t columnCount);
   void sortByKeys(std::vector<Row>& result, const std::vector<Row>& keys) const;
   void applyTop(std::vector<Row>& result);
   void settleTypes(std::vector<ViewColumn>& columns, std::vector<Row>& result, bool aggregating);
 
   Evaluator& evaluator_;
-  const SelectStmt& s_;
+  const Query& s_;
   const RowContext* outer_;
   int codePage_;
   RowSet source_;

@@ -57,134 +57,181 @@ std::optional<std::string> readBackupDevice(const std::filesystem::path& local) 
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void backup(const BackupS& s, const StatementContext& c) {
-  const std::string statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
-  auto refuse = [&](const Message& cause) { raise(cause, message(messages::BackupTerminated, {statement})); };
-  bool differential = s.options.count("DIFFERENTIAL") > 0;
-  bool copyOnly = s.options.count("COPY_ONLY") > 0;
-  bool init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
+namespace {
+
+// What the statement asks for, read before the server looks at the database.
+struct BackupRequest {
+  std::string statement;  // "BACKUP DATABASE" or "BACKUP LOG", as the messages name it
+  BackupKind kind = BackupKind::Full;
+  bool copyOnly = false;
+  bool init = false;  // WITH INIT or FORMAT: the device is written afresh rather than appended to
+  int stats = 0;      // WITH STATS: every how many percent to report; 0: none
+  std::string database;
+  std::string device;
+};
+
+// The server measures a device's name before it asks the system for the file, so a name the system would take as
+// well is refused all the same.
+constexpr size_t LongestDeviceName = 259;
+
+// A refusal of the backup: its cause, then SQL Server's "BACKUP … is terminating abnormally."
+[[noreturn]] void refuse(const BackupRequest& request, const Message& cause) {
+  raise(cause, message(messages::BackupTerminated, {request.statement}));
+}
+
+BackupRequest readRequest(const BackupS& s, const StatementContext& c) {
+  BackupRequest request;
+  request.statement = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
+  const bool differential = s.options.count("DIFFERENTIAL") > 0;
   if (s.log && differential) raise(message(messages::BackupOptionsNotSupported, {"differential"}));
-  if (s.disks.size() != 1)
-    refuse(message(messages::NotSupported, {"striped backups"}));
-  const std::string name = c.text(*s.database, 128);
-  const std::string device = c.text(*s.disks[0], 0);
-  int stats = 0;
+  request.kind = s.log ? BackupKind::Log : differential ? BackupKind::Differential : BackupKind::Full;
+  request.copyOnly = s.options.count("COPY_ONLY") > 0;
+  request.init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
+  if (s.disks.size() != 1) refuse(request, message(messages::NotSupported, {"striped backups"}));
+  request.database = c.text(*s.database, 128);
+  request.device = c.text(*s.disks[0], 0);
   if (auto it = s.options.find("STATS"); it != s.options.end())
-    stats = it->second ? static_cast<int>(convert(c.eval(*it->second), intType(), c.codePage()).integer()) : 10;
+    request.stats = it->second ? static_cast<int>(convert(c.eval(*it->second), intType(), c.codePage()).integer()) : 10;
+  return request;
+}
 
-  c.delay("backup");
-  auto started = std::chrono::steady_clock::now();
-  auto guard = c.instance.lock();
-  Catalog& catalog = c.instance.catalog();
-  Database* db = catalog.find(name);
-  if (!db) refuse(message(messages::DatabaseMissing, {name}));
-  if (db->id == 2) refuse(message(messages::BackupOfTempdb));
-  if (!c.rights().hasDatabaseRole(*db, "db_backupoperator"))
-    refuse(message(messages::PermissionDenied, {statement, db->name}));
-  if (auto refusal = stateRefusal(*db, c)) refuse(*refusal);
-  if (s.log) {
-    if (db->id == 1) refuse(message(messages::MasterLogBackup));
-    if (db->recovery == Recovery::Simple)
-      refuse(message(messages::LogBackupInSimple, {"BACKUP LOG"}));
-    if (!db->logChain) refuse(message(messages::NoDatabaseBackup));
-  } else if (differential) {
-    if (db->id == 1)
-      refuse(message(messages::MasterDifferential));
-    if (!db->fullBase)
-      refuse(message(messages::NoDifferentialBase, {db->name}));
+// SQL Server's refusals of a database it has, in the order it makes them: the database itself, the login's
+// rights, its state, what the kind of backup needs of it, and last the device's name.
+void checkRefusals(const BackupRequest& request, const Database& db, const StatementContext& c) {
+  if (db.id == 2) refuse(request, message(messages::BackupOfTempdb));
+  if (!c.rights().hasDatabaseRole(db, "db_backupoperator"))
+    refuse(request, message(messages::PermissionDenied, {request.statement, db.name}));
+  if (auto refusal = stateRefusal(db, c)) refuse(request, *refusal);
+  if (request.kind == BackupKind::Log) {
+    if (db.id == 1) refuse(request, message(messages::MasterLogBackup));
+    if (db.recovery == Recovery::Simple) refuse(request, message(messages::LogBackupInSimple, {"BACKUP LOG"}));
+    if (!db.logChain) refuse(request, message(messages::NoDatabaseBackup));
+  } else if (request.kind == BackupKind::Differential) {
+    if (db.id == 1) refuse(request, message(messages::MasterDifferential));
+    if (!db.fullBase) refuse(request, message(messages::NoDifferentialBase, {db.name}));
   }
-  if (device.empty()) refuse(message(messages::EmptyDeviceName));
-  // The server measures the name before it asks the system for the file, so a name the system would take as well
-  // is refused all the same.
-  constexpr size_t longestDeviceName = 259;
-  if (text::length(device) > longestDeviceName)
-    refuse(message(messages::DeviceNameTooLong, {longestDeviceName}));
-  // A read-only database cannot record that its log was backed up: the backup goes on and leaves it as it was.
-  const bool leavesDatabase = s.log && db->isUnwritable();
+  if (request.device.empty()) refuse(request, message(messages::EmptyDeviceName));
+  if (text::length(request.device) > LongestDeviceName)
+    refuse(request, message(messages::DeviceNameTooLong, {LongestDeviceName}));
+}
 
-  const BackupKind kind = s.log ? BackupKind::Log : differential ? BackupKind::Differential : BackupKind::Full;
-  const auto processed = pagesProcessed(*db, kind);
-  int64_t total = 0;
-  for (const auto& file : processed) total += file.second;
-
-  // The log positions: a data backup takes a checkpoint where the log stands; a log backup covers the log from
-  // where the chain's last one ended.
+// The set as the device will hold it, with its log positions: a data backup takes a checkpoint where the log
+// stands; a log backup covers the log from where the chain's last one ended. leavesDatabase: the backup cannot
+// record itself in the database, whose log then stays where it is.
+BackupSet newSet(const BackupRequest& request, const Database& db,
+                 const std::vector<std::pair<std::string, int64_t>>& processed, bool leavesDatabase,
+                 const StatementContext& c) {
   BackupSet set;
-  set.kind = kind;
-  set.server = catalog.serverName;
+  set.kind = request.kind;
+  set.server = c.instance.catalog().serverName;
   set.login = c.session.login;
   set.start = c.instance.now();
-  set.firstLsn = s.log ? db->logChainLsn : db->lsn;
-  set.checkpointLsn = db->lsn;
-  set.lastLsn = leavesDatabase ? db->lsn : db->lsn + 1;
-  set.databaseBackupLsn = db->differentialBaseLsn;
-  set.copyOnly = copyOnly;
-  set.pages = total;
-  set.database = *db;
+  set.firstLsn = request.kind == BackupKind::Log ? db.logChainLsn : db.lsn;
+  set.checkpointLsn = db.lsn;
+  set.lastLsn = leavesDatabase ? db.lsn : db.lsn + 1;
+  set.databaseBackupLsn = db.differentialBaseLsn;
+  set.copyOnly = request.copyOnly;
+  for (const auto& file : processed) set.pages += file.second;
+  set.database = db;
   set.finish = c.instance.now();
+  return set;
+}
 
-  int position = 1;
-  bool nul = text::equal(device, "NUL");
-  if (!nul) {
-    DiskPath target = checkWritable(c.instance.disksRoot(), device);
-    if (target.error != DiskError::None)
-      refuse(message(messages::DeviceNotOpened, {device, osErrorText(target.error)}));
-    if (!init && std::filesystem::exists(target.local)) {
-      // Not established what SQL Server answers when it is to append to a file that is no media of its own; 3241
-      // is its refusal of such a file.
-      std::optional<std::string> bytes = readBackupDevice(target.local);
-      auto sets = bytes ? decodeBackupFile(*bytes) : std::nullopt;
-      if (!sets) refuse(message(messages::MediaFamilyMalformed, {device}));
-      position = static_cast<int>(sets->size()) + 1;
-    }
-    set.position = position;
-    std::ofstream out(target.local, init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    out << encodeBackupSet(set);
-    out.flush();
-    if (!out) refuse(message(messages::DeviceNotOpened, {device, osErrorText(DiskError::AccessDenied)}));
+// Writes the set to its device, after the sets there unless WITH INIT, and gives its place in the file; the NUL
+// device takes the set and keeps nothing.
+int writeToDevice(const BackupRequest& request, BackupSet& set, const StatementContext& c) {
+  if (text::equal(request.device, "NUL")) return set.position;
+  DiskPath target = checkWritable(c.instance.disksRoot(), request.device);
+  if (target.error != DiskError::None)
+    refuse(request, message(messages::DeviceNotOpened, {request.device, osErrorText(target.error)}));
+  if (!request.init && std::filesystem::exists(target.local)) {
+    // Not established what SQL Server answers when it is to append to a file that is no media of its own; 3241
+    // is its refusal of such a file.
+    std::optional<std::string> bytes = readBackupDevice(target.local);
+    auto sets = bytes ? decodeBackupFile(*bytes) : std::nullopt;
+    if (!sets) refuse(request, message(messages::MediaFamilyMalformed, {request.device}));
+    set.position = static_cast<int>(sets->size()) + 1;
   }
+  std::ofstream out(target.local, request.init ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+  out << encodeBackupSet(set);
+  out.flush();
+  if (!out) refuse(request, message(messages::DeviceNotOpened, {request.device, osErrorText(DiskError::AccessDenied)}));
+  return set.position;
+}
 
-  const Database before = *db;
+// What the backup leaves in its database: the log position moved on; a log backup truncates the log and carries
+// the chain on, a full one becomes the base of later differentials, and the first data backup of a database in
+// FULL or BULK_LOGGED starts its log chain. COPY_ONLY leaves all but the position as it was.
+void recordInDatabase(Database& db, const BackupSet& set) {
+  db.lsn = set.lastLsn;
+  if (set.copyOnly) return;
+  if (set.kind == BackupKind::Log) {
+    truncateInactiveLog(db);
+    db.logChainLsn = set.lastLsn;
+    return;
+  }
+  if (set.kind == BackupKind::Full) {
+    db.fullBase = true;
+    db.differentialBaseLsn = set.checkpointLsn;
+  }
+  if (db.recovery != Recovery::Simple && !db.logChain) {
+    db.logChain = true;
+    db.logChainLsn = set.firstLsn;
+  }
+}
+
+// msdb's row of the backup; finish is set when it is written.
+BackupRecord historyRecord(const Database& db, const BackupSet& set, const std::string& device) {
   BackupRecord record;
-  record.database = db->name;
-  record.type = s.log ? 'L' : differential ? 'I' : 'D';
+  record.database = db.name;
+  record.type = historyType(set.kind);
   record.start = set.start;
   record.firstLsn = set.firstLsn;
   record.lastLsn = set.lastLsn;
-  record.copyOnly = copyOnly;
+  record.copyOnly = set.copyOnly;
   record.device = device;
-  record.recovery = recoveryName(db->recovery);
-  if (!leavesDatabase) {
-    db->lsn = set.lastLsn;
-    if (s.log) {
-      if (!copyOnly) {
-        truncateInactiveLog(*db);
-        db->logChainLsn = set.lastLsn;
-      }
-    } else if (!copyOnly) {
-      if (!differential) {
-        db->fullBase = true;
-        db->differentialBaseLsn = set.checkpointLsn;
-      }
-      if (db->recovery != Recovery::Simple && !db->logChain) {
-        db->logChain = true;
-        db->logChainLsn = set.firstLsn;
-      }
-    }
-  }
-  record.finish = c.instance.now();
-  c.instance.store().recordBackup(before, *db, record);
-  guard.unlock();
+  record.recovery = recoveryName(db.recovery);
+  return record;
+}
 
-  if (s.log && leavesDatabase) c.send(message(messages::LogBackupOfReadOnly));
-  if (stats > 0)
-    for (int p = stats; p <= 100; p += stats) c.send(message(messages::PercentProcessed, {p}));
+// What the client reads of a backup made: the warning of a read-only database's log backup, WITH STATS'
+// percentages, the pages of each file, and 3014 with the time since started.
+void reportBackup(const BackupRequest& request, const BackupSet& set,
+                  const std::vector<std::pair<std::string, int64_t>>& processed, bool leavesDatabase,
+                  std::chrono::steady_clock::time_point started, const StatementContext& c) {
+  if (leavesDatabase) c.send(message(messages::LogBackupOfReadOnly));
+  if (request.stats > 0)
+    for (int p = request.stats; p <= 100; p += request.stats) c.send(message(messages::PercentProcessed, {p}));
   for (const auto& [fileName, pages] : processed)
-    c.send(message(messages::PagesProcessed, {pages, record.database, fileName, position}));
+    c.send(message(messages::PagesProcessed, {pages, set.database.name, fileName, set.position}));
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  c.send(transferSucceeded(backupStatementName(set.kind), total, millis));
-  c.session.values.rowCount = 0;
+  c.send(transferSucceeded(backupStatementName(set.kind), set.pages, millis));
+}
+
+}  // namespace
+
+void backup(const BackupS& statement, const StatementContext& context) {
+  const BackupRequest request = readRequest(statement, context);
+  context.delay("backup");
+  const auto started = std::chrono::steady_clock::now();
+  auto guard = context.instance.lock();
+  Database* db = context.instance.catalog().find(request.database);
+  if (!db) refuse(request, message(messages::DatabaseMissing, {request.database}));
+  checkRefusals(request, *db, context);
+  // A read-only database cannot record that its log was backed up: the backup goes on and leaves it as it was.
+  const bool leavesDatabase = request.kind == BackupKind::Log && db->isUnwritable();
+  const auto processed = pagesProcessed(*db, request.kind);
+  BackupSet set = newSet(request, *db, processed, leavesDatabase, context);
+  writeToDevice(request, set, context);
+  const Database before = *db;
+  if (!leavesDatabase) recordInDatabase(*db, set);
+  BackupRecord record = historyRecord(*db, set, request.device);
+  record.finish = context.instance.now();
+  context.instance.store().recordBackup(before, *db, record);
+  guard.unlock();
+  reportBackup(request, set, processed, leavesDatabase, started, context);
+  context.session.values.rowCount = 0;
 }
 
 }  // namespace standin

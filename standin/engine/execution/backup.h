@@ -13,7 +13,7 @@
 
 namespace standin {
 
-void backup(const BackupS& s, const StatementContext& c);
+void backup(const BackupS& statement, const StatementContext& context);
 
 // SQL Server's 3014 for a backup or a restore: what was done ("BACKUP LOG", "RESTORE DATABASE"), the pages, the
 // seconds with three decimals and the rate.

@@ -34,47 +34,47 @@ std::optional<int> BatchRunner::runScope(const Batch& batch, Frame& frame) {
   return std::nullopt;
 }
 
-BatchRunner::Flow BatchRunner::run(const Stmt& s, Frame& frame) {
+BatchRunner::Flow BatchRunner::run(const Stmt& statement, Frame& frame) {
   if (frame.reply.cancelled()) throw Cancelled{};
-  frame.line = s.line;
-  switch (s.kind) {
+  frame.line = statement.line;
+  switch (statement.kind) {
     case StmtKind::Block:
-      for (const auto& inner : static_cast<const BlockS&>(s).body)
+      for (const auto& inner : static_cast<const BlockS&>(statement).body)
         if (Flow flow = run(*inner, frame); flow != Flow::Next) return flow;
       return Flow::Next;
     case StmtKind::If: {
-      const auto& i = static_cast<const IfS&>(s);
+      const auto& i = static_cast<const IfS&>(statement);
       std::optional<bool> holds = condition(*i.condition, frame);
       if (!holds) return Flow::Next;
       if (*holds) return run(*i.then, frame);
       return i.otherwise ? run(*i.otherwise, frame) : Flow::Next;
     }
-    case StmtKind::While: return runWhile(static_cast<const WhileS&>(s), frame);
+    case StmtKind::While: return runWhile(static_cast<const WhileS&>(statement), frame);
     case StmtKind::Break: return Flow::Break;
     case StmtKind::Continue: return Flow::Continue;
     case StmtKind::Return: return Flow::Return;
     default:
-      runSimple(s, frame);
+      runSimple(statement, frame);
       return Flow::Next;
   }
 }
 
-BatchRunner::Flow BatchRunner::runWhile(const WhileS& w, Frame& frame) {
+BatchRunner::Flow BatchRunner::runWhile(const WhileS& loop, Frame& frame) {
   while (true) {
     if (frame.reply.cancelled()) throw Cancelled{};
-    frame.line = w.line;
-    if (!condition(*w.condition, frame).value_or(false)) return Flow::Next;
-    Flow flow = run(*w.body, frame);
+    frame.line = loop.line;
+    if (!condition(*loop.condition, frame).value_or(false)) return Flow::Next;
+    Flow flow = run(*loop.body, frame);
     if (flow == Flow::Break) return Flow::Next;
     if (flow == Flow::Return) return Flow::Return;
   }
 }
 
-std::optional<bool> BatchRunner::condition(const Expr& e, Frame& frame) {
+std::optional<bool> BatchRunner::condition(const Expr& expr, Frame& frame) {
   try {
     Evaluator evaluator = StatementContext{instance_, session_, frame}.evaluator();
-    evaluator.checkReads(e);
-    return evaluator.test(e).value_or(false);
+    evaluator.checkReads(expr);
+    return evaluator.test(expr).value_or(false);
   } catch (const SqlError& error) {
     report(error, frame, frame.doneKind());
   } catch (const ConversionError& error) {
@@ -83,13 +83,13 @@ std::optional<bool> BatchRunner::condition(const Expr& e, Frame& frame) {
   return std::nullopt;
 }
 
-void BatchRunner::runSimple(const Stmt& s, Frame& frame) {
+void BatchRunner::runSimple(const Stmt& statement, Frame& frame) {
   // sp_executesql ends with a DONEPROC of its own, also when it fails.
-  const bool procedure =
-      s.kind == StmtKind::ExecProc && text::equal(static_cast<const ExecProcS&>(s).procedure, "sp_executesql");
+  const bool procedure = statement.kind == StmtKind::ExecProc &&
+                         text::equal(static_cast<const ExecProcS&>(statement).procedure, "sp_executesql");
   const DoneKind done = procedure ? DoneKind::DoneProc : frame.doneKind();
   try {
-    std::optional<int64_t> count = dispatch(s, frame);
+    std::optional<int64_t> count = dispatch(statement, frame);
     session_.values.error = 0;
     if (!procedure) frame.reply.done(done, false, session_.nocount ? std::nullopt : count);
   } catch (const SqlError& error) {
@@ -112,35 +112,35 @@ void BatchRunner::report(const SqlError& error, Frame& frame, DoneKind done) {
   if (error.reach != Reach::Statement) throw ScopeStopped{error.reach, error.number};
 }
 
-std::optional<int64_t> BatchRunner::dispatch(const Stmt& s, Frame& frame) {
+std::optional<int64_t> BatchRunner::dispatch(const Stmt& statement, Frame& frame) {
   const StatementContext c{instance_, session_, frame};
-  switch (s.kind) {
-    case StmtKind::Select: return selectStatement(static_cast<const SelectS&>(s), c);
-    case StmtKind::Declare: declare(static_cast<const DeclareS&>(s), c); break;
-    case StmtKind::SetVariable: setVariable(static_cast<const SetVariableS&>(s), c); break;
-    case StmtKind::SetOption: setOption(static_cast<const SetOptionS&>(s), c); break;
-    case StmtKind::Print: print(static_cast<const PrintS&>(s), c); break;
-    case StmtKind::Raiserror: raiserror(static_cast<const RaiserrorS&>(s), c); break;
-    case StmtKind::Use: use(static_cast<const UseS&>(s), c); break;
-    case StmtKind::Waitfor: waitfor(static_cast<const WaitforS&>(s), c); break;
-    case StmtKind::DeclareCursor: declareCursor(static_cast<const DeclareCursorS&>(s), c); break;
+  switch (statement.kind) {
+    case StmtKind::Select: return selectStatement(static_cast<const SelectS&>(statement), c);
+    case StmtKind::Declare: declare(static_cast<const DeclareS&>(statement), c); break;
+    case StmtKind::SetVariable: setVariable(static_cast<const SetVariableS&>(statement), c); break;
+    case StmtKind::SetOption: setOption(static_cast<const SetOptionS&>(statement), c); break;
+    case StmtKind::Print: print(static_cast<const PrintS&>(statement), c); break;
+    case StmtKind::Raiserror: raiserror(static_cast<const RaiserrorS&>(statement), c); break;
+    case StmtKind::Use: use(static_cast<const UseS&>(statement), c); break;
+    case StmtKind::Waitfor: waitfor(static_cast<const WaitforS&>(statement), c); break;
+    case StmtKind::DeclareCursor: declareCursor(static_cast<const DeclareCursorS&>(statement), c); break;
     case StmtKind::Open:
     case StmtKind::Close:
-    case StmtKind::Deallocate: cursorStatement(static_cast<const CursorS&>(s), c); break;
-    case StmtKind::Fetch: fetch(static_cast<const FetchS&>(s), c); break;
-    case StmtKind::ExecString: execString(static_cast<const ExecStringS&>(s), c, *this); break;
-    case StmtKind::ExecProc: execProc(static_cast<const ExecProcS&>(s), c, *this); break;
-    case StmtKind::CreateDatabase: createDatabase(static_cast<const CreateDatabaseS&>(s), c); break;
-    case StmtKind::AlterDatabase: alterDatabase(static_cast<const AlterDatabaseS&>(s), c); break;
-    case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(s), c); break;
-    case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(s), c);
-    case StmtKind::Backup: backup(static_cast<const BackupS&>(s), c); break;
-    case StmtKind::Restore: return restore(static_cast<const RestoreS&>(s), c);
-    case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(s), c); break;
-    case StmtKind::DropLogin: dropLogin(static_cast<const DropLoginS&>(s), c); break;
-    case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(s), c); break;
-    case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(s), c); break;
-    case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(s), c); break;
+    case StmtKind::Deallocate: cursorStatement(static_cast<const CursorS&>(statement), c); break;
+    case StmtKind::Fetch: fetch(static_cast<const FetchS&>(statement), c); break;
+    case StmtKind::ExecString: execString(static_cast<const ExecStringS&>(statement), c, *this); break;
+    case StmtKind::ExecProc: execProc(static_cast<const ExecProcS&>(statement), c, *this); break;
+    case StmtKind::CreateDatabase: createDatabase(static_cast<const CreateDatabaseS&>(statement), c); break;
+    case StmtKind::AlterDatabase: alterDatabase(static_cast<const AlterDatabaseS&>(statement), c); break;
+    case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(statement), c); break;
+    case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(statement), c);
+    case StmtKind::Backup: backup(static_cast<const BackupS&>(statement), c); break;
+    case StmtKind::Restore: return restore(static_cast<const RestoreS&>(statement), c);
+    case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(statement), c); break;
+    case StmtKind::DropLogin: dropLogin(static_cast<const DropLoginS&>(statement), c); break;
+    case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(statement), c); break;
+    case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(statement), c); break;
+    case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(statement), c); break;
     case StmtKind::If:
     case StmtKind::While:
     case StmtKind::Block:
@@ -158,10 +158,10 @@ std::optional<Message> BatchRunner::compileUses(const std::vector<StmtPtr>& stat
 }
 
 // The rights of the login are the running USE's to judge (916), as they are for every other statement.
-std::optional<Message> BatchRunner::compileUse(const Stmt& s, Frame& frame) {
-  switch (s.kind) {
+std::optional<Message> BatchRunner::compileUse(const Stmt& statement, Frame& frame) {
+  switch (statement.kind) {
     case StmtKind::Use: {
-      const auto& use = static_cast<const UseS&>(s);
+      const auto& use = static_cast<const UseS&>(statement);
       const StatementContext c{instance_, session_, frame};
       std::optional<Message> refused = [&]() -> std::optional<Message> {
         auto guard = instance_.lock();
@@ -170,17 +170,17 @@ std::optional<Message> BatchRunner::compileUse(const Stmt& s, Frame& frame) {
         return c.rights().openRefusal(*db);
       }();
       if (!refused) return std::nullopt;
-      frame.line = s.line;
+      frame.line = statement.line;
       c.send(*refused);
       return refused;
     }
-    case StmtKind::Block: return compileUses(static_cast<const BlockS&>(s).body, frame);
+    case StmtKind::Block: return compileUses(static_cast<const BlockS&>(statement).body, frame);
     case StmtKind::If: {
-      const auto& i = static_cast<const IfS&>(s);
+      const auto& i = static_cast<const IfS&>(statement);
       if (auto refused = compileUse(*i.then, frame)) return refused;
       return i.otherwise ? compileUse(*i.otherwise, frame) : std::nullopt;
     }
-    case StmtKind::While: return compileUse(*static_cast<const WhileS&>(s).body, frame);
+    case StmtKind::While: return compileUse(*static_cast<const WhileS&>(statement).body, frame);
     default: return std::nullopt;
   }
 }

@@ -22,18 +22,18 @@ class BatchRunner : public ScopeRunner {
   // What the statement leaves the batch to do next.
   enum class Flow { Next, Break, Continue, Return };
 
-  Flow run(const Stmt& s, Frame& frame);
-  Flow runWhile(const WhileS& w, Frame& frame);
+  Flow run(const Stmt& statement, Frame& frame);
+  Flow runWhile(const WhileS& loop, Frame& frame);
   // A condition of IF or WHILE, unknown counting as false; nothing when it failed (the error is reported, and
   // neither branch runs).
-  std::optional<bool> condition(const Expr& e, Frame& frame);
-  void runSimple(const Stmt& s, Frame& frame);
-  std::optional<int64_t> dispatch(const Stmt& s, Frame& frame);
+  std::optional<bool> condition(const Expr& expr, Frame& frame);
+  void runSimple(const Stmt& statement, Frame& frame);
+  std::optional<int64_t> dispatch(const Stmt& statement, Frame& frame);
   // SQL Server runs USE when it compiles a batch as well as when it runs it: a USE of a database that does not
   // exist or cannot be opened fails the whole batch, or dynamic batch, before any of its statements runs. The
   // error that stops it, sent; nothing when every USE may run.
   std::optional<Message> compileUses(const std::vector<StmtPtr>& statements, Frame& frame);
-  std::optional<Message> compileUse(const Stmt& s, Frame& frame);
+  std::optional<Message> compileUse(const Stmt& statement, Frame& frame);
   // Sends the error's messages and the DONE that closes its statement. An error that reaches further than its
   // statement goes on as ScopeStopped.
   void report(const SqlError& error, Frame& frame, DoneKind done);

@@ -6,8 +6,8 @@
 
 namespace standin {
 
-void declareCursor(const DeclareCursorS& s, const StatementContext& c);
-void cursorStatement(const CursorS& s, const StatementContext& c);  // OPEN, CLOSE, DEALLOCATE
-void fetch(const FetchS& s, const StatementContext& c);
+void declareCursor(const DeclareCursorS& statement, const StatementContext& context);
+void cursorStatement(const CursorS& statement, const StatementContext& context);  // OPEN, CLOSE, DEALLOCATE
+void fetch(const FetchS& statement, const StatementContext& context);
 
 }  // namespace standin

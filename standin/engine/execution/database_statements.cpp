@@ -43,26 +43,27 @@ Database snapshotOf(const CreateDatabaseS& s, const Database& source, int id, co
 
 }  // namespace
 
-void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
-  if (text::length(s.name) > 128) raise(message(messages::IdentifierTooLong, {text::substring(s.name, 0, 128)}));
-  auto guard = c.instance.lock();
-  Catalog& catalog = c.instance.catalog();
-  if (!c.rights().mayCreateDatabases()) raise(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
-  if (catalog.find(s.name)) raise(message(messages::DatabaseExists, {s.name}));
+void createDatabase(const CreateDatabaseS& statement, const StatementContext& context) {
+  if (text::length(statement.name) > 128)
+    raise(message(messages::IdentifierTooLong, {text::substring(statement.name, 0, 128)}));
+  auto guard = context.instance.lock();
+  Catalog& catalog = context.instance.catalog();
+  if (!context.rights().mayCreateDatabases()) raise(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
+  if (catalog.find(statement.name)) raise(message(messages::DatabaseExists, {statement.name}));
   Database db;
-  if (!s.snapshotOf.empty()) {
-    const Database* source = catalog.find(s.snapshotOf);
-    if (!source) raise(message(messages::DatabaseMissing, {s.snapshotOf}));
-    if (auto refusal = c.rights().openRefusal(*source)) raise(*refusal);
+  if (!statement.snapshotOf.empty()) {
+    const Database* source = catalog.find(statement.snapshotOf);
+    if (!source) raise(message(messages::DatabaseMissing, {statement.snapshotOf}));
+    if (auto refusal = context.rights().openRefusal(*source)) raise(*refusal);
     if (source->isSnapshot()) raise(message(messages::NotOnSnapshot));
-    db = snapshotOf(s, *source, catalog.nextDatabaseId, c);
+    db = snapshotOf(statement, *source, catalog.nextDatabaseId, context);
   } else {
-    db = makeDatabase(s.name, catalog.nextDatabaseId, c.instance.now());
-    if (!s.dataFiles.empty() || !s.logFiles.empty()) {
+    db = makeDatabase(statement.name, catalog.nextDatabaseId, context.instance.now());
+    if (!statement.dataFiles.empty() || !statement.logFiles.empty()) {
       db.files.clear();
-      std::vector<FileSpec> data = s.dataFiles, logs = s.logFiles;
-      if (data.empty()) data.push_back({s.name, "", 1024});
-      if (logs.empty()) logs.push_back({s.name + "_log", "", 1024});
+      std::vector<FileSpec> data = statement.dataFiles, logs = statement.logFiles;
+      if (data.empty()) data.push_back({statement.name, "", 1024});
+      if (logs.empty()) logs.push_back({statement.name + "_log", "", 1024});
       int id = 1;
       auto add = [&](const FileSpec& spec, FileType type) {
         for (const auto& f : db.files)
@@ -83,9 +84,9 @@ void createDatabase(const CreateDatabaseS& s, const StatementContext& c) {
     db.recovery = model ? model->recovery : Recovery::Full;
   }
   catalog.nextDatabaseId++;
-  c.instance.store().addDatabase(db, catalog.nextDatabaseId);
+  context.instance.store().addDatabase(db, catalog.nextDatabaseId);
   catalog.add(db);
-  c.session.values.rowCount = 0;
+  context.session.values.rowCount = 0;
 }
 
 namespace {
@@ -112,21 +113,21 @@ bool needsOthersOut(const std::string& state) {
 
 }  // namespace
 
-void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
-  const std::string name = s.database.empty() ? c.session.database : s.database;
+void alterDatabase(const AlterDatabaseS& statement, const StatementContext& context) {
+  const std::string name = statement.database.empty() ? context.session.database : statement.database;
   auto refuse = [](const Message& cause) { raise(cause, message(messages::AlterFailed)); };
-  c.delay("alter");
-  auto guard = c.instance.lock();
-  Database* db = c.instance.catalog().find(name);
+  context.delay("alter");
+  auto guard = context.instance.lock();
+  Database* db = context.instance.catalog().find(name);
   if (!db) refuse(message(messages::AlterDeniedMissing, {name}));
-  if (!c.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::AlterDenied, {db->name}));
+  if (!context.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::AlterDenied, {db->name}));
   if (db->state == DbState::Restoring) refuse(message(messages::AlterWhileRestoring));
   // Not established for a snapshot: 5093 is SQL Server's refusal of operations on one.
   if (db->isSnapshot()) refuse(message(messages::NotOnSnapshot));
-  const bool othersIn = c.instance.usersOf(db->name, &c.session) > 0;
+  const bool othersIn = context.instance.usersOf(db->name, &context.session) > 0;
   const bool singleUserInUse = db->userAccess == UserAccess::Single && othersIn;
   const Database before = *db;
-  switch (s.action) {
+  switch (statement.action) {
     case AlterAction::Recovery:
       if (db->id == 2) refuse(message(messages::OptionNotSettable, {"RECOVERY", "tempdb"}));
       if (db->state == DbState::Offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
@@ -135,19 +136,19 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
       if (db->isUnwritable()) refuse(message(messages::NotWritable));
       // The log backup chain breaks here: the switch is logged, and the log before it truncated, so that no log
       // backup taken later continues one taken before.
-      if (s.recovery == Recovery::Simple && db->recovery != Recovery::Simple) {
+      if (statement.recovery == Recovery::Simple && db->recovery != Recovery::Simple) {
         db->logChain = false;
         db->lsn += 1;
         truncateInactiveLog(*db);
       }
-      db->recovery = s.recovery;
+      db->recovery = statement.recovery;
       break;
     case AlterAction::State: {
-      const std::string& to = s.state;
+      const std::string& to = statement.state;
       if (db->isSystem()) refuse(message(messages::OptionNotSettable, {to, db->name}));
       if (db->state == DbState::Offline && to != "ONLINE" && to != "OFFLINE" && to != "EMERGENCY")
         refuse(message(messages::AlterDeniedOffline, {db->name}));
-      const bool rollback = s.termination.rfind("ROLLBACK", 0) == 0;
+      const bool rollback = statement.termination.rfind("ROLLBACK", 0) == 0;
       if (singleUserInUse && !rollback) refuse(message(messages::AlterWhileSingleUserInUse, {db->name}));
       if (needsOthersOut(to) && othersIn && !rollback) refuse(message(messages::DatabaseInUseByOthers, {db->name}));
       if (to == "OFFLINE") db->state = DbState::Offline;
@@ -162,7 +163,7 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
       if (db->state == DbState::Offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
       int nextId = 0;
       for (const auto& f : db->files) nextId = std::max(nextId, f.fileId);
-      for (const auto& spec : s.files) {
+      for (const auto& spec : statement.files) {
         for (const auto& f : db->files)
           if (text::equal(f.name, spec.name)) refuse(message(messages::FileNameInUse, {spec.name}));
         int64_t size = spec.sizePages.value_or(1024);
@@ -173,31 +174,31 @@ void alterDatabase(const AlterDatabaseS& s, const StatementContext& c) {
       break;
     }
   }
-  c.instance.store().updateDatabase(before, *db);
-  if (db->state == DbState::Offline) dropSnapshotsOf(db->id, c);
-  c.session.values.rowCount = 0;
+  context.instance.store().updateDatabase(before, *db);
+  if (db->state == DbState::Offline) dropSnapshotsOf(db->id, context);
+  context.session.values.rowCount = 0;
 }
 
 // Each name is dropped on its own: a refusal leaves the databases named before it dropped.
-void dropDatabase(const DropDatabaseS& s, const StatementContext& c) {
-  auto guard = c.instance.lock();
-  Catalog& catalog = c.instance.catalog();
-  for (const auto& name : s.names) {
+void dropDatabase(const DropDatabaseS& statement, const StatementContext& context) {
+  auto guard = context.instance.lock();
+  Catalog& catalog = context.instance.catalog();
+  for (const auto& name : statement.names) {
     Database* db = catalog.find(name);
     if (!db) {
-      if (s.ifExists) continue;
+      if (statement.ifExists) continue;
       raise(message(messages::DropMissing, {name}));
     }
-    if (!c.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
+    if (!context.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
     if (db->isSystem()) raise(message(messages::DropSystemDatabase, {db->name}));
     for (const auto& other : catalog.databases())
       if (other.sourceDatabaseId == db->id) raise(message(messages::DropSourceOfSnapshot, {other.name}));
-    if (text::equal(c.session.database, db->name) || c.instance.usersOf(db->name, &c.session) > 0)
+    if (text::equal(context.session.database, db->name) || context.instance.usersOf(db->name, &context.session) > 0)
       raise(message(messages::DatabaseInUse, {db->name}));
-    c.instance.store().dropDatabase(*db);
+    context.instance.store().dropDatabase(*db);
     catalog.remove(*db);
   }
-  c.session.values.rowCount = 0;
+  context.session.values.rowCount = 0;
 }
 
 }  // namespace standin

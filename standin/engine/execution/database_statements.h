@@ -6,8 +6,8 @@
 
 namespace standin {
 
-void createDatabase(const CreateDatabaseS& s, const StatementContext& c);
-void alterDatabase(const AlterDatabaseS& s, const StatementContext& c);
-void dropDatabase(const DropDatabaseS& s, const StatementContext& c);
+void createDatabase(const CreateDatabaseS& statement, const StatementContext& context);
+void alterDatabase(const AlterDatabaseS& statement, const StatementContext& context);
+void dropDatabase(const DropDatabaseS& statement, const StatementContext& context);
 
 }  // namespace standin

@@ -75,24 +75,25 @@ void shrink(const DbccS& s, const StatementContext& c) {
 
 }  // namespace
 
-std::optional<int64_t> dbcc(const DbccS& s, const StatementContext& c) {
+std::optional<int64_t> dbcc(const DbccS& statement, const StatementContext& context) {
   // SHRINKFILE is for sysadmin and the owners of the current database; the stand-in's own commands for sysadmin.
   bool allowed = [&] {
-    if (s.command != "SHRINKFILE") return c.rights().isSysadmin();
-    auto guard = c.instance.lock();
-    const Database* current = c.instance.catalog().find(c.session.database);
-    return current && c.rights().hasDatabaseRole(*current, "db_owner");
+    if (statement.command != "SHRINKFILE") return context.rights().isSysadmin();
+    auto guard = context.instance.lock();
+    const Database* current = context.instance.catalog().find(context.session.database);
+    return current && context.rights().hasDatabaseRole(*current, "db_owner");
   }();
-  if (!allowed) raise(message(messages::DbccDenied, {c.session.login, s.command}));
+  if (!allowed) raise(message(messages::DbccDenied, {context.session.login, statement.command}));
   std::optional<int64_t> count;
-  if (s.command == "STANDIN_GROWLOG") {
-    growLog(s, c);
+  if (statement.command == "STANDIN_GROWLOG") {
+    growLog(statement, context);
   } else {
-    shrink(s, c);
-    c.session.values.rowCount = 1;
+    shrink(statement, context);
+    context.session.values.rowCount = 1;
     count = 1;
   }
-  if (std::find(s.with.begin(), s.with.end(), "NO_INFOMSGS") == s.with.end()) c.send(message(messages::DbccCompleted));
+  if (std::find(statement.with.begin(), statement.with.end(), "NO_INFOMSGS") == statement.with.end())
+    context.send(message(messages::DbccCompleted));
   return count;
 }
 

@@ -9,6 +9,6 @@
 namespace standin {
 
 // The count of SHRINKFILE's result row for the statement's DONE.
-std::optional<int64_t> dbcc(const DbccS& s, const StatementContext& c);
+std::optional<int64_t> dbcc(const DbccS& statement, const StatementContext& context);
 
 }  // namespace standin

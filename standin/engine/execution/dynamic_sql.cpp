@@ -130,20 +130,21 @@ void executesql(const ExecProcS& s, const StatementContext& c, ScopeRunner& runn
 
 }  // namespace
 
-void execString(const ExecStringS& s, const StatementContext& c, ScopeRunner& runner) {
+void execString(const ExecStringS& statement, const StatementContext& context, ScopeRunner& runner) {
   std::string text;
-  for (const auto& part : s.parts) {
-    Datum d = c.eval(*part);
+  for (const auto& part : statement.parts) {
+    Datum d = context.eval(*part);
     // EXEC joins its parts itself: a NULL part adds nothing.
-    if (!d.isNull()) text += convert(d, nvarcharType(0), c.codePage()).str();
+    if (!d.isNull()) text += convert(d, nvarcharType(0), context.codePage()).str();
   }
   Scope scope;
-  runDynamic(text, scope, {}, c, runner);
+  runDynamic(text, scope, {}, context, runner);
 }
 
-void execProc(const ExecProcS& s, const StatementContext& c, ScopeRunner& runner) {
-  if (!text::equal(s.procedure, "sp_executesql")) raise(message(messages::ProcedureMissing, {s.procedure}));
-  executesql(s, c, runner);
+void execProc(const ExecProcS& statement, const StatementContext& context, ScopeRunner& runner) {
+  if (!text::equal(statement.procedure, "sp_executesql"))
+    raise(message(messages::ProcedureMissing, {statement.procedure}));
+  executesql(statement, context, runner);
 }
 
 }  // namespace standin

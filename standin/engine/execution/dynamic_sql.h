@@ -19,8 +19,8 @@ class ScopeRunner {
   ~ScopeRunner() = default;
 };
 
-void execString(const ExecStringS& s, const StatementContext& c, ScopeRunner& runner);
+void execString(const ExecStringS& statement, const StatementContext& context, ScopeRunner& runner);
 // sp_executesql, which ends with a DONEPROC of its own; any other procedure does not exist here (2812).
-void execProc(const ExecProcS& s, const StatementContext& c, ScopeRunner& runner);
+void execProc(const ExecProcS& statement, const StatementContext& context, ScopeRunner& runner);
 
 }  // namespace standin

@@ -6,13 +6,13 @@
 
 namespace standin {
 
-void createLogin(const CreateLoginS& s, const StatementContext& c);
+void createLogin(const CreateLoginS& statement, const StatementContext& context);
 // The login goes; the database users made for it stay, as on SQL Server, and serve it again if it is made again.
-void dropLogin(const DropLoginS& s, const StatementContext& c);
-void alterServerRole(const AlterServerRoleS& s, const StatementContext& c);
+void dropLogin(const DropLoginS& statement, const StatementContext& context);
+void alterServerRole(const AlterServerRoleS& statement, const StatementContext& context);
 // A user of the current database, for a login.
-void createUser(const CreateUserS& s, const StatementContext& c);
+void createUser(const CreateUserS& statement, const StatementContext& context);
 // A fixed role of the current database for one of its users.
-void alterRole(const AlterRoleS& s, const StatementContext& c);
+void alterRole(const AlterRoleS& statement, const StatementContext& context);
 
 }  // namespace standin

@@ -288,25 +288,27 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
 
 }  // namespace
 
-std::optional<int64_t> restore(const RestoreS& s, const StatementContext& c) {
-  const Refusal refuse{statementName(s.kind)};
-  if (s.kind == RestoreKind::Database || s.kind == RestoreKind::Log) return restoreDatabase(s, c, refuse);
+std::optional<int64_t> restore(const RestoreS& statement, const StatementContext& context) {
+  const Refusal refuse{statementName(statement.kind)};
+  if (statement.kind == RestoreKind::Database || statement.kind == RestoreKind::Log)
+    return restoreDatabase(statement, context, refuse);
   // Reading what a backup file holds needs the right to create databases.
-  if (!c.rights().mayCreateDatabases()) refuse(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
-  const Device device = readDevice(s, c, refuse);
-  if (s.kind == RestoreKind::VerifyOnly) {
-    const BackupSet& set = chosenSet(s, device, c, refuse);
-    c.send(message(messages::BackupSetValid, {set.position}));
-    c.session.values.rowCount = 0;
+  if (!context.rights().mayCreateDatabases())
+    refuse(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
+  const Device device = readDevice(statement, context, refuse);
+  if (statement.kind == RestoreKind::VerifyOnly) {
+    const BackupSet& set = chosenSet(statement, device, context, refuse);
+    context.send(message(messages::BackupSetValid, {set.position}));
+    context.session.values.rowCount = 0;
     return std::nullopt;
   }
   std::vector<const BackupSet*> shown;
-  if (s.file) shown.push_back(&chosenSet(s, device, c, refuse));
+  if (statement.file) shown.push_back(&chosenSet(statement, device, context, refuse));
   else
     for (const auto& set : device.sets) shown.push_back(&set);
-  sendHeaders(shown, c);
-  c.session.values.rowCount = static_cast<int64_t>(shown.size());
-  return c.session.values.rowCount;
+  sendHeaders(shown, context);
+  context.session.values.rowCount = static_cast<int64_t>(shown.size());
+  return context.session.values.rowCount;
 }
 
 }  // namespace standin

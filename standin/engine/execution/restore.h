@@ -7,6 +7,6 @@
 namespace standin {
 
 // The result set of HEADERONLY is a statement's result: its row count.
-std::optional<int64_t> restore(const RestoreS& s, const StatementContext& c);
+std::optional<int64_t> restore(const RestoreS& statement, const StatementContext& context);
 
 }  // namespace standin

@@ -12,7 +12,7 @@ namespace standin {
 struct Cursor {
   std::string name;
   bool scroll = false;
-  std::shared_ptr<SelectStmt> select;
+  std::shared_ptr<Query> select;
   bool open = false;
   RowSet rows;  // fixed when the cursor is opened
   int64_t position = -1;

@@ -40,53 +40,53 @@ std::string formatRaiserror(const std::string& format, const std::vector<std::st
 
 }  // namespace
 
-std::optional<int64_t> selectStatement(const SelectS& st, const StatementContext& c) {
-  const SelectStmt& s = *st.select;
-  Evaluator evaluator = c.evaluator();
+std::optional<int64_t> selectStatement(const SelectS& st, const StatementContext& context) {
+  const Query& s = *st.select;
+  Evaluator evaluator = context.evaluator();
   evaluator.checkReads(s);
   if (s.assigns()) {
     // Assignments see each row in turn; the last row wins, and no row leaves the variables as they were.
     std::vector<std::vector<Datum>> rows = evaluator.assignments(s);
     for (const auto& row : rows)
-      for (size_t i = 0; i < s.items.size(); i++) c.assign(s.items[i].assignVariable, row[i]);
-    c.session.values.rowCount = static_cast<int64_t>(rows.size());
-    return c.session.values.rowCount;
+      for (size_t i = 0; i < s.items.size(); i++) context.assign(s.items[i].assignVariable, row[i]);
+    context.session.values.rowCount = static_cast<int64_t>(rows.size());
+    return context.session.values.rowCount;
   }
   RowSet r = evaluator.query(s);
   std::vector<Column> columns;
   for (const auto& col : r.columns) columns.push_back({col.name, col.type.type, col.type.length});
-  c.frame.reply.columns(columns);
+  context.frame.reply.columns(columns);
   for (const auto& row : r.rows) {
     std::vector<Value> values;
     for (const auto& d : row) values.push_back(d.value);
-    c.frame.reply.row(values);
+    context.frame.reply.row(values);
   }
-  c.session.values.rowCount = static_cast<int64_t>(r.rows.size());
-  return c.session.values.rowCount;
+  context.session.values.rowCount = static_cast<int64_t>(r.rows.size());
+  return context.session.values.rowCount;
 }
 
-void declare(const DeclareS& s, const StatementContext& c) {
-  for (const auto& d : s.vars) {
+void declare(const DeclareS& statement, const StatementContext& context) {
+  for (const auto& d : statement.vars) {
     Variable v{d.name, d.type, nullOf(d.type)};
     if (d.init) {
-      Evaluator evaluator = c.evaluator();
+      Evaluator evaluator = context.evaluator();
       evaluator.checkReads(*d.init);
-      assign(v, evaluator.value(*d.init), c.codePage());
+      assign(v, evaluator.value(*d.init), context.codePage());
     }
-    c.frame.scope.vars[text::lower(d.name)] = v;
+    context.frame.scope.vars[text::lower(d.name)] = v;
   }
 }
 
-void setVariable(const SetVariableS& s, const StatementContext& c) {
-  Variable& v = c.variable(s.name);
-  Evaluator evaluator = c.evaluator();
-  evaluator.checkReads(*s.value);
-  Datum value = evaluator.value(*s.value);
-  if (s.op != "=") {
+void setVariable(const SetVariableS& statement, const StatementContext& context) {
+  Variable& v = context.variable(statement.name);
+  Evaluator evaluator = context.evaluator();
+  evaluator.checkReads(*statement.value);
+  Datum value = evaluator.value(*statement.value);
+  if (statement.op != "=") {
     // @v += x is @v = @v + x.
     Expr op;
     op.kind = ExprKind::Arith;
-    op.name = s.op.substr(0, 1);
+    op.name = statement.op.substr(0, 1);
     auto left = std::make_unique<Expr>();
     left->literal = v.value;
     auto right = std::make_unique<Expr>();
@@ -95,36 +95,36 @@ void setVariable(const SetVariableS& s, const StatementContext& c) {
     op.args.push_back(std::move(right));
     value = evaluator.value(op);
   }
-  assign(v, value, c.codePage());
-  c.session.values.rowCount = 1;
+  assign(v, value, context.codePage());
+  context.session.values.rowCount = 1;
 }
 
-void setOption(const SetOptionS& s, const StatementContext& c) {
-  for (const auto& name : s.options)
-    if (name == "NOCOUNT") c.session.nocount = s.value == "ON";
-  c.session.values.rowCount = 0;
+void setOption(const SetOptionS& statement, const StatementContext& context) {
+  for (const auto& name : statement.options)
+    if (name == "NOCOUNT") context.session.nocount = statement.value == "ON";
+  context.session.values.rowCount = 0;
 }
 
-void print(const PrintS& s, const StatementContext& c) {
-  c.send({0, 1, 0, c.text(*s.value, 4000), 1, ""});
-  c.session.values.rowCount = 0;
+void print(const PrintS& statement, const StatementContext& context) {
+  context.send({0, 1, 0, context.text(*statement.value, 4000), 1, ""});
+  context.session.values.rowCount = 0;
 }
 
-void raiserror(const RaiserrorS& s, const StatementContext& c) {
-  Evaluator evaluator = c.evaluator();
-  const int codePage = c.codePage();
-  Datum messageValue = evaluator.value(*s.args[0]);
-  Datum severityValue = convert(evaluator.value(*s.args[1]), intType(), codePage);
-  Datum stateValue = convert(evaluator.value(*s.args[2]), intType(), codePage);
+void raiserror(const RaiserrorS& statement, const StatementContext& context) {
+  Evaluator evaluator = context.evaluator();
+  const int codePage = context.codePage();
+  Datum messageValue = evaluator.value(*statement.args[0]);
+  Datum severityValue = convert(evaluator.value(*statement.args[1]), intType(), codePage);
+  Datum stateValue = convert(evaluator.value(*statement.args[2]), intType(), codePage);
   int severity = severityValue.isNull() ? 16 : static_cast<int>(severityValue.integer());
   int state = stateValue.isNull() ? 1 : static_cast<int>(stateValue.integer());
-  if (severity > 18 && std::find(s.with.begin(), s.with.end(), "LOG") == s.with.end())
+  if (severity > 18 && std::find(statement.with.begin(), statement.with.end(), "LOG") == statement.with.end())
     raise(message(messages::RaiserrorSeverityNeedsLog));
   severity = std::clamp(severity, 0, 25);
   if (state < 0 || state > 255) state = 1;
   std::vector<std::string> args;
-  for (size_t i = 3; i < s.args.size(); i++) {
-    Datum a = evaluator.value(*s.args[i]);
+  for (size_t i = 3; i < statement.args.size(); i++) {
+    Datum a = evaluator.value(*statement.args[i]);
     args.push_back(a.isNull() ? "(null)" : convert(a, nvarcharType(4000), codePage).str());
   }
   Message raised{50000, state, severity, "", 1, ""};
@@ -136,38 +136,38 @@ void raiserror(const RaiserrorS& s, const StatementContext& c) {
                      {messageValue.isNull() ? 0 : messageValue.integer(), severity, state});
     raised.state = state;
   }
-  c.session.values.rowCount = 0;
+  context.session.values.rowCount = 0;
   if (raised.severity >= 20) raise(raised, Reach::Batch);
   if (raised.severity > 10) raise(raised);
-  c.send(raised);
+  context.send(raised);
 }
 
 // The session enters the database under the catalog's lock, so that two sessions cannot both take the one place
 // of a single-user database.
-void use(const UseS& s, const StatementContext& c) {
+void use(const UseS& statement, const StatementContext& context) {
   std::string name;
   {
-    auto guard = c.instance.lock();
-    const Database* db = c.instance.catalog().find(s.database);
-    if (!db) raise(message(messages::DatabaseMissing, {s.database}));
-    if (auto refusal = c.rights().openRefusal(*db)) raise(*refusal);
-    if (!c.rights().mayAccess(*db)) raise(message(messages::DatabaseNoAccess, {c.session.login, db->name}));
+    auto guard = context.instance.lock();
+    const Database* db = context.instance.catalog().find(statement.database);
+    if (!db) raise(message(messages::DatabaseMissing, {statement.database}));
+    if (auto refusal = context.rights().openRefusal(*db)) raise(*refusal);
+    if (!context.rights().mayAccess(*db)) raise(message(messages::DatabaseNoAccess, {context.session.login, db->name}));
     name = db->name;
-    c.changeDatabase(name);
+    context.changeDatabase(name);
   }
-  c.send(message(messages::DatabaseChanged, {name}));
-  c.session.values.rowCount = 0;
+  context.send(message(messages::DatabaseChanged, {name}));
+  context.session.values.rowCount = 0;
 }
 
-void waitfor(const WaitforS& s, const StatementContext& c) {
-  std::string value = c.text(*s.delay, 100);
+void waitfor(const WaitforS& statement, const StatementContext& context) {
+  std::string value = context.text(*statement.delay, 100);
   int h = 0, m = 0, sec = 0, ms = 0;
   char extra = 0;
   int n = std::sscanf(value.c_str(), "%d:%d:%d.%d%c", &h, &m, &sec, &ms, &extra);
   if (n < 2 || n > 4 || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || ms < 0)
     raise(message(messages::WaitforTimeSyntax, {value}));
-  c.wait(h * 3600 + m * 60 + sec + ms / 1000.0);
-  c.session.values.rowCount = 0;
+  context.wait(h * 3600 + m * 60 + sec + ms / 1000.0);
+  context.session.values.rowCount = 0;
 }
 
 }  // namespace standin

@@ -8,13 +8,13 @@
 namespace standin {
 
 // The rows go to the client, or to variables for SELECT @v = …; the count for the statement's DONE.
-std::optional<int64_t> selectStatement(const SelectS& s, const StatementContext& c);
-void declare(const DeclareS& s, const StatementContext& c);
-void setVariable(const SetVariableS& s, const StatementContext& c);
-void setOption(const SetOptionS& s, const StatementContext& c);
-void print(const PrintS& s, const StatementContext& c);
-void raiserror(const RaiserrorS& s, const StatementContext& c);
-void use(const UseS& s, const StatementContext& c);
-void waitfor(const WaitforS& s, const StatementContext& c);
+std::optional<int64_t> selectStatement(const SelectS& statement, const StatementContext& context);
+void declare(const DeclareS& statement, const StatementContext& context);
+void setVariable(const SetVariableS& statement, const StatementContext& context);
+void setOption(const SetOptionS& statement, const StatementContext& context);
+void print(const PrintS& statement, const StatementContext& context);
+void raiserror(const RaiserrorS& statement, const StatementContext& context);
+void use(const UseS& statement, const StatementContext& context);
+void waitfor(const WaitforS& statement, const StatementContext& context);
 
 }  // namespace standin

@@ -15,8 +15,8 @@ Evaluator StatementContext::evaluator() const {
                                session.values, frame.depth, [&reply] { return reply.cancelled(); }, &session});
 }
 
-std::string StatementContext::text(const Expr& e, int length) const {
-  Datum d = eval(e);
+std::string StatementContext::text(const Expr& expr, int length) const {
+  Datum d = eval(expr);
   return d.isNull() ? std::string() : convert(d, nvarcharType(length), session.codePage).str();
 }
 
@@ -30,9 +30,9 @@ void StatementContext::assign(const std::string& name, const Datum& value) const
   standin::assign(variable(name), value, session.codePage);
 }
 
-void StatementContext::send(Message m) const {
-  m.line = frame.line;
-  frame.reply.message(m);
+void StatementContext::send(Message message) const {
+  message.line = frame.line;
+  frame.reply.message(message);
 }
 
 void StatementContext::checkCancelled() const {

@@ -18,9 +18,9 @@ struct StatementContext {
 
   // Over the batch's variables and the session's values.
   Evaluator evaluator() const;
-  Datum eval(const Expr& e) const { return evaluator().value(e); }
+  Datum eval(const Expr& expr) const { return evaluator().value(expr); }
   // The value as text of at most length characters (0: any); NULL gives the empty text.
-  std::string text(const Expr& e, int length) const;
+  std::string text(const Expr& expr, int length) const;
   Rights rights() const { return Rights(instance, session.login, &session); }
   int codePage() const { return session.codePage; }
 
@@ -29,7 +29,7 @@ struct StatementContext {
   void assign(const std::string& name, const Datum& value) const;
 
   // An informational message, sent at once with the statement's line.
-  void send(Message m) const;
+  void send(Message message) const;
   void checkCancelled() const;  // throws Cancelled
   void wait(double seconds) const;
   // The delay configured for statements of that kind ("backup", "shrink", "alter").

@@ -13,7 +13,7 @@
 
 namespace standin {
 
-struct SelectStmt;
+struct Query;
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -34,7 +34,7 @@ struct Expr {
   ExprPtr operand;                     // CASE x WHEN …; the value of IN / LIKE / BETWEEN / IS NULL
   ExprPtr elseExpr;                    // CASE … ELSE; LIKE … ESCAPE
   TypeSpec castType;                   // CAST / CONVERT
-  std::shared_ptr<SelectStmt> select;  // subquery, EXISTS, IN (select …)
+  std::shared_ptr<Query> select;  // subquery, EXISTS, IN (select …)
   bool negated = false;                // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN
 };
 
@@ -56,7 +56,8 @@ struct OrderItem {
   bool descending = false;
 };
 
-struct SelectStmt {
+// A SELECT: of a SELECT statement, a subquery, EXISTS, IN (SELECT …) or a cursor.
+struct Query {
   int line = 1;
   ExprPtr top;
   std::vector<SelectItem> items;
@@ -73,7 +74,7 @@ enum class StmtKind {
 };
 
 struct Stmt {
-  explicit Stmt(StmtKind k) : kind(k) {}
+  explicit Stmt(StmtKind kind) : kind(kind) {}
   virtual ~Stmt() = default;
   StmtKind kind;
   int line = 1;
@@ -82,7 +83,7 @@ using StmtPtr = std::unique_ptr<Stmt>;
 
 struct SelectS : Stmt {
   SelectS() : Stmt(StmtKind::Select) {}
-  std::shared_ptr<SelectStmt> select;
+  std::shared_ptr<Query> select;
 };
 
 struct VarDecl {
@@ -101,7 +102,7 @@ struct DeclareCursorS : Stmt {
   std::string name;
   bool scroll = false;
   bool local = false;  // LOCAL: the batch's own, deallocated when the batch ends
-  std::shared_ptr<SelectStmt> select;
+  std::shared_ptr<Query> select;
 };
 
 struct SetVariableS : Stmt {
@@ -135,7 +136,7 @@ struct BlockS : Stmt {
 };
 
 struct SimpleS : Stmt {  // BREAK, CONTINUE, RETURN
-  explicit SimpleS(StmtKind k) : Stmt(k) {}
+  explicit SimpleS(StmtKind kind) : Stmt(kind) {}
 };
 
 struct PrintS : Stmt {
@@ -174,7 +175,7 @@ struct ExecProcS : Stmt {
 };
 
 struct CursorS : Stmt {  // OPEN, CLOSE, DEALLOCATE
-  explicit CursorS(StmtKind k) : Stmt(k) {}
+  explicit CursorS(StmtKind kind) : Stmt(kind) {}
   std::string cursor;
   bool global = false;  // GLOBAL: the connection's cursor even where the batch has a LOCAL one of that name
 };
@@ -234,10 +235,15 @@ struct DropLoginS : Stmt {
   std::string name;
 };
 
-struct AlterServerRoleS : Stmt {
-  AlterServerRoleS() : Stmt(StmtKind::AlterServerRole) {}
+// role ADD | DROP MEMBER member, of a server role or of a database role.
+struct RoleMemberS : Stmt {
+  explicit RoleMemberS(StmtKind kind) : Stmt(kind) {}
   std::string role, member;
   bool add = true;
+};
+
+struct AlterServerRoleS : RoleMemberS {
+  AlterServerRoleS() : RoleMemberS(StmtKind::AlterServerRole) {}
 };
 
 struct CreateUserS : Stmt {
@@ -246,10 +252,8 @@ struct CreateUserS : Stmt {
   std::string login;  // empty: the login of the same name
 };
 
-struct AlterRoleS : Stmt {  // ALTER ROLE role ADD | DROP MEMBER user, in the current database
-  AlterRoleS() : Stmt(StmtKind::AlterRole) {}
-  std::string role, member;
-  bool add = true;
+struct AlterRoleS : RoleMemberS {  // a role of the current database; its members are users
+  AlterRoleS() : RoleMemberS(StmtKind::AlterRole) {}
 };
 
 struct DbccS : Stmt {

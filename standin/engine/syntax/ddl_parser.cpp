@@ -19,25 +19,29 @@ StmtPtr DdlParser::alter() {
     skip(2);
     auto s = std::make_unique<AlterServerRoleS>();
     s->role = name();
-    if (accept("ADD")) s->add = true;
-    else if (accept("DROP")) s->add = false;
-    else fail();
-    expectWord("MEMBER");
-    s->member = name();
+    memberChange(*s);
     return s;
   }
   if (accept("ROLE")) {
     auto s = std::make_unique<AlterRoleS>();
     s->role = name();
     if (isWord("WITH")) unsupported("ALTER ROLE WITH");
-    if (accept("ADD")) s->add = true;
-    else if (accept("DROP")) s->add = false;
-    else fail();
-    expectWord("MEMBER");
-    s->member = name();
+    memberChange(*s);
     return s;
   }
   if (!accept("DATABASE")) unsupportedWordOrFail("ALTER ");
+  return alterDatabase();
+}
+
+void DdlParser::memberChange(RoleMemberS& statement) {
+  if (accept("ADD")) statement.add = true;
+  else if (accept("DROP")) statement.add = false;
+  else fail();
+  expectWord("MEMBER");
+  statement.member = name();
+}
+
+StmtPtr DdlParser::alterDatabase() {
   auto s = std::make_unique<AlterDatabaseS>();
   s->database = databaseName();
   if (accept("ADD")) {
@@ -61,25 +65,18 @@ StmtPtr DdlParser::alter() {
   } else {
     unsupportedWordOrFail("ALTER DATABASE SET ");
   }
-  if (accept("WITH")) {
-    if (accept("NO_WAIT")) {
-      s->termination = "NO_WAIT";
-    } else if (accept("ROLLBACK")) {
-      if (accept("IMMEDIATE")) {
-        s->termination = "ROLLBACK IMMEDIATE";
-      } else if (accept("AFTER")) {
-        if (cur().kind != Tok::Number) fail();
-        skip();
-        accept("SECONDS");
-        s->termination = "ROLLBACK AFTER";
-      } else {
-        fail();
-      }
-    } else {
-      fail();
-    }
-  }
+  if (accept("WITH")) s->termination = termination();
   return s;
+}
+
+std::string DdlParser::termination() {
+  if (accept("NO_WAIT")) return "NO_WAIT";
+  if (!accept("ROLLBACK")) fail();
+  if (accept("IMMEDIATE")) return "ROLLBACK IMMEDIATE";
+  if (!accept("AFTER") || cur().kind != Tok::Number) fail();
+  skip();
+  accept("SECONDS");
+  return "ROLLBACK AFTER";
 }
 
 int64_t DdlParser::sizePages() {

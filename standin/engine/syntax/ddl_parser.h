@@ -19,6 +19,11 @@ class DdlParser : public ExpressionParser {
   StmtPtr restore();
 
  private:
+  // ADD MEMBER name or DROP MEMBER name, after the role's name.
+  void memberChange(RoleMemberS& statement);
+  StmtPtr alterDatabase();
+  // What WITH ends the other sessions' work by: NO_WAIT, ROLLBACK IMMEDIATE, ROLLBACK AFTER n [SECONDS].
+  std::string termination();
   std::string databaseName();  // empty for CURRENT
   int64_t sizePages();
   std::vector<FileSpec> fileSpecs();

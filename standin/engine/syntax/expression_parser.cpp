@@ -20,14 +20,14 @@ std::string ExpressionParser::variableUse() {
   return v.text;
 }
 
-void ExpressionParser::checkDeclared(const Token& v) const {
-  if (v.text.rfind("@@", 0) == 0) {
-    if (!globalByName(v.text))
-      throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
+void ExpressionParser::checkDeclared(const Token& variable) const {
+  if (variable.text.rfind("@@", 0) == 0) {
+    if (!globalByName(variable.text))
+      throw parseError(message(messages::UndeclaredVariable, {variable.text}), variable.line);
     return;
   }
-  if (!declared_.count(text::lower(v.text)))
-    throw parseError(message(messages::UndeclaredVariable, {v.text}), v.line);
+  if (!declared_.count(text::lower(variable.text)))
+    throw parseError(message(messages::UndeclaredVariable, {variable.text}), variable.line);
 }
 
 void ExpressionParser::declare(const Token& v) {
@@ -35,9 +35,9 @@ void ExpressionParser::declare(const Token& v) {
     throw parseError(message(messages::VariableDeclaredTwice, {v.text}), v.line);
 }
 
-std::shared_ptr<SelectStmt> ExpressionParser::select() {
+std::shared_ptr<Query> ExpressionParser::select() {
   Nesting nesting(*this);
-  auto s = std::make_shared<SelectStmt>();
+  auto s = std::make_shared<Query>();
   s->line = cur().line;
   expectWord("SELECT");
   if (isWord("DISTINCT")) unsupported("DISTINCT");
@@ -361,115 +361,126 @@ ExprPtr ExpressionParser::unary() {
   return primary();
 }
 
+// Every operand nests a level, so that parentheses or subqueries inside one another are refused (191) before
+// the parser or the evaluator can run out of stack.
 ExprPtr ExpressionParser::primary() {
   Nesting nesting(*this);
   const Token& k = cur();
-  int line = k.line;
   switch (k.kind) {
-    case Tok::Number: {
-      auto e = make(ExprKind::Literal, line);
-      e->literal = number(false);
-      return e;
-    }
+    case Tok::Number: return literalExpr(number(false), k.line);
     case Tok::String: {
-      auto e = make(ExprKind::Literal, line);
-      e->literal = literal(k);
+      Datum value = literal(k);
       skip();
-      return e;
+      return literalExpr(std::move(value), k.line);
     }
     case Tok::Variable: return variableExpr();
-    case Tok::Symbol: {
-      if (k.text != "(") fail();
-      skip();
-      if (isWord("SELECT")) {
-        auto e = make(ExprKind::Subquery, line);
-        e->select = select();
-        expectSymbol(")");
-        return e;
-      }
-      auto e = scalar();
-      expectSymbol(")");
-      return e;
-    }
-    case Tok::Word:
-    case Tok::QuotedIdent:
-      break;
-    case Tok::End:
-      fail();
+    case Tok::Symbol: return parenthesised();
+    case Tok::Word: return wordOperand();
+    case Tok::QuotedIdent: return column();
+    case Tok::End: break;
   }
-  std::string w = k.kind == Tok::Word ? upperAscii(k.text) : std::string();
-  if (w == "NULL") {
-    skip();
-    auto e = make(ExprKind::Literal, line);
-    e->literal = nullOf(intType());
-    return e;
+  fail();
+}
+
+ExprPtr ExpressionParser::literalExpr(Datum value, int line) {
+  auto e = make(ExprKind::Literal, line);
+  e->literal = std::move(value);
+  return e;
+}
+
+ExprPtr ExpressionParser::parenthesised() {
+  const int line = cur().line;
+  if (!isSymbol("(")) fail();
+  skip();
+  ExprPtr e;
+  if (isWord("SELECT")) {
+    e = make(ExprKind::Subquery, line);
+    e->select = select();
+  } else {
+    e = scalar();
   }
+  expectSymbol(")");
+  return e;
+}
+
+ExprPtr ExpressionParser::wordOperand() {
+  const std::string w = upperAscii(cur().text);
+  if (w == "NULL") return literalExpr(nullOf(intType()), next().line);
   if (w == "CASE") return caseExpr();
-  if (w == "CAST") {
-    skip();
-    expectSymbol("(");
-    auto e = make(ExprKind::Cast, line);
-    e->args.push_back(scalar());
-    expectWord("AS");
-    e->castType = castTarget();
-    expectSymbol(")");
+  if (w == "CAST") return cast();
+  if (w == "CONVERT") return convertCall();
+  if (isSymbol("(", 1)) return functionCall();
+  if (isReserved(w)) return niladicFunction();
+  return column();
+}
+
+ExprPtr ExpressionParser::cast() {
+  auto e = make(ExprKind::Cast, next().line);
+  expectSymbol("(");
+  e->args.push_back(scalar());
+  expectWord("AS");
+  e->castType = castTarget();
+  expectSymbol(")");
+  return e;
+}
+
+ExprPtr ExpressionParser::convertCall() {
+  auto e = make(ExprKind::Cast, next().line);
+  expectSymbol("(");
+  e->castType = castTarget();
+  expectSymbol(",");
+  e->args.push_back(scalar());
+  if (acceptSymbol(",")) e->args.push_back(scalar());
+  expectSymbol(")");
+  return e;
+}
+
+ExprPtr ExpressionParser::functionCall() {
+  const Token& k = cur();
+  const std::string w = upperAscii(k.text);
+  std::optional<Function> function = functionByName(w);
+  if (!function) {
+    if (isReserved(w)) fail();
+    throw parseError(message(messages::UnknownFunction, {k.text}), k.line);
+  }
+  skip(2);
+  auto e = make(ExprKind::Function, k.line);
+  e->name = w;
+  e->function = *function;
+  if (*function == Function::Count && acceptSymbol("*")) {
+    e->kind = ExprKind::CountStar;
+  } else if (!isSymbol(")")) {
+    commaList([&] { e->args.push_back(scalar()); });
+  }
+  expectSymbol(")");
+  return e;
+}
+
+ExprPtr ExpressionParser::niladicFunction() {
+  static constexpr struct {
+    std::string_view word;
+    const char* name;
+    Function function;
+  } niladic[] = {{"CURRENT_TIMESTAMP", "GETDATE", Function::GetDate},
+                 {"SYSTEM_USER", "SUSER_SNAME", Function::SuserSname}};
+  const std::string w = upperAscii(cur().text);
+  for (const auto& n : niladic) {
+    if (n.word != w) continue;
+    auto e = make(ExprKind::Function, next().line);
+    e->name = n.name;
+    e->function = n.function;
     return e;
   }
-  if (w == "CONVERT") {
-    skip();
-    expectSymbol("(");
-    auto e = make(ExprKind::Cast, line);
-    e->castType = castTarget();
-    expectSymbol(",");
-    e->args.push_back(scalar());
-    if (acceptSymbol(",")) {
-      e->args.push_back(scalar());
-    }
-    expectSymbol(")");
-    return e;
-  }
-  if (k.kind == Tok::Word && isSymbol("(", 1)) {
-    std::optional<Function> function = functionByName(w);
-    if (!function) {
-      if (isReserved(w)) fail();
-      throw parseError(message(messages::UnknownFunction, {k.text}), line);
-    }
-    skip(2);
-    auto e = make(ExprKind::Function, line);
-    e->name = w;
-    e->function = *function;
-    if (*function == Function::Count && acceptSymbol("*")) {
-      e->kind = ExprKind::CountStar;
-      expectSymbol(")");
-      return e;
-    }
-    if (!isSymbol(")")) commaList([&] { e->args.push_back(scalar()); });
-    expectSymbol(")");
-    return e;
-  }
-  if (k.kind == Tok::Word && isReserved(w)) {
-    if (w == "CURRENT_TIMESTAMP") {
-      skip();
-      auto e = make(ExprKind::Function, line);
-      e->name = "GETDATE";
-      e->function = Function::GetDate;
-      return e;
-    }
-    if (w == "SYSTEM_USER") {
-      skip();
-      auto e = make(ExprKind::Function, line);
-      e->name = "SUSER_SNAME";
-      e->function = Function::SuserSname;
-      return e;
-    }
-    fail();
-  }
+  fail();
+}
+
+ExprPtr ExpressionParser::column() {
+  auto e = make(ExprKind::Column, cur().line);
   std::vector<std::string> parts{next().text};
   while (isSymbol(".")) {
     skip();
     parts.push_back(name());
   }
-  auto e = make(ExprKind::Column, line);
   e->name = parts.back();
   parts.pop_back();
   e->qualifier = parts;

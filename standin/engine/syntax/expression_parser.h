@@ -20,7 +20,7 @@ class ExpressionParser : public TokenCursor {
   ExprPtr condition();
   ExprPtr scalar();
   ExprPtr primary();
-  std::shared_ptr<SelectStmt> select();
+  std::shared_ptr<Query> select();
   // ordinal: the place of the variable or parameter in its declaration, for the message of an unknown type.
   TypeSpec type(int ordinal);
   Datum number(bool negative);
@@ -32,7 +32,7 @@ class ExpressionParser : public TokenCursor {
 
  private:
   ExprPtr make(ExprKind kind, int line);
-  void checkDeclared(const Token& v) const;
+  void checkDeclared(const Token& variable) const;
   ExprPtr orCondition();
   ExprPtr andCondition();
   ExprPtr notCondition();
@@ -42,6 +42,17 @@ class ExpressionParser : public TokenCursor {
   ExprPtr unary();
   ExprPtr leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),
                           const std::function<bool()>& atOperator);
+  ExprPtr literalExpr(Datum value, int line);
+  // ( scalar ) or ( SELECT … ).
+  ExprPtr parenthesised();
+  // NULL, CASE, CAST, CONVERT, a function's call, or a column.
+  ExprPtr wordOperand();
+  ExprPtr cast();
+  ExprPtr convertCall();
+  ExprPtr functionCall();
+  // CURRENT_TIMESTAMP and SYSTEM_USER, the reserved words that stand for GETDATE() and SUSER_SNAME().
+  ExprPtr niladicFunction();
+  ExprPtr column();
   // CAST and CONVERT: a string type without a length means 30 characters.
   TypeSpec castTarget();
   ExprPtr caseExpr();

@@ -15,114 +15,147 @@ LexError lexError(Message m, int line) {
 
 bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
 bool identPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80; }
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)); }
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& batch) : s_(batch) {}
+  std::vector<Token> tokens();
+
+ private:
+  bool at(char c, size_t ahead = 0) const { return i_ + ahead < s_.size() && s_[i_ + ahead] == c; }
+  // Blanks and comments, which separate tokens and are dropped; false when none begins here.
+  bool skipSpaceOrComment();
+  void skipBlockComment();
+  // '…', N'…', "…" and […]: the closing character written twice stands for itself.
+  void quoted();
+  void variable();  // @name, @@name
+  void number();
+  void word();
+  void symbol();
+  void push(Tok kind, std::string text, size_t from, int line, bool unicode = false);
+
+  const std::string& s_;
+  size_t i_ = 0;
+  int line_ = 1;
+  std::vector<Token> out_;
+};
+
+std::vector<Token> Lexer::tokens() {
+  while (i_ < s_.size()) {
+    if (skipSpaceOrComment()) continue;
+    const unsigned char c = static_cast<unsigned char>(s_[i_]);
+    if (c == '\'' || c == '"' || c == '[' || ((c == 'N' || c == 'n') && at('\'', 1))) quoted();
+    else if (c == '@') variable();
+    else if (isDigit(c) || (c == '.' && i_ + 1 < s_.size() && isDigit(s_[i_ + 1]))) number();
+    else if (identStart(c)) word();
+    else symbol();
+  }
+  out_.push_back({Tok::End, "", "", false, line_});
+  return std::move(out_);
+}
+
+bool Lexer::skipSpaceOrComment() {
+  const unsigned char c = static_cast<unsigned char>(s_[i_]);
+  if (c == '\n') {
+    line_++;
+    i_++;
+  } else if (std::isspace(c)) {
+    i_++;
+  } else if (c == '-' && at('-', 1)) {
+    while (i_ < s_.size() && s_[i_] != '\n') i_++;
+  } else if (c == '/' && at('*', 1)) {
+    skipBlockComment();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Block comments nest, as SQL Server's do: /* a /* b */ c */ is one comment.
+void Lexer::skipBlockComment() {
+  int depth = 0;
+  const int startLine = line_;
+  while (i_ < s_.size()) {
+    if (at('/') && at('*', 1)) {
+      depth++;
+      i_ += 2;
+    } else if (at('*') && at('/', 1)) {
+      depth--;
+      i_ += 2;
+      if (depth == 0) return;
+    } else {
+      if (s_[i_] == '\n') line_++;
+      i_++;
+    }
+  }
+  throw lexError(message(messages::UnclosedComment), startLine);
+}
+
+void Lexer::quoted() {
+  const size_t from = i_;
+  const int tokLine = line_;
+  const bool unicode = s_[i_] == 'N' || s_[i_] == 'n';
+  if (unicode) i_++;
+  const char open = s_[i_++];
+  const char close = open == '[' ? ']' : open;
+  std::string text;
+  while (true) {
+    if (i_ >= s_.size()) throw lexError(message(messages::UnclosedQuotation, {text}), tokLine);
+    if (s_[i_] == close) {
+      if (!at(close, 1)) break;
+      text.push_back(close);
+      i_ += 2;
+      continue;
+    }
+    if (s_[i_] == '\n') line_++;
+    text.push_back(s_[i_++]);
+  }
+  i_++;
+  push(open == '\'' ? Tok::String : Tok::QuotedIdent, text, from, tokLine, unicode);
+}
+
+void Lexer::variable() {
+  const size_t from = i_++;
+  if (at('@')) i_++;
+  while (i_ < s_.size() && identPart(static_cast<unsigned char>(s_[i_]))) i_++;
+  push(Tok::Variable, s_.substr(from, i_ - from), from, line_);
+}
+
+void Lexer::number() {
+  const size_t from = i_;
+  while (i_ < s_.size() && (isDigit(s_[i_]) || s_[i_] == '.')) i_++;
+  push(Tok::Number, s_.substr(from, i_ - from), from, line_);
+}
+
+void Lexer::word() {
+  const size_t from = i_;
+  while (i_ < s_.size() && identPart(static_cast<unsigned char>(s_[i_]))) i_++;
+  push(Tok::Word, s_.substr(from, i_ - from), from, line_);
+}
+
+void Lexer::symbol() {
+  static const char* twoChar[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/="};
+  const size_t from = i_;
+  for (const char* op : twoChar) {
+    if (s_.compare(i_, 2, op) == 0) {
+      i_ += 2;
+      push(Tok::Symbol, op, from, line_);
+      return;
+    }
+  }
+  i_++;
+  push(Tok::Symbol, std::string(1, s_[from]), from, line_);
+}
+
+void Lexer::push(Tok kind, std::string text, size_t from, int line, bool unicode) {
+  out_.push_back({kind, std::move(text), s_.substr(from, i_ - from), unicode, line});
+}
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::string& s) {
-  std::vector<Token> out;
-  int line = 1;
-  size_t i = 0;
-  auto push = [&](Tok kind, std::string text, size_t from, int tokLine, bool unicode = false) {
-    out.push_back({kind, std::move(text), s.substr(from, i - from), unicode, tokLine});
-  };
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '\n') {
-      line++;
-      i++;
-      continue;
-    }
-    if (std::isspace(c)) {
-      i++;
-      continue;
-    }
-    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      while (i < s.size() && s[i] != '\n') i++;
-      continue;
-    }
-    if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      int depth = 0;
-      int startLine = line;
-      while (i < s.size()) {
-        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-          depth++;
-          i += 2;
-        } else if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-          depth--;
-          i += 2;
-          if (depth == 0) break;
-        } else {
-          if (s[i] == '\n') line++;
-          i++;
-        }
-      }
-      if (depth != 0) throw lexError(message(messages::UnclosedComment), startLine);
-      continue;
-    }
-    size_t from = i;
-    int tokLine = line;
-    bool unicode = false;
-    if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
-      unicode = true;
-      i++;
-      c = '\'';
-    }
-    if (c == '\'' || c == '"' || c == '[') {
-      char close = c == '[' ? ']' : static_cast<char>(c);
-      std::string text;
-      i++;
-      bool closed = false;
-      while (i < s.size()) {
-        if (s[i] == close) {
-          if (i + 1 < s.size() && s[i + 1] == close) {
-            text.push_back(close);
-            i += 2;
-            continue;
-          }
-          i++;
-          closed = true;
-          break;
-        }
-        if (s[i] == '\n') line++;
-        text.push_back(s[i++]);
-      }
-      if (!closed) throw lexError(message(messages::UnclosedQuotation, {text}), tokLine);
-      push(c == '\'' ? Tok::String : Tok::QuotedIdent, text, from, tokLine, unicode);
-      continue;
-    }
-    if (c == '@') {
-      i++;
-      if (i < s.size() && s[i] == '@') i++;
-      while (i < s.size() && identPart(static_cast<unsigned char>(s[i]))) i++;
-      push(Tok::Variable, s.substr(from, i - from), from, tokLine);
-      continue;
-    }
-    if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-      while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) i++;
-      push(Tok::Number, s.substr(from, i - from), from, tokLine);
-      continue;
-    }
-    if (identStart(c)) {
-      while (i < s.size() && identPart(static_cast<unsigned char>(s[i]))) i++;
-      push(Tok::Word, s.substr(from, i - from), from, tokLine);
-      continue;
-    }
-    static const char* twoChar[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/="};
-    bool matched = false;
-    for (const char* op : twoChar) {
-      if (s.compare(i, 2, op) == 0) {
-        i += 2;
-        push(Tok::Symbol, op, from, tokLine);
-        matched = true;
-        break;
-      }
-    }
-    if (matched) continue;
-    i++;
-    push(Tok::Symbol, std::string(1, static_cast<char>(c)), from, tokLine);
-  }
-  out.push_back({Tok::End, "", "", false, line});
-  return out;
-}
+// Each token is known by its first one or two characters. The line counts every line break, those inside
+// literals and comments too, because SQL Server's messages name the line on which the faulty token begins.
+std::vector<Token> tokenize(const std::string& batch) { return Lexer(batch).tokens(); }
 
 }  // namespace standin

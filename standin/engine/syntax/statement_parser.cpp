@@ -44,112 +44,143 @@ StmtPtr StatementParser::statement(bool first) {
   return s;
 }
 
+// A statement is known by its first word. A word that begins none is the name of a procedure when it opens the
+// batch, which SQL Server runs as if EXEC stood before it.
 StmtPtr StatementParser::statementBody(bool first) {
   const Token& k = cur();
   if (k.kind != Tok::Word) {
     if (first && k.kind == Tok::QuotedIdent) return execProc(false);
     fail();
   }
-  std::string w = upperAscii(k.text);
-  if (w == "SELECT") {
-    auto s = std::make_unique<SelectS>();
-    s->select = select();
-    return s;
-  }
-  if (w == "DECLARE") return declareStmt();
-  if (w == "SET") return setStmt();
-  if (w == "IF") {
-    skip();
-    auto s = std::make_unique<IfS>();
-    s->condition = condition();
-    s->then = nested();
-    if (accept("ELSE")) {
-      s->otherwise = nested();
-    }
-    return s;
-  }
-  if (w == "WHILE") {
-    skip();
-    auto s = std::make_unique<WhileS>();
-    s->condition = condition();
-    loopDepth_++;
-    s->body = nested();
-    loopDepth_--;
-    return s;
-  }
-  if (w == "BEGIN") {
-    if (isWord("TRAN", 1) || isWord("TRANSACTION", 1) || isWord("TRY", 1) || isWord("DISTRIBUTED", 1))
-      unsupported("BEGIN " + upperAscii(peek(1).text));
-    skip();
-    auto s = std::make_unique<BlockS>();
-    while (!isWord("END")) {
-      if (atEnd()) fail();
-      if (acceptSymbol(";")) {
-        continue;
-      }
-      s->body.push_back(statement(false));
-    }
-    skip();
-    return s;
-  }
-  if (w == "BREAK" || w == "CONTINUE") {
-    if (loopDepth_ == 0)
-      throw parseError(message(w == "BREAK" ? messages::BreakOutsideLoop : messages::ContinueOutsideLoop), k.line);
-    skip();
-    return std::make_unique<SimpleS>(w == "BREAK" ? StmtKind::Break : StmtKind::Continue);
-  }
-  if (w == "RETURN") {
-    skip();
-    return std::make_unique<SimpleS>(StmtKind::Return);
-  }
-  if (w == "PRINT") {
-    skip();
-    auto s = std::make_unique<PrintS>();
-    s->value = scalar();
-    return s;
-  }
-  if (w == "RAISERROR") return raiserror();
-  if (w == "USE") {
-    skip();
-    auto s = std::make_unique<UseS>();
-    s->database = name();
-    return s;
-  }
-  if (w == "EXEC" || w == "EXECUTE") {
-    skip();
-    if (isSymbol("(")) return execString();
-    return execProc(true);
-  }
-  if (w == "OPEN" || w == "CLOSE" || w == "DEALLOCATE") {
-    skip();
-    auto s = std::make_unique<CursorS>(w == "OPEN" ? StmtKind::Open : w == "CLOSE" ? StmtKind::Close
-                                                                                   : StmtKind::Deallocate);
-    if (accept("GLOBAL")) {
-      s->global = true;
-    }
-    s->cursor = name();
-    return s;
-  }
-  if (w == "FETCH") return fetch();
-  if (w == "WAITFOR") {
-    skip();
-    if (!accept("DELAY")) {
-      if (isWord("TIME")) unsupported("WAITFOR TIME");
-      fail();
-    }
-    auto s = std::make_unique<WaitforS>();
-    s->delay = primary();
-    return s;
-  }
-  if (w == "ALTER") return alter();
-  if (w == "CREATE") return create();
-  if (w == "DROP") return drop();
-  if (w == "DBCC") return dbcc();
-  if (w == "BACKUP") return backup();
-  if (w == "RESTORE") return restore();
+  using Form = StmtPtr (StatementParser::*)();
+  static constexpr struct {
+    std::string_view word;
+    Form parse;
+  } forms[] = {
+      {"SELECT", &StatementParser::selectStmt},
+      {"DECLARE", &StatementParser::declareStmt},
+      {"SET", &StatementParser::setStmt},
+      {"IF", &StatementParser::ifStmt},
+      {"WHILE", &StatementParser::whileStmt},
+      {"BEGIN", &StatementParser::block},
+      {"BREAK", &StatementParser::loopJump},
+      {"CONTINUE", &StatementParser::loopJump},
+      {"RETURN", &StatementParser::returnStmt},
+      {"PRINT", &StatementParser::print},
+      {"RAISERROR", &StatementParser::raiserror},
+      {"USE", &StatementParser::use},
+      {"EXEC", &StatementParser::exec},
+      {"EXECUTE", &StatementParser::exec},
+      {"OPEN", &StatementParser::cursorStmt},
+      {"CLOSE", &StatementParser::cursorStmt},
+      {"DEALLOCATE", &StatementParser::cursorStmt},
+      {"FETCH", &StatementParser::fetch},
+      {"WAITFOR", &StatementParser::waitfor},
+      {"ALTER", &StatementParser::alter},
+      {"CREATE", &StatementParser::create},
+      {"DROP", &StatementParser::drop},
+      {"DBCC", &StatementParser::dbcc},
+      {"BACKUP", &StatementParser::backup},
+      {"RESTORE", &StatementParser::restore},
+  };
+  const std::string w = upperAscii(k.text);
+  for (const auto& form : forms)
+    if (form.word == w) return (this->*form.parse)();
   if (first && !isReserved(w)) return execProc(false);
   if (isReserved(w)) unsupported(w);
   fail();
+}
+
+StmtPtr StatementParser::selectStmt() {
+  auto s = std::make_unique<SelectS>();
+  s->select = select();
+  return s;
+}
+
+StmtPtr StatementParser::ifStmt() {
+  skip();
+  auto s = std::make_unique<IfS>();
+  s->condition = condition();
+  s->then = nested();
+  if (accept("ELSE")) s->otherwise = nested();
+  return s;
+}
+
+StmtPtr StatementParser::whileStmt() {
+  skip();
+  auto s = std::make_unique<WhileS>();
+  s->condition = condition();
+  loopDepth_++;
+  s->body = nested();
+  loopDepth_--;
+  return s;
+}
+
+StmtPtr StatementParser::block() {
+  if (isWord("TRAN", 1) || isWord("TRANSACTION", 1) || isWord("TRY", 1) || isWord("DISTRIBUTED", 1))
+    unsupported("BEGIN " + upperAscii(peek(1).text));
+  skip();
+  auto s = std::make_unique<BlockS>();
+  while (!isWord("END")) {
+    if (atEnd()) fail();
+    if (acceptSymbol(";")) continue;
+    s->body.push_back(statement(false));
+  }
+  skip();
+  return s;
+}
+
+StmtPtr StatementParser::loopJump() {
+  const bool isBreak = isWord("BREAK");
+  if (loopDepth_ == 0)
+    throw parseError(message(isBreak ? messages::BreakOutsideLoop : messages::ContinueOutsideLoop), cur().line);
+  skip();
+  return std::make_unique<SimpleS>(isBreak ? StmtKind::Break : StmtKind::Continue);
+}
+
+StmtPtr StatementParser::returnStmt() {
+  skip();
+  return std::make_unique<SimpleS>(StmtKind::Return);
+}
+
+StmtPtr StatementParser::print() {
+  skip();
+  auto s = std::make_unique<PrintS>();
+  s->value = scalar();
+  return s;
+}
+
+StmtPtr StatementParser::use() {
+  skip();
+  auto s = std::make_unique<UseS>();
+  s->database = name();
+  return s;
+}
+
+StmtPtr StatementParser::exec() {
+  skip();
+  if (isSymbol("(")) return execString();
+  return execProc(true);
+}
+
+StmtPtr StatementParser::cursorStmt() {
+  const std::string w = upperAscii(next().text);
+  auto s = std::make_unique<CursorS>(w == "OPEN" ? StmtKind::Open : w == "CLOSE" ? StmtKind::Close
+                                                                                 : StmtKind::Deallocate);
+  if (accept("GLOBAL")) s->global = true;
+  s->cursor = name();
+  return s;
+}
+
+StmtPtr StatementParser::waitfor() {
+  skip();
+  if (!accept("DELAY")) {
+    if (isWord("TIME")) unsupported("WAITFOR TIME");
+    fail();
+  }
+  auto s = std::make_unique<WaitforS>();
+  s->delay = primary();
+  return s;
 }
 
 StmtPtr StatementParser::nested() {
@@ -245,7 +276,7 @@ StmtPtr StatementParser::setStmt() {
 }
 
 // Options that would change what later statements mean are refused rather than accepted and ignored.
-void StatementParser::checkSetOptions(const SetOptionS& s) const {
+void StatementParser::checkSetOptions(const SetOptionS& set) const {
   static const std::set<std::string> accepted = {
       "NOCOUNT", "ANSI_NULLS", "ANSI_WARNINGS", "ANSI_PADDING", "ANSI_NULL_DFLT_ON", "ANSI_NULL_DFLT_OFF",
       "ANSI_DEFAULTS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL", "ARITHABORT", "ARITHIGNORE",
@@ -257,11 +288,11 @@ void StatementParser::checkSetOptions(const SetOptionS& s) const {
                                                 "SHOWPLAN_XML", "XACT_ABORT", "IMPLICIT_TRANSACTIONS", "FORCEPLAN",
                                                 "NUMERIC_ROUNDABORT", "ANSI_NULL_DFLT_OFF"};
   static const std::set<std::string> onlyOn = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "CONCAT_NULL_YIELDS_NULL"};
-  for (const auto& o : s.options) {
+  for (const auto& o : set.options) {
     if (!accepted.count(o)) throw parseError(message(messages::UnknownSetOption, {o}), cur().line);
-    if ((onlyOff.count(o) && s.value == "ON") || (onlyOn.count(o) && s.value == "OFF") ||
-        (o == "ROWCOUNT" && s.value != "0") || o == "STATISTICS" || o == "CONTEXT_INFO")
-      unsupported("SET " + o + (s.value.empty() ? "" : " " + s.value));
+    if ((onlyOff.count(o) && set.value == "ON") || (onlyOn.count(o) && set.value == "OFF") ||
+        (o == "ROWCOUNT" && set.value != "0") || o == "STATISTICS" || o == "CONTEXT_INFO")
+      unsupported("SET " + o + (set.value.empty() ? "" : " " + set.value));
   }
 }
 

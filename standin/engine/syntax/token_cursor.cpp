@@ -39,15 +39,15 @@ const std::set<std::string> ReservedWords = {
 
 bool isReserved(const std::string& word) { return ReservedWords.count(upperAscii(word)) > 0; }
 
-std::string upperAscii(std::string s) {
-  for (auto& c : s)
+std::string upperAscii(std::string text) {
+  for (auto& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
+  return text;
 }
 
-ParseError parseError(Message m, int line) {
-  m.line = line;
-  return {m};
+ParseError parseError(Message message, int line) {
+  message.line = line;
+  return {message};
 }
 
 void TokenCursor::Nesting::deepen() {
@@ -59,28 +59,28 @@ void TokenCursor::Nesting::deepen() {
 
 TokenCursor::TokenCursor(std::vector<Token> tokens, int codePage) : t_(std::move(tokens)), codePage_(codePage) {}
 
-Datum TokenCursor::literal(const Token& k) const {
-  return stringDatum(k.unicode ? k.text : text::toCodePage(k.text, codePage_), k.unicode);
+Datum TokenCursor::literal(const Token& token) const {
+  return stringDatum(token.unicode ? token.text : text::toCodePage(token.text, codePage_), token.unicode);
 }
 
 const Token& TokenCursor::cur() const { return t_[pos_]; }
 
-const Token& TokenCursor::peek(size_t n) const { return t_[std::min(pos_ + n, t_.size() - 1)]; }
+const Token& TokenCursor::peek(size_t ahead) const { return t_[std::min(pos_ + ahead, t_.size() - 1)]; }
 
 bool TokenCursor::atEnd() const { return cur().kind == Tok::End; }
 
 const Token& TokenCursor::next() { return t_[pos_ < t_.size() - 1 ? pos_++ : pos_]; }
 
-void TokenCursor::skip(size_t n) { pos_ = std::min(pos_ + n, t_.size() - 1); }
+void TokenCursor::skip(size_t count) { pos_ = std::min(pos_ + count, t_.size() - 1); }
 
-bool TokenCursor::isWord(const char* w, size_t ahead) const {
+bool TokenCursor::isWord(const char* word, size_t ahead) const {
   const Token& k = peek(ahead);
-  return k.kind == Tok::Word && upperAscii(k.text) == w;
+  return k.kind == Tok::Word && upperAscii(k.text) == word;
 }
 
-bool TokenCursor::isSymbol(const char* s, size_t ahead) const {
+bool TokenCursor::isSymbol(const char* symbol, size_t ahead) const {
   const Token& k = peek(ahead);
-  return k.kind == Tok::Symbol && k.text == s;
+  return k.kind == Tok::Symbol && k.text == symbol;
 }
 
 void TokenCursor::fail() const { failAt(pos_); }
@@ -104,24 +104,24 @@ void TokenCursor::unsupportedWordOrFail(const std::string& prefix) const {
   fail();
 }
 
-bool TokenCursor::accept(const char* w) {
-  if (!isWord(w)) return false;
+bool TokenCursor::accept(const char* word) {
+  if (!isWord(word)) return false;
   pos_++;
   return true;
 }
 
-bool TokenCursor::acceptSymbol(const char* s) {
-  if (!isSymbol(s)) return false;
+bool TokenCursor::acceptSymbol(const char* symbol) {
+  if (!isSymbol(symbol)) return false;
   pos_++;
   return true;
 }
 
-void TokenCursor::expectWord(const char* w) {
-  if (!accept(w)) fail();
+void TokenCursor::expectWord(const char* word) {
+  if (!accept(word)) fail();
 }
 
-void TokenCursor::expectSymbol(const char* s) {
-  if (!acceptSymbol(s)) fail();
+void TokenCursor::expectSymbol(const char* symbol) {
+  if (!acceptSymbol(symbol)) fail();
 }
 
 bool TokenCursor::isName(size_t ahead) const {

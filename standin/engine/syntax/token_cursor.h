@@ -12,9 +12,9 @@ namespace standin {
 
 // The upper-case keywords that SQL Server reserves.
 bool isReserved(const std::string& word);
-std::string upperAscii(std::string s);
+std::string upperAscii(std::string text);
 // The error for a fault found on that line.
-ParseError parseError(Message m, int line);
+ParseError parseError(Message message, int line);
 
 class TokenCursor {
  protected:
@@ -41,22 +41,22 @@ class TokenCursor {
   TokenCursor(std::vector<Token> tokens, int codePage);
 
   const Token& cur() const;
-  const Token& peek(size_t n = 1) const;
+  const Token& peek(size_t ahead = 1) const;
   bool atEnd() const;
   const Token& next();
-  void skip(size_t n = 1);
+  void skip(size_t count = 1);
   size_t position() const { return pos_; }
   void rewind(size_t position) { pos_ = position; }
 
-  bool isWord(const char* w, size_t ahead = 0) const;
-  bool isSymbol(const char* s, size_t ahead = 0) const;
+  bool isWord(const char* word, size_t ahead = 0) const;
+  bool isSymbol(const char* symbol, size_t ahead = 0) const;
   // A name: a plain word that is not reserved, or a delimited identifier.
   bool isName(size_t ahead = 0) const;
   // Takes the current token when it is that word or symbol.
-  bool accept(const char* w);
-  bool acceptSymbol(const char* s);
-  void expectWord(const char* w);
-  void expectSymbol(const char* s);
+  bool accept(const char* word);
+  bool acceptSymbol(const char* symbol);
+  void expectWord(const char* word);
+  void expectSymbol(const char* symbol);
   // One item or more, separated by commas.
   template <class Item>
   void commaList(Item item) {
@@ -67,7 +67,7 @@ class TokenCursor {
   // A whole number, negated when asked, that must fit in 64 bits: a longer one is refused (1007).
   int64_t integer(bool negative = false);
   // A '…' literal is varchar: what the code page cannot hold is already '?' when the batch is compiled.
-  Datum literal(const Token& k) const;
+  Datum literal(const Token& token) const;
 
   // 102 or 156 for the current token, or for the one at a position behind it.
   [[noreturn]] void fail() const;

@@ -4,6 +4,8 @@
 
 #include "browser/ssrp.h"
 #include "dataaccess/sql_browser.h"
+#include "text/strings.h"
+#include "text/unicode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,7 @@ const std::vector<standin::browser::Instance> Instances = {{"SQLEXPRESS", 14330}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  dataaccess::readBrowserAnswer(bytes);
+  dataaccess::readBrowserAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
 
   const auto request = standin::browser::parseRequest(std::span(data, size));
   if (!request) return 0;
@@ -29,13 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!answer) return 0;
   const size_t limit = request->kind == standin::browser::Request::Kind::UnicastInstance ? 1024 : 65535;
   if (answer->size() < 3 || answer->size() - 3 > limit) fail("an answer past the protocol's limit");
-  const auto read = dataaccess::readBrowserAnswer(QByteArray(reinterpret_cast<const char*>(answer->data()),
-                                                             qsizetype(answer->size())));
+  const auto read =
+      dataaccess::readBrowserAnswer(std::string_view(reinterpret_cast<const char*>(answer->data()), answer->size()));
   if (read.empty()) fail("the tool reads no instance from the browser's answer");
   for (const auto& instance : read) {
-    if (instance.serverName != u"DB01" || instance.tcpPort.toUInt() == 0) fail("an instance read otherwise than sent");
+    if (instance.serverName != u"DB01" || text::toInt(instance.tcpPort).value_or(0) <= 0)
+      fail("an instance read otherwise than sent");
     if (request->kind == standin::browser::Request::Kind::UnicastInstance &&
-        instance.instanceName.compare(QString::fromStdString(request->instance), Qt::CaseInsensitive) != 0)
+        !text::equalsIgnoringCase(instance.instanceName, text::fromUtf8(request->instance)))
       fail("the answer names another instance than the one asked for");
   }
   return 0;

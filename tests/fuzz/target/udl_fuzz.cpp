@@ -6,23 +6,25 @@
 #include "dataaccess/init_string.h"
 #include "dataaccess/odbc_translation.h"
 #include "dataaccess/udl_file.h"
+#include "text/unicode.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const QString& text) {
-  std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
+[[noreturn]] void fail(const char* what, const std::u16string& text) {
+  std::fprintf(stderr, "%s: %s\n", what, text::toUtf8(text).c_str());
   std::abort();
 }
 
-void exercise(const QString& initString) {
+void exercise(const std::u16string& initString) {
   const auto properties = dataaccess::parseInitString(initString);
   if (!properties) return;
-  const QString written = dataaccess::composeInitString(*properties);
+  const std::u16string written = dataaccess::composeInitString(*properties);
   if (dataaccess::parseInitString(written) != properties) fail("written form does not read back", written);
-  dataaccess::translateDataLink(*properties, {QStringLiteral("FreeTDS")});
+  dataaccess::translateDataLink(*properties, {u"FreeTDS"});
 }
 
 void roundTrip(const dataaccess::UdlContent& content) {
@@ -30,7 +32,7 @@ void roundTrip(const dataaccess::UdlContent& content) {
     fail("the file written for an init string does not read back", content.initString);
   const auto properties = dataaccess::parseInitString(content.initString);
   if (!properties) return;
-  const QString written = dataaccess::composeInitString(*properties);
+  const std::u16string written = dataaccess::composeInitString(*properties);
   const dataaccess::UdlContent reread = dataaccess::readUdl(dataaccess::writeUdl(written));
   // A string of nothing but separators has no properties, and its file is an empty data link.
   const bool same = properties->empty() ? reread.kind == dataaccess::UdlContent::Kind::Empty
@@ -42,14 +44,16 @@ void roundTrip(const dataaccess::UdlContent& content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const dataaccess::UdlContent content = dataaccess::readUdl(bytes);
   if (content.kind == dataaccess::UdlContent::Kind::InitString) {
     roundTrip(content);
     exercise(content.initString);
   }
-  const QString text = QString::fromUtf8(bytes);
-  exercise(text);
-  dataaccess::cleanErrorText(text);
+  const std::u16string decoded = text::fromUtf8(bytes);
+  exercise(decoded);
+  dataaccess::cleanErrorText(decoded);
+  // Whatever UTF-8 decodes to, UTF-8 holds again as it was when it was well formed.
+  if (text::decodeUtf8(bytes) && text::toUtf8(decoded) != bytes) fail("well-formed UTF-8 does not read back", decoded);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
+#include "text/unicode.h"
 #include "maintenance/log_cleanup.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
@@ -28,7 +30,7 @@ struct RecordingNames : connection::DatabaseNames {
     names.clear();
     ++clears;
   }
-  void append(const QString& name) override { names.push_back(name.toStdString()); }
+  void append(const std::u16string& name) override { names.push_back(text::toUtf8(name)); }
   std::vector<std::string> names;
   int clears = 0;
 };
@@ -51,11 +53,11 @@ class DatabaseList : public testing::Test {
       action();
       FAIL() << "expected an error containing " << part.toStdString();
     } catch (const dataaccess::Error& e) {
-      EXPECT_TRUE(e.message().contains(part)) << e.what();
+      EXPECT_TRUE(qtedge::toQString(e.message()).contains(part)) << e.what();
     }
   }
 
-  void list() { connection::listDatabases(query, names, dataLinkFile); }
+  void list() { connection::listDatabases(query, names, qtedge::toU16String(dataLinkFile)); }
 
   QTemporaryDir folder;
   const QString dataLinkFile = folder.filePath(QStringLiteral("MSSQL.udl"));
@@ -98,7 +100,7 @@ TEST_F(DatabaseList, NoDataLinkFileIsAnErrorNamingItAndCreatesNone) {
   expectError([&] { list(); }, dataLinkFile);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(names.names.empty());
-  EXPECT_EQ(query.connectionString(), QStringLiteral("FILE NAME=") + dataLinkFile);
+  EXPECT_EQ(qtedge::toQString(query.connectionString()), QStringLiteral("FILE NAME=") + dataLinkFile);
 }
 
 TEST_F(DatabaseList, EmptyFileFailsUntilTheSettingsAreSaved) {
@@ -106,7 +108,7 @@ TEST_F(DatabaseList, EmptyFileFailsUntilTheSettingsAreSaved) {
   expectError([&] { list(); }, dataLinkFile);
   EXPECT_TRUE(names.names.empty());
   // The maintenance actions now show the connection's error, not a missing connection string.
-  expectError([&] { maintenance::cleanLogs(query, {{"master", true}}); }, dataLinkFile);
+  expectError([&] { maintenance::cleanLogs(query, {{u"master", true}}); }, dataLinkFile);
 
   writeLink();
   list();

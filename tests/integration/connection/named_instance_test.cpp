@@ -9,6 +9,7 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
 #include "data_link_file.h"
 #include "print_qstring.h"
 #include "standin_browser.h"
@@ -29,7 +30,7 @@ using testsupport::StandinServer;
 
 struct Names : connection::DatabaseNames {
   void clear() override { names.clear(); }
-  void append(const QString& name) override { names << name; }
+  void append(const std::u16string& name) override { names << qtedge::toQString(name); }
   QStringList names;
 };
 
@@ -54,9 +55,9 @@ class NamedInstance : public testing::Test {
                                                            dataSource + more);
     dataaccess::Query query;
     try {
-      connection::listDatabases(query, names, link);
+      connection::listDatabases(query, names, qtedge::toU16String(link));
     } catch (const dataaccess::Error& error) {
-      return error.message();
+      return qtedge::toQString(error.message());
     }
     return {};
   }
@@ -98,7 +99,7 @@ TEST_F(NamedInstance, AnInstanceTheBrowserDoesNotKnowNamesTheBrowserTheHostAndTh
 }
 
 TEST_F(NamedInstance, TheServersTheBrowserMakesKnownAreListedAsADataLinkNamesThem) {
-  EXPECT_EQ(connection::findServers(std::chrono::milliseconds(500)), (QStringList{"DB01", "DB01\\DEAD", "DB01\\SQLEXPRESS"}));
+  EXPECT_EQ(qtedge::toQStringList(connection::findServers(std::chrono::milliseconds(500))), (QStringList{"DB01", "DB01\\DEAD", "DB01\\SQLEXPRESS"}));
 }
 
 // A certificate to be checked makes FreeTDS connect through a freetds.conf section of the connection's own, whose
@@ -123,10 +124,10 @@ TEST(NamedInstanceWithoutEncryption, IsFoundOutThroughTheBrowser) {
   dataaccess::Query query;
   Names names;
   try {
-    connection::listDatabases(query, names, link);
+    connection::listDatabases(query, names, qtedge::toU16String(link));
     ADD_FAILURE() << "listed without encryption";
   } catch (const dataaccess::Error& error) {
-    EXPECT_TRUE(error.message().startsWith(QStringLiteral("服务器“127.0.0.1\\SQLEXPRESS”不提供加密")))
+    EXPECT_TRUE(qtedge::toQString(error.message()).startsWith(QStringLiteral("服务器“127.0.0.1\\SQLEXPRESS”不提供加密")))
         << error.what();
   }
   EXPECT_EQ(server.journalCount("login"), 0u);

@@ -8,6 +8,8 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
+#include "text/unicode.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -54,13 +56,13 @@ class EncryptionFixture : public testing::Test {
   // The same on a query of the test's, which keeps its connection.
   std::string listingError(dataaccess::Query& query) const {
     query.close();
-    query.setConnectionString("FILE NAME=" + dir_.filePath("MSSQL.udl"));
+    query.setConnectionString(qtedge::toU16String("FILE NAME=" + dir_.filePath("MSSQL.udl")));
     query.clearSql();
-    query.addSql(QStringLiteral("select name from master..sysdatabases"));
+    query.addSql(u"select name from master..sysdatabases");
     try {
       query.open();
     } catch (const dataaccess::Error& e) {
-      return e.message().toStdString();
+      return text::toUtf8(e.message());
     }
     return query.eof() ? "nothing listed" : "";
   }

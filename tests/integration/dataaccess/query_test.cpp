@@ -6,6 +6,7 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -38,13 +39,13 @@ class QueryAgainstServer : public testing::Test {
   // A query on the data link file, holding one line of SQL.
   void prepare(Query& query, const QString& sql) const {
     query.clearSql();
-    query.setConnectionString(linkString());
-    query.addSql(sql);
+    query.setConnectionString(qtedge::toU16String(linkString()));
+    query.addSql(qtedge::toU16String(sql));
   }
 
   QStringList names(Query& query) const {
     QStringList result;
-    for (query.first(); !query.eof(); query.next()) result << query.fieldByName(QStringLiteral("name"));
+    for (query.first(); !query.eof(); query.next()) result << qtedge::toQString(query.fieldByName(u"name"));
     return result;
   }
 
@@ -61,7 +62,7 @@ class QueryAgainstServer : public testing::Test {
     try {
       call();
     } catch (const dataaccess::Error& e) {
-      return e.message();
+      return qtedge::toQString(e.message());
     }
     ADD_FAILURE() << "no error raised";
     return {};
@@ -90,9 +91,9 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
 
   // Another connection string: only on a closed query, and it makes a new connection.
   const QString other = linkString() + ";Initial Catalog=master";
-  EXPECT_THROW(query.setConnectionString(other), dataaccess::Error);
+  EXPECT_THROW(query.setConnectionString(qtedge::toU16String(other)), dataaccess::Error);
   query.close();
-  query.setConnectionString(other);
+  query.setConnectionString(qtedge::toU16String(other));
   query.open();
   EXPECT_EQ(names(query), listed);
   EXPECT_EQ(logins(), 2u);
@@ -100,7 +101,7 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
 
 TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
   Query query;
-  query.addSql(QStringLiteral("select name from master..sysdatabases"));
+  query.addSql(u"select name from master..sysdatabases");
   EXPECT_EQ(errorOf([&] { query.open(); }), "Missing Connection or ConnectionString");
   EXPECT_EQ(errorOf([&] { query.execSQL(); }), "Missing Connection or ConnectionString");
   EXPECT_FALSE(query.isOpen());
@@ -162,7 +163,7 @@ TEST_F(QueryAgainstServer, ConnectingIsRetriedUntilItSucceedsAndThenKept) {
   prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
   query.open();
   query.clearSql();
-  query.addSql(QStringLiteral("print 'still here'"));
+  query.addSql(u"print 'still here'");
   query.execSQL();
   EXPECT_EQ(logins(), 2u);  // the refused attempt and the one that succeeded
 }
@@ -229,10 +230,10 @@ TEST_F(QueryAgainstServer, ARefusalIsRaisedWithTheServersCauseAndItsNumber) {
     query.execSQL();
     FAIL() << "no error raised";
   } catch (const dataaccess::Error& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Cannot open backup device 'D:\\no such folder\\master.bak'. Operating "
-                                          "system error 3(The system cannot find the path specified.)"));
+    EXPECT_EQ(e.message(), u"Cannot open backup device 'D:\\no such folder\\master.bak'. Operating "
+                           u"system error 3(The system cannot find the path specified.)");
     EXPECT_EQ(e.nativeError(), 3201);
-    EXPECT_FALSE(e.sqlState().isEmpty());
+    EXPECT_FALSE(e.sqlState().empty());
   }
 }
 
@@ -279,15 +280,15 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
   EXPECT_THROW(query.open(), dataaccess::SilentAbort);  // no prompt installed
 
   QStringList asked;
-  query.setPasswordPrompt([&](const QString& login, const QString& server) -> std::optional<QString> {
-    asked << login + "@" + server;
+  query.setPasswordPrompt([&](const std::u16string& login, const std::u16string& server) -> std::optional<std::u16string> {
+    asked << qtedge::toQString(login + u"@" + server);
     return std::nullopt;
   });
   EXPECT_THROW(query.open(), dataaccess::SilentAbort);
   EXPECT_EQ(logins(), 0u);
 
-  query.setPasswordPrompt([&](const QString&, const QString&) -> std::optional<QString> {
-    return q(server_.saPassword());
+  query.setPasswordPrompt([&](const std::u16string&, const std::u16string&) -> std::optional<std::u16string> {
+    return qtedge::toU16String(q(server_.saPassword()));
   });
   query.open();
   EXPECT_FALSE(query.eof());

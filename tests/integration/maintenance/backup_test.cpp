@@ -13,6 +13,9 @@
 #include "standin_server.h"
 #include "tsql_quoting.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -38,8 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-const QString Succeeded = QStringLiteral("备份成功！！");
-const QString SqlBak = QStringLiteral("D:\\SQLBAK");
+const std::u16string Succeeded = u"备份成功！！";
+const std::u16string SqlBak = u"D:\\SQLBAK";
 
 // The first line of a backup file: the stand-in's header with the length and digest of the set, which differ from
 // one backup to the next.
@@ -72,7 +75,7 @@ class Backup : public testing::Test {
   void useLogin(const std::string& user, const std::string& password) {
     const fs::path udl = dir.path().toStdString() + "/test.udl";
     testsupport::writeDataLinkFile(udl, testsupport::sqlLoginInitString(server, user, password));
-    query.setConnectionString(QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string()));
+    query.setConnectionString(u"FILE NAME=" + text::fromUtf8(udl.string()));
   }
 
   // The local place of a path on the server: X:\a\b under disks/X, /a/b under disks/root.
@@ -100,8 +103,8 @@ class Backup : public testing::Test {
 
   void createDatabase(const std::string& name) { admin->run("CREATE DATABASE " + bracketed(name)); }
 
-  QString backUp(const QList<CheckListItem>& items, TBackupKind kind = maintenance::bkFull,
-                 const QString& folder = SqlBak) {
+  std::u16string backUp(const std::vector<CheckListItem>& items, TBackupKind kind = maintenance::bkFull,
+                 const std::u16string& folder = SqlBak) {
     return maintenance::backUp(query, items, folder, kind);
   }
 
@@ -139,7 +142,7 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
   createDatabase("sales");
   createDatabase("stock");
   createDatabase("other");
-  const QList<CheckListItem> items{{"other", false}, {"stock", true}, {"sales", true}};
+  const std::vector<CheckListItem> items{{u"other", false}, {u"stock", true}, {u"sales", true}};
   server.restart();
   server.restart();
   const size_t before = server.journalBatches().size();
@@ -149,8 +152,7 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
   const std::string until =
       admin->scalar("select REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), ':', '')");
   ASSERT_EQ(sent.size(), 1u) << "one batch per click";
-  EXPECT_EQ(sent[0], maintenance::BackupBatch(QStringLiteral("N'stock',N'sales'"), SqlBak, maintenance::bkFull)
-                         .toStdString());
+  EXPECT_EQ(sent[0], text::toUtf8(maintenance::BackupBatch(u"N'stock',N'sales'", SqlBak, maintenance::bkFull)));
   const Strings files = filesIn("D:\\SQLBAK");
   ASSERT_EQ(files.size(), 2u);
   const std::regex name("(sales|stock)(\\d{14})_FULL\\.bak");
@@ -169,7 +171,7 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
 // A full backup, then a differential and a log backup on top of it: each kind its own suffix and statement.
 TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
   createDatabase("sales");
-  const QList<CheckListItem> items{{"sales", true}};
+  const std::vector<CheckListItem> items{{u"sales", true}};
   for (TBackupKind kind : {maintenance::bkFull, maintenance::bkDifferential, maintenance::bkLog}) {
     const size_t before = server.journalBatches().size();
     EXPECT_EQ(backUp(items, kind), Succeeded);
@@ -197,7 +199,7 @@ std::vector<int> numbersOf(OdbcClient& client, const std::string& batch) {
 // ends the chain until the next full backup.
 TEST_F(Backup, ToolsBackupsRestoreInOrderIntoANewDatabase) {
   createDatabase("ledger");
-  const QList<CheckListItem> ledger{{"ledger", true}};
+  const std::vector<CheckListItem> ledger{{u"ledger", true}};
   auto take = [&](TBackupKind kind) {
     const Strings before = filesIn("D:\\SQLBAK");
     EXPECT_EQ(backUp(ledger, kind), Succeeded);
@@ -243,7 +245,7 @@ TEST_F(Backup, ToolsBackupsRestoreInOrderIntoANewDatabase) {
   EXPECT_EQ(state("other"), "RESTORING");
 
   // The cleanup switches to SIMPLE and back: no log backup until a full one, which begins a chain of its own.
-  EXPECT_EQ(maintenance::cleanLogs(query, ledger), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(maintenance::cleanLogs(query, ledger), u"删除日志成功！！");
   EXPECT_EQ(errorRaised([&] { backUp(ledger, maintenance::bkLog); })->nativeError(), 4214);
   const std::string thirdFull = take(maintenance::bkFull), logAfter = take(maintenance::bkLog);
   EXPECT_EQ(restoreInto("other", "LOG", logAfter, "RECOVERY"), (std::vector<int>{4305, 3013}));
@@ -273,13 +275,13 @@ TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
   c.scene(*this);
   const size_t filesBefore = filesIn("D:\\SQLBAK").size();
 
-  const QList<CheckListItem> items{{"c_last", true}, {c.refused, true}, {"a_first", true}};
+  const std::vector<CheckListItem> items{{u"c_last", true}, {text::fromUtf8(c.refused), true}, {u"a_first", true}};
   const auto error = errorRaised([&] { backUp(items, c.kind); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->nativeError(), c.number);
-  const std::string text = error->message().toStdString();
+  const std::string text = text::toUtf8(error->message());
   EXPECT_TRUE(std::regex_match(text, std::regex(c.error))) << text;
-  const std::string suffix = maintenance::backupSuffix(c.kind).toStdString();
+  const std::string suffix = text::toUtf8(maintenance::backupSuffix(c.kind));
   Strings written;
   for (const auto& file : filesIn("D:\\SQLBAK"))
     if (!file.starts_with("setup_")) written.push_back(file.substr(0, file.size() - 14 - suffix.size()));
@@ -298,7 +300,7 @@ const Refusal Refusals[] = {
     {"log_after_the_log_cleanup", [](Backup& t) {
        t.createDatabase("b_cleaned");
        t.admin->run("BACKUP DATABASE b_cleaned TO DISK = N'D:\\SQLBAK\\setup_b.bak'");
-       ASSERT_EQ(maintenance::cleanLogs(t.query, {{"b_cleaned", true}}), QStringLiteral("删除日志成功！！"));
+       ASSERT_EQ(maintenance::cleanLogs(t.query, {{u"b_cleaned", true}}), u"删除日志成功！！");
      },
      "b_cleaned", maintenance::bkLog, 4214,
      "BACKUP LOG cannot be performed because there is no current database backup"},
@@ -317,12 +319,12 @@ INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(Refusals), te
 
 TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
   createDatabase("sales");
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   const Strings before = filesIn("D:\\SQLBAK");
-  const auto error = errorRaised([&] { backUp({{"sales", true}}, maintenance::bkFull, "D:\\NoSuchDir"); });
+  const auto error = errorRaised([&] { backUp({{u"sales", true}}, maintenance::bkFull, u"D:\\NoSuchDir"); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->nativeError(), 3201);
-  const std::string text = error->message().toStdString();
+  const std::string text = text::toUtf8(error->message());
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(Cannot open backup device 'D:\\NoSuchDir\\sales20171123\d{6})"
                                                 R"(_FULL\.bak'\. Operating system error 3\(The system cannot find )"
                                                 R"(the path specified\.\))")))
@@ -332,16 +334,16 @@ TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
 
 TEST_F(Backup, NothingCheckedIsTheServersSyntaxErrorAndWritesNothing) {
   createDatabase("sales");
-  EXPECT_EQ(errorOf([&] { backUp({{"sales", false}}); }), "Incorrect syntax near ')'");
+  EXPECT_EQ(errorOf([&] { backUp({{u"sales", false}}); }), "Incorrect syntax near ')'");
   EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
 }
 
 TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
   createDatabase("kept");
-  EXPECT_EQ(backUp({{"dropped_meanwhile", true}, {"kept", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}, {u"kept", true}}), Succeeded);
   ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
   EXPECT_TRUE(filesIn("D:\\SQLBAK")[0].starts_with("kept20171123"));
-  EXPECT_EQ(backUp({{"dropped_meanwhile", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}}), Succeeded);
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
 }
 
@@ -349,11 +351,11 @@ TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
 // the first backup (WITH INIT would).
 TEST_F(Backup, TwoClicksInARowWriteTwoFiles) {
   createDatabase("sales");
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   const Strings first = filesIn("D:\\SQLBAK");
   ASSERT_EQ(first.size(), 1u);
   const std::string firstHeader = headerOf(disk("D:\\SQLBAK\\" + first[0]));
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   const Strings both = filesIn("D:\\SQLBAK");
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0], first[0]);
@@ -365,12 +367,12 @@ TEST_F(Backup, TwoClicksInARowWriteTwoFiles) {
 TEST_F(Backup, NameUsedInTheHistoryIsComposedAgainAfterASecond) {
   createDatabase("sales");
   const QDateTime now =
-      QDateTime::fromString(QString::fromStdString(admin->scalar("select convert(varchar, getdate(), 120)")),
-                            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      QDateTime::fromString(text::fromUtf8(admin->scalar("select convert(varchar, getdate(), 120)")),
+                            u"yyyy-MM-dd HH:mm:ss");
   Strings taken;
   for (int second = 0; second < 3; ++second) {
     const std::string name =
-        "sales" + now.addSecs(second).toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "_LOG.bak";
+        "sales" + now.addSecs(second).toString(u"yyyyMMddHHmmss").toStdString() + "_LOG.bak";
     if (second == 0) admin->run("BACKUP DATABASE sales TO DISK = N'D:\\SQLBAK\\base.bak'");
     admin->run("BACKUP LOG sales TO DISK = N'D:\\SQLBAK\\" + name + "' WITH INIT");
     taken.push_back(name);
@@ -378,7 +380,7 @@ TEST_F(Backup, NameUsedInTheHistoryIsComposedAgainAfterASecond) {
   std::map<std::string, std::string> headers;
   for (const auto& name : taken) headers[name] = headerOf(disk("D:\\SQLBAK\\" + name));
 
-  EXPECT_EQ(backUp({{"sales", true}}, maintenance::bkLog), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}, maintenance::bkLog), Succeeded);
   Strings fresh;
   for (const auto& file : filesIn("D:\\SQLBAK"))
     if (file != "base.bak" && !headers.count(file)) fresh.push_back(file);
@@ -397,7 +399,7 @@ TEST_F(Backup, BackupOperatorBacksUpWithoutReadingTheHistory) {
   EXPECT_THROW(asOperator.run("select physical_device_name from msdb.dbo.backupmediafamily"), std::runtime_error);
 
   useLogin("operator", "Operator-pw-1");
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
   EXPECT_TRUE(std::regex_match(filesIn("D:\\SQLBAK")[0], std::regex(R"(sales20171123\d{6}_FULL\.bak)")));
 }
@@ -413,11 +415,11 @@ class BackupFolders : public Backup, public testing::WithParamInterface<FolderCa
 
 TEST_P(BackupFolders, NameTheFileExactly) {
   const FolderCase& c = GetParam();
-  const QString folder = QString::fromStdU16String(c.folder);
-  const std::string folderText = folder.toStdString();
+  const std::u16string folder = std::u16string(c.folder);
+  const std::string folderText = text::toUtf8(folder);
   fs::create_directories(disk(folderText));
   createDatabase(c.database);
-  EXPECT_EQ(backUp({{QString::fromStdString(c.database), true}}, maintenance::bkFull, folder), Succeeded);
+  EXPECT_EQ(backUp({{text::fromUtf8(c.database), true}}, maintenance::bkFull, folder), Succeeded);
   const Strings files = filesIn(folderText);
   ASSERT_EQ(files.size(), 1u);
   const std::string file = files[0];
@@ -444,8 +446,8 @@ TEST_F(Backup, NamesWithSeparatorsOrForbiddenCharactersStayInTheFolder) {
   for (const auto& name : names) createDatabase(name);
   fs::create_directories(disk("D:\\SQLBAK\\web"));
   fs::create_directories(disk("D:\\Windows"));
-  QList<CheckListItem> items;
-  for (const auto& name : names) items.push_back({QString::fromStdString(name), true});
+  std::vector<CheckListItem> items;
+  for (const auto& name : names) items.push_back({text::fromUtf8(name), true});
   EXPECT_EQ(backUp(items), Succeeded);
 
   const std::regex stamp("20171123\\d{6}");
@@ -471,7 +473,7 @@ TEST_F(Backup, LongestDatabaseNameIsUsedWhole) {
   const std::string name = std::string(120, 'n') + "]]]]''''";
   ASSERT_EQ(name.size(), 128u);
   createDatabase(name);
-  EXPECT_EQ(backUp({{QString::fromStdString(name), true}}), Succeeded);
+  EXPECT_EQ(backUp({{text::fromUtf8(name), true}}), Succeeded);
   const Strings files = filesIn("D:\\SQLBAK");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].substr(0, 128), name);
@@ -488,10 +490,10 @@ class SlowBackup : public Backup {
 TEST_F(SlowBackup, TimeOutIsTheErrorAndTheQueryWorksAfter) {
   createDatabase("sales");
   query.setCommandTimeout(1);
-  EXPECT_EQ(errorOf([&] { backUp({{"sales", true}}); }), "Timeout expired");
+  EXPECT_EQ(errorOf([&] { backUp({{u"sales", true}}); }), "Timeout expired");
   EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
   query.setCommandTimeout(30);
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
 }
 
@@ -505,17 +507,17 @@ class SlowShrink : public Backup {
 TEST_F(SlowShrink, CleanupStoppedByTheTimeOutDoesNotStopTheNextActions) {
   createDatabase("sales");
   query.setCommandTimeout(1);
-  EXPECT_EQ(errorOf([&] { maintenance::cleanLogs(query, {{"sales", true}}); }), "Timeout expired");
+  EXPECT_EQ(errorOf([&] { maintenance::cleanLogs(query, {{u"sales", true}}); }), "Timeout expired");
   query.setCommandTimeout(30);
-  EXPECT_EQ(maintenance::cleanLogs(query, {{"sales", true}}), QStringLiteral("删除日志成功！！"));
-  EXPECT_EQ(backUp({{"sales", true}}), Succeeded);
+  EXPECT_EQ(maintenance::cleanLogs(query, {{u"sales", true}}), u"删除日志成功！！");
+  EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
 }
 
 TEST_F(Backup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
-  EXPECT_EQ(errorOf([&] { maintenance::backUp(fresh, {{"master", true}}, SqlBak, maintenance::bkFull); }),
+  EXPECT_EQ(errorOf([&] { maintenance::backUp(fresh, {{u"master", true}}, SqlBak, maintenance::bkFull); }),
             "Missing Connection or ConnectionString");
   EXPECT_EQ(server.journal().size(), before);
 }

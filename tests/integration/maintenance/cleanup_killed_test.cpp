@@ -9,6 +9,9 @@
 #include "odbc_client.h"
 #include "standin_server.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -60,16 +63,16 @@ TEST(CleanupKilled, FinishedDatabasesKeepTheirNewStateAndAtMostOneIsLeftInSimple
             "set @sql = N'create database ' + @name + N' dbcc standin_growlog(''' + @name + N''', 4000)' "
             "exec (@sql) set @i = @i + 1 end");
   const nlohmann::json before = server.state();
-  QList<maintenance::CheckListItem> items;
+  std::vector<maintenance::CheckListItem> items;
   for (const auto& [name, db] : byName(before))
-    if (name.starts_with("k")) items.push_back({QString::fromStdString(name), true});
+    if (name.starts_with("k")) items.push_back({text::fromUtf8(name), true});
   ASSERT_EQ(items.size(), DatabaseCount);
 
   QTemporaryDir dir;
   const std::filesystem::path udl = dir.path().toStdString() + "/test.udl";
   testsupport::writeDataLinkFile(udl, testsupport::sqlLoginInitString(server));
   dataaccess::Query query;
-  query.setConnectionString(QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string()));
+  query.setConnectionString(u"FILE NAME=" + text::fromUtf8(udl.string()));
 
   // The cleanup blocks this thread until its batch ends, so another one watches the state and kills the server.
   const auto old = byName(before);

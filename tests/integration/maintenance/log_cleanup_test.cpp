@@ -12,6 +12,9 @@
 #include "standin_server.h"
 #include "tsql_quoting.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -43,7 +46,7 @@ class LogCleanup : public testing::Test {
   void useLogin(const std::string& user, const std::string& password) {
     const std::filesystem::path udl = dir.path().toStdString() + "/test.udl";
     testsupport::writeDataLinkFile(udl, testsupport::sqlLoginInitString(server, user, password));
-    query.setConnectionString(QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string()));
+    query.setConnectionString(u"FILE NAME=" + text::fromUtf8(udl.string()));
   }
 
   // A database whose log (file_id 2) has grown well past its minimum size.
@@ -64,7 +67,7 @@ class LogCleanup : public testing::Test {
                                    ".sys.database_files where file_id = " + std::to_string(fileId)));
   }
 
-  QString clean(const QList<CheckListItem>& items) { return cleanLogs(query, items); }
+  std::u16string clean(const std::vector<CheckListItem>& items) { return cleanLogs(query, items); }
 
   StandinServer server;
   std::unique_ptr<OdbcClient> admin;
@@ -81,11 +84,11 @@ TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
   const long betaSecond = fileSize("beta", 3), gammaBefore = fileSize("gamma", 2);
   const size_t batchesBefore = server.journalBatches().size();
 
-  const QList<CheckListItem> items{{"gamma", false}, {"beta", true}, {"alpha", true}};
-  EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
+  const std::vector<CheckListItem> items{{u"gamma", false}, {u"beta", true}, {u"alpha", true}};
+  EXPECT_EQ(clean(items), u"删除日志成功！！");
   const auto sent = server.journalBatchesSince(batchesBefore);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items)).toStdString());
+  EXPECT_EQ(sent[0], text::toUtf8(maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items))));
 
   EXPECT_EQ(recovery("alpha"), "FULL");
   EXPECT_EQ(recovery("beta"), "FULL");  // SIMPLE before, FULL after
@@ -112,7 +115,7 @@ TEST_F(LogCleanup, LogCreatedLargeShrinksBelowItsCreationSize) {
   };
   ASSERT_EQ(file(2), (std::pair<long, long>{8192, 8192}));
 
-  EXPECT_EQ(clean({{"wide", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(clean({{u"wide", true}}), u"删除日志成功！！");
   const auto [size, minimum] = file(2);
   EXPECT_LE(size, 4 * 128) << "at most 4 MB of 8-KB pages";
   EXPECT_EQ(minimum, size);
@@ -132,9 +135,9 @@ TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
     before[i] = fileSize(names[i], 2);
   }
 
-  QList<CheckListItem> items;
-  for (const auto& n : names) items.append({QString::fromStdString(n), true});
-  EXPECT_EQ(clean(items), QStringLiteral("删除日志成功！！"));
+  std::vector<CheckListItem> items;
+  for (const auto& n : names) items.push_back({text::fromUtf8(n), true});
+  EXPECT_EQ(clean(items), u"删除日志成功！！");
 
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(recovery(names[i]), "FULL") << names[i];
@@ -148,7 +151,7 @@ TEST_F(LogCleanup, LongestNameIsProcessedWhole) {
   admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
   const long before = fileSize(name, 2);
 
-  EXPECT_EQ(clean({{QString::fromStdString(name), true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(clean({{text::fromUtf8(name), true}}), u"删除日志成功！！");
   EXPECT_EQ(recovery(name), "FULL");
   EXPECT_LT(fileSize(name, 2), before);
 }
@@ -156,16 +159,16 @@ TEST_F(LogCleanup, LongestNameIsProcessedWhole) {
 TEST_F(LogCleanup, DatabaseNoLongerOnTheServerIsSkipped) {
   createDatabase("kept", "kept_log");
   const long before = fileSize("kept", 2);
-  EXPECT_EQ(clean({{"dropped_meanwhile", true}, {"kept", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(clean({{u"dropped_meanwhile", true}, {u"kept", true}}), u"删除日志成功！！");
   EXPECT_LT(fileSize("kept", 2), before);
-  EXPECT_EQ(clean({{"dropped_meanwhile", true}}), QStringLiteral("删除日志成功！！"));
+  EXPECT_EQ(clean({{u"dropped_meanwhile", true}}), u"删除日志成功！！");
 }
 
 TEST_F(LogCleanup, NothingCheckedIsTheServersSyntaxErrorAndChangesNothing) {
   createDatabase("untouched", "untouched_log");
   admin->run("ALTER DATABASE untouched SET RECOVERY SIMPLE");
   const long before = fileSize("untouched", 2);
-  EXPECT_EQ(errorOf([&] { clean({{"untouched", false}}); }), "Incorrect syntax near ')'");
+  EXPECT_EQ(errorOf([&] { clean({{u"untouched", false}}); }), "Incorrect syntax near ')'");
   EXPECT_EQ(recovery("untouched"), "SIMPLE");
   EXPECT_EQ(fileSize("untouched", 2), before);
 }
@@ -177,7 +180,7 @@ TEST_F(LogCleanup, DatabasesAreTakenInTheServersOrderByName) {
   createDatabase("alpha", "alpha_log");
   admin->run("ALTER DATABASE Zulu SET OFFLINE");
   admin->run("ALTER DATABASE alpha SET OFFLINE");
-  EXPECT_EQ(errorOf([&] { clean({{"Zulu", true}, {"alpha", true}}); }),
+  EXPECT_EQ(errorOf([&] { clean({{u"Zulu", true}, {u"alpha", true}}); }),
             "Database 'alpha' cannot be opened because it is offline");
 }
 
@@ -190,7 +193,7 @@ TEST_F(LogCleanup, RefusedDatabaseRaisesTheErrorWhileTheOthersAreCleaned) {
   admin->run("ALTER DATABASE b_offline SET OFFLINE");
   const long aBefore = fileSize("a_first", 2), cBefore = fileSize("c_last", 2);
 
-  EXPECT_THROW(clean({{"c_last", true}, {"b_offline", true}, {"a_first", true}}), dataaccess::Error);
+  EXPECT_THROW(clean({{u"c_last", true}, {u"b_offline", true}, {u"a_first", true}}), dataaccess::Error);
   EXPECT_EQ(recovery("a_first"), "FULL");
   EXPECT_LT(fileSize("a_first", 2), aBefore);
   EXPECT_EQ(recovery("c_last"), "FULL");
@@ -206,7 +209,7 @@ TEST_F(LogCleanup, RefusedFirstDatabaseDoesNotCancelTheRest) {
   admin->run("ALTER DATABASE b_fine SET RECOVERY SIMPLE");
   const long before = fileSize("b_fine", 2);
 
-  EXPECT_THROW(clean({{"a_offline", true}, {"b_fine", true}}), dataaccess::Error);
+  EXPECT_THROW(clean({{u"a_offline", true}, {u"b_fine", true}}), dataaccess::Error);
   EXPECT_EQ(recovery("b_fine"), "FULL");
   EXPECT_LT(fileSize("b_fine", 2), before);
 }
@@ -216,9 +219,9 @@ TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
   admin->run("ALTER DATABASE guarded SET RECOVERY SIMPLE");
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
   useLogin("clerk", "Clerk-pw-1");
-  const auto error = errorRaised([&] { clean({{"guarded", true}}); });
+  const auto error = errorRaised([&] { clean({{u"guarded", true}}); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message().toStdString(),
+  EXPECT_EQ(text::toUtf8(error->message()),
             "The server principal \"clerk\" is not able to access the database \"guarded\" under the current "
             "security context");
   EXPECT_EQ(error->nativeError(), 916);
@@ -231,9 +234,9 @@ TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
   const std::string before = recovery("msdb");
   useLogin("clerk", "Clerk-pw-1");
   // The refusal comes with its companion 5069 "ALTER DATABASE statement failed." in one step: the cause is raised.
-  const auto error = errorRaised([&] { clean({{"msdb", true}}); });
+  const auto error = errorRaised([&] { clean({{u"msdb", true}}); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message().toStdString(),
+  EXPECT_EQ(text::toUtf8(error->message()),
             "User does not have permission to alter database 'msdb', the database does not exist, or the database "
             "is not in a state that allows access checks");
   EXPECT_EQ(error->nativeError(), 5011);
@@ -248,9 +251,9 @@ TEST_F(LogCleanup, DatabaseWithoutALogFileIsRefusedByName) {
   admin->run("CREATE DATABASE a_snapshot ON (NAME = b_source_data, FILENAME = 'D:\\a_snapshot.ss') "
              "AS SNAPSHOT OF b_source");
   const long sourceBefore = fileSize("b_source", 2), lastBefore = fileSize("c_last", 2);
-  const auto error = errorRaised([&] { clean({{"c_last", true}, {"a_snapshot", true}, {"b_source", true}}); });
+  const auto error = errorRaised([&] { clean({{u"c_last", true}, {u"a_snapshot", true}, {u"b_source", true}}); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message().toStdString(), "The log file of database 'a_snapshot' could not be found");
+  EXPECT_EQ(text::toUtf8(error->message()), "The log file of database 'a_snapshot' could not be found");
   EXPECT_EQ(error->nativeError(), 50000);
   EXPECT_LT(fileSize("b_source", 2), sourceBefore);
   EXPECT_LT(fileSize("c_last", 2), lastBefore);
@@ -281,7 +284,7 @@ TEST_P(CleanupBesideUnopenable, ChangesNoOtherDatabase) {
   const nlohmann::json before = others();
   const long firstBefore = fileSize("a_first", 2);
 
-  EXPECT_THROW(clean({{"a_first", true}, {"b_closed", true}}), dataaccess::Error);
+  EXPECT_THROW(clean({{u"a_first", true}, {u"b_closed", true}}), dataaccess::Error);
   EXPECT_EQ(others(), before);
   EXPECT_LT(fileSize("a_first", 2), firstBefore);
   EXPECT_EQ(recovery("a_first"), "FULL");
@@ -298,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LogCleanup, WithoutConnectionStringNothingIsSent) {
   dataaccess::Query fresh;
   const size_t before = server.journal().size();
-  EXPECT_EQ(errorOf([&] { cleanLogs(fresh, {{"master", true}}); }),
+  EXPECT_EQ(errorOf([&] { cleanLogs(fresh, {{u"master", true}}); }),
             "Missing Connection or ConnectionString");
   EXPECT_EQ(server.journal().size(), before);
 }

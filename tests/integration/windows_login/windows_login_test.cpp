@@ -6,6 +6,8 @@
 #include "datalink-editor/query_server_checks.h"
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
+#include "text/unicode.h"
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 
@@ -37,7 +39,7 @@ std::string integratedInitString(int port) {
 
 struct Names : connection::DatabaseNames {
   void clear() override { names.clear(); }
-  void append(const QString& name) override { names << name; }
+  void append(const std::u16string& name) override { names << qtedge::toQString(name); }
   QStringList names;
 };
 
@@ -54,20 +56,20 @@ class WindowsLoginTool : public testing::Test {
     const fs::path udl = folder.path().toStdString() + "/windows.udl";
     testsupport::writeDataLinkFile(udl, integratedInitString(port));
     const QString link = QStringLiteral("FILE NAME=") + QString::fromStdString(udl.string());
-    query.setPasswordPrompt([](const QString&, const QString&) -> std::optional<QString> {
+    query.setPasswordPrompt([](const std::u16string&, const std::u16string&) -> std::optional<std::u16string> {
       ADD_FAILURE() << "a Windows login asked for a password";
       return std::nullopt;
     });
-    query.setConnectionString(link);
+    query.setConnectionString(qtedge::toU16String(link));
     return link;
   }
 
   // What connecting says, exactly.
   std::string connectError(int port) {
     pointAt(port);
-    query.addSql(QStringLiteral("select 1"));
+    query.addSql(u"select 1");
     const auto error = errorRaised([&] { query.open(); });
-    return error ? error->message().toStdString() : "(connected)";
+    return error ? text::toUtf8(error->message()) : "(connected)";
   }
 
   static std::string server(int port) { return "127.0.0.1," + std::to_string(port); }
@@ -87,11 +89,11 @@ TEST_F(WindowsLoginTool, ListsCleansAndBacksUpOnTheTicketWithoutAPassword) {
   const QString link = pointAt(scene.server().port());
 
   Names list;
-  connection::pointAtDataLink(query, link);
+  connection::pointAtDataLink(query, qtedge::toU16String(link));
   connection::readDatabaseNames(query, list);
   EXPECT_TRUE(list.names.contains(QStringLiteral("Sales"))) << list.names.join(u',').toStdString();
-  EXPECT_EQ(maintenance::cleanLogs(query, {{QStringLiteral("Sales"), true}}), maintenance::LogCleanupSucceeded);
-  EXPECT_EQ(maintenance::backUp(query, {{QStringLiteral("Sales"), true}}, QStringLiteral("D:\\SQLBAK"), maintenance::bkFull),
+  EXPECT_EQ(maintenance::cleanLogs(query, {{u"Sales", true}}), maintenance::LogCleanupSucceeded);
+  EXPECT_EQ(maintenance::backUp(query, {{u"Sales", true}}, u"D:\\SQLBAK", maintenance::bkFull),
             maintenance::BackupSucceeded);
   OdbcClient sa(scene.server().odbcConnectionString());
   EXPECT_EQ(sa.scalar("select count(*) from msdb.dbo.backupset where database_name = 'Sales'"), "1");
@@ -99,10 +101,10 @@ TEST_F(WindowsLoginTool, ListsCleansAndBacksUpOnTheTicketWithoutAPassword) {
   // A connection that was lost is made again on the ticket, still without a password.
   scene.server().restart();
   query.clearSql();
-  query.addSql(QStringLiteral("select suser_sname() as who"));
+  query.addSql(u"select suser_sname() as who");
   EXPECT_THROW(query.open(), dataaccess::Error) << "the first call after a restart finds the connection lost";
   query.open();
-  EXPECT_EQ(query.fieldByName(QStringLiteral("who")), QStringLiteral("QUORVEL\\dba"));
+  EXPECT_EQ(query.fieldByName(u"who"), u"QUORVEL\\dba");
 
   // The data link editor's "测试连接" goes the same way.
   datalinkeditor::QueryServerChecks editor;

@@ -8,6 +8,7 @@
 
 #include "dataaccess/error.h"
 #include "dataaccess/query.h"
+#include "qt_edge/qt_text.h"
 
 #include <QTemporaryDir>
 
@@ -43,11 +44,11 @@ class WireSecrecy : public testing::Test {
 
   static QStringList listDatabases(const QString& connectionString) {
     dataaccess::Query query;
-    query.setConnectionString(connectionString);
-    query.addSql(QStringLiteral("select name from master..sysdatabases order by name"));
+    query.setConnectionString(qtedge::toU16String(connectionString));
+    query.addSql(u"select name from master..sysdatabases order by name");
     query.open();
     QStringList names;
-    for (query.first(); !query.eof(); query.next()) names << query.fieldByName(QStringLiteral("name"));
+    for (query.first(); !query.eof(); query.next()) names << qtedge::toQString(query.fieldByName(u"name"));
     return names;
   }
 
@@ -90,7 +91,7 @@ TEST_F(WireSecrecy, AServerWithoutEncryptionIsNeverSentThePassword) {
     listDatabases(link(relay));
     ADD_FAILURE() << "connected to a server that offers no encryption";
   } catch (const dataaccess::Error& e) {
-    refusal = e.message();
+    refusal = qtedge::toQString(e.message());
   }
   EXPECT_THAT(refusal.toStdString(), HasSubstr("不提供加密，所以没有向它发送登录信息和密码"));
   expectNoPassword(relay);

@@ -6,6 +6,7 @@
 #include "named_case.h"
 #include "ordinary_user.h"
 #include "print_qstring.h"
+#include "qt_edge/qt_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 struct RecordingEditor : platform::DataLinkEditor {
   QStringList opened;
-  void open(const QString& file) override { opened << file; }
+  void open(const std::u16string& file) override { opened << qtedge::toQString(file); }
 };
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -49,7 +50,7 @@ class DataLinkFileAction : public testing::Test {
 };
 
 TEST_F(DataLinkFileAction, MissingFileIsCreatedEmptyAndOpened) {
-  connection::openDataLinkFile(path, editor);
+  connection::openDataLinkFile(qtedge::toU16String(path), editor);
   EXPECT_EQ(editor.opened, QStringList{path});
   ASSERT_TRUE(fs::is_regular_file(path.toStdString()));
   EXPECT_EQ(fs::file_size(path.toStdString()), 0u);
@@ -67,8 +68,8 @@ TEST_F(DataLinkFileAction, ExistingFileIsLeftAsItIs) {
     fs::last_write_time(path.toStdString(), old);
     editor.opened.clear();
 
-    connection::openDataLinkFile(path, editor);
-    connection::openDataLinkFile(path, editor);
+    connection::openDataLinkFile(qtedge::toU16String(path), editor);
+    connection::openDataLinkFile(qtedge::toU16String(path), editor);
     EXPECT_EQ(editor.opened, (QStringList{path, path}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -81,7 +82,7 @@ TEST_F(DataLinkFileAction, LinkToAFileCountsAsTheFile) {
   const QString target = folder.filePath(QStringLiteral("real.udl"));
   std::ofstream(target.toStdString()) << "x";
   fs::create_symlink(target.toStdString(), path.toStdString());
-  connection::openDataLinkFile(path, editor);
+  connection::openDataLinkFile(qtedge::toU16String(path), editor);
   EXPECT_EQ(editor.opened, QStringList{path});
   EXPECT_EQ(fs::file_size(target.toStdString()), 1u);
 }
@@ -100,10 +101,10 @@ TEST_P(DataLinkFileFailure, SaysWhyAndOpensNothing) {
   const QStringList before = entries(folder.path());
   RecordingEditor editor;
   try {
-    connection::openDataLinkFile(path, editor);
+    connection::openDataLinkFile(qtedge::toU16String(path), editor);
     FAIL() << "no error";
   } catch (const connection::FileError& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemText(GetParam().error)));
+    EXPECT_EQ(qtedge::toQString(e.message()), QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemText(GetParam().error)));
   }
   EXPECT_TRUE(editor.opened.isEmpty());
   EXPECT_EQ(entries(folder.path()), before);
@@ -136,10 +137,10 @@ TEST(DataLinkFileRights, FolderWithoutWritePermission) {
   RecordingEditor editor;
   try {
     testsupport::OrdinaryUser user;
-    connection::openDataLinkFile(path, editor);
+    connection::openDataLinkFile(qtedge::toU16String(path), editor);
     ADD_FAILURE() << "no error";
   } catch (const connection::FileError& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemText(EACCES)));
+    EXPECT_EQ(qtedge::toQString(e.message()), QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemText(EACCES)));
   }
   EXPECT_TRUE(editor.opened.isEmpty());
   EXPECT_FALSE(fs::exists(path.toStdString()));
@@ -147,15 +148,13 @@ TEST(DataLinkFileRights, FolderWithoutWritePermission) {
 }
 
 TEST(CannotCreateFileMessage, DescriptionLosesItsEnding) {
-  const QString path = QStringLiteral("/etc/MSSQL.udl");
-  EXPECT_EQ(connection::cannotCreateFileMessage(path, QStringLiteral("Permission denied")),
-            QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". Permission denied"));
-  EXPECT_EQ(connection::cannotCreateFileMessage(path, QStringLiteral("Access is denied.\r\n ")),
-            QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". Access is denied"));
-  EXPECT_EQ(connection::cannotCreateFileMessage(path, QStringLiteral("权限不够。\n")),
-            QStringLiteral("Cannot create file \"/etc/MSSQL.udl\". 权限不够"));
-  EXPECT_EQ(connection::cannotCreateFileMessage(QStringLiteral("/tmp/%1 a.udl"), QStringLiteral("x %2")),
-            QStringLiteral("Cannot create file \"/tmp/%1 a.udl\". x %2"));
+  const std::u16string path = u"/etc/MSSQL.udl";
+  EXPECT_EQ(connection::cannotCreateFileMessage(path, u"Permission denied"),
+            u"Cannot create file \"/etc/MSSQL.udl\". Permission denied");
+  EXPECT_EQ(connection::cannotCreateFileMessage(path, u"Access is denied.\r\n "),
+            u"Cannot create file \"/etc/MSSQL.udl\". Access is denied");
+  EXPECT_EQ(connection::cannotCreateFileMessage(path, u"权限不够。\n"), u"Cannot create file \"/etc/MSSQL.udl\". 权限不够");
+  EXPECT_EQ(connection::cannotCreateFileMessage(u"/tmp/%1 a.udl", u"x %2"), u"Cannot create file \"/tmp/%1 a.udl\". x %2");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,17 +18,17 @@ namespace {
 
 using dataaccess::DiagRecord;
 
-const DiagRecord Generic{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"};
-const DiagRecord Unavailable{"08S01", 20009,
-                             "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"};
-const DiagRecord UnknownHost{"01000", 20013, "[FreeTDS][SQL Server]Unknown host machine name."};
-const DiagRecord Eof{"01000", 20017, "[FreeTDS][SQL Server]Unexpected EOF from the server"};
-const DiagRecord ConnectionFailed{"01000", 20002, "[FreeTDS][SQL Server]Adaptive Server connection failed"};
-const DiagRecord Timeout{"HYT00", 0, "[FreeTDS][SQL Server]Timeout expired"};
-const DiagRecord LoginFailed{"28000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'."};
-const DiagRecord NoDatabase{"42000", 4060, "[FreeTDS][SQL Server]Cannot open database \"gone\" requested by the login."};
-const DiagRecord MicrosoftRefused{"08001", 10061,
-                                  "[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
+const DiagRecord Generic{u"08001", 0, u"[FreeTDS][SQL Server]Unable to connect to data source"};
+const DiagRecord Unavailable{u"08S01", 20009,
+                             u"[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"};
+const DiagRecord UnknownHost{u"01000", 20013, u"[FreeTDS][SQL Server]Unknown host machine name."};
+const DiagRecord Eof{u"01000", 20017, u"[FreeTDS][SQL Server]Unexpected EOF from the server"};
+const DiagRecord ConnectionFailed{u"01000", 20002, u"[FreeTDS][SQL Server]Adaptive Server connection failed"};
+const DiagRecord Timeout{u"HYT00", 0, u"[FreeTDS][SQL Server]Timeout expired"};
+const DiagRecord LoginFailed{u"28000", 18456, u"[FreeTDS][SQL Server]Login failed for user 'sa'."};
+const DiagRecord NoDatabase{u"42000", 4060, u"[FreeTDS][SQL Server]Cannot open database \"gone\" requested by the login."};
+const DiagRecord MicrosoftRefused{u"08001", 10061,
+                                  u"[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
 
 using dataaccess::KerberosFinding;
 using dataaccess::ProbeFinding;
@@ -42,10 +45,10 @@ struct Case : testsupport::NamedCase {
 class ConnectError : public testing::TestWithParam<Case> {};
 
 TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
-  const dataaccess::Error error = dataaccess::connectError(GetParam().records, QStringLiteral("db.example,1433"), 7,
+  const dataaccess::Error error = dataaccess::connectError(GetParam().records, u"db.example,1433", 7,
                                                           GetParam().finding, std::nullopt, GetParam().kerberos);
-  EXPECT_EQ(error.message(), QString::fromStdString(GetParam().message));
-  EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
+  EXPECT_EQ(error.message(), text::fromUtf8(GetParam().message));
+  EXPECT_EQ(error.sqlState(), text::fromUtf8(GetParam().state));
   EXPECT_EQ(error.nativeError(), GetParam().native);
 }
 
@@ -82,36 +85,36 @@ INSTANTIATE_TEST_SUITE_P(
              "self-signed certificate），请在数据链接属性中把“Trust Server Certificate”设为 True，或者把颁发者的证书"
              "加入本机系统的受信任证书",
              "01000", 20017,
-             ProbeFinding{.kind = ProbeFinding::Kind::UntrustedCertificate, .subject = "CN=standin,O=Quorvel",
-                          .issuer = "CN=standin,O=Quorvel", .reason = "self-signed certificate"}},
+             ProbeFinding{.kind = ProbeFinding::Kind::UntrustedCertificate, .subject = u"CN=standin,O=Quorvel",
+                          .issuer = u"CN=standin,O=Quorvel", .reason = u"self-signed certificate"}},
         Case{"hostNameMismatch", {Generic, ConnectionFailed},
              "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书是为“other.example”“10.0.0.9”颁发的），"
              "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
              "01000", 20002,
-             ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example",
-                          .names = {"other.example", "10.0.0.9"}}},
+             ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = u"db.example",
+                          .names = {u"other.example", u"10.0.0.9"}}},
         Case{"hostNameMismatchNoNames", {Generic, ConnectionFailed},
              "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书上没有主机名），"
              "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
-             "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = "db.example"}},
+             "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = u"db.example"}},
         // A Windows login: what this machine's Kerberos says words a failure FreeTDS gave no reason for.
         Case{"noTicketForTheRealmTheServerImplies", {Generic, ConnectionFailed},
              "没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录服务器“db.example,1433”，请先用 kinit "
              "用户名@EXAMPLE 获取票据，再连接",
-             "01000", 20002, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket, .realm = "EXAMPLE"}},
+             "01000", 20002, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket, .realm = u"EXAMPLE"}},
         Case{"kerberosInItsOwnWords", {Generic, ConnectionFailed},
              "Kerberos 无法为登录服务器“db.example,1433”取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置"
              "（Cannot contact any KDC for realm 'EXAMPLE'）",
              "01000", 20002, std::nullopt,
-             KerberosFinding{.kind = KerberosFinding::Kind::Failed, .detail = "Cannot contact any KDC for realm 'EXAMPLE'"}},
+             KerberosFinding{.kind = KerberosFinding::Kind::Failed, .detail = u"Cannot contact any KDC for realm 'EXAMPLE'"}},
         Case{"kerberosWithoutFaultLeavesTheDriversWords", {Generic, ConnectionFailed}, Closed, "01000", 20002,
-             std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::Usable, .client = "alice@EXAMPLE"}},
+             std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::Usable, .client = u"alice@EXAMPLE"}},
         Case{"timeOutIsNoMatterOfKerberos", {Generic, Timeout},
              "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
              "HYT00", 0, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket}},
         Case{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
-             KerberosFinding{.client = "alice@EXAMPLE"}}));
+             KerberosFinding{.client = u"alice@EXAMPLE"}}));
 
 // Only a connection FreeTDS ended itself, after reaching the server, is worth asking the server about.
 TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {
@@ -130,26 +133,25 @@ TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {
 // FreeTDS words a named instance whose browser gave no port as it words a port where nothing listens; the layer,
 // having asked the browser itself, names the browser, the host and the instance instead.
 TEST(ConnectErrorOfANamedInstance, NamesTheBrowserThatGaveNoPort) {
-  const dataaccess::ServerAddress express{QStringLiteral("db01"), QStringLiteral("SQLEXPRESS"), {}};
-  const auto error = dataaccess::connectError({Generic, Unavailable}, QStringLiteral("db01\\SQLEXPRESS"), 15,
+  const dataaccess::ServerAddress express{u"db01", u"SQLEXPRESS", {}};
+  const auto error = dataaccess::connectError({Generic, Unavailable}, u"db01\\SQLEXPRESS", 15,
                                               std::nullopt, express);
-  EXPECT_EQ(error.message().toStdString(),
-            "主机“db01”上的 SQL Server Browser 没有回应实例“SQLEXPRESS”的端口查询：请确认该主机上有这个实例、"
-            "SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
-            "或者在数据链接的服务器名称中写明实例的端口（db01\\SQLEXPRESS,端口）");
+  EXPECT_EQ(error.message(),
+            u"主机“db01”上的 SQL Server Browser 没有回应实例“SQLEXPRESS”的端口查询：请确认该主机上有这个实例、"
+            u"SQL Server Browser 服务正在运行并且 UDP 端口 1434 没有被防火墙阻挡，"
+            u"或者在数据链接的服务器名称中写明实例的端口（db01\\SQLEXPRESS,端口）");
   EXPECT_EQ(error.nativeError(), 20009);
   // A host that cannot be found is named as such: there was no browser to ask.
-  EXPECT_EQ(dataaccess::connectError({Generic, UnknownHost}, QStringLiteral("db01\\SQLEXPRESS"), 15, std::nullopt,
-                                     express)
-                .message()
-                .toStdString(),
-            "无法访问服务器“db01\\SQLEXPRESS”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口"
-            "（Unknown host machine name）");
-  // A server that answered and refused the login is the server's word whatever the browser did.
-  EXPECT_EQ(dataaccess::connectError({Generic, LoginFailed}, QStringLiteral("db01\\SQLEXPRESS"), 15, std::nullopt,
+  EXPECT_EQ(dataaccess::connectError({Generic, UnknownHost}, u"db01\\SQLEXPRESS", 15, std::nullopt,
                                      express)
                 .message(),
-            QStringLiteral("Login failed for user 'sa'"));
+            u"无法访问服务器“db01\\SQLEXPRESS”：找不到它，或者它没有运行、不接受连接，请检查数据链接中的服务器名称和端口"
+            u"（Unknown host machine name）");
+  // A server that answered and refused the login is the server's word whatever the browser did.
+  EXPECT_EQ(dataaccess::connectError({Generic, LoginFailed}, u"db01\\SQLEXPRESS", 15, std::nullopt,
+                                     express)
+                .message(),
+            u"Login failed for user 'sa'");
 }
 
 TEST(ConnectErrorOfANamedInstance, AsksTheBrowserAgainOnlyWhenNothingWasReached) {
@@ -164,7 +166,8 @@ TEST(ConnectErrorOfANamedInstance, AsksTheBrowserAgainOnlyWhenNothingWasReached)
 
 TEST(ConnectErrorKerberos, LooksOnlyWhereTheDriverGaveNoReasonOrTheServerRefusedTheWindowsLogin) {
   using Records = std::vector<DiagRecord>;
-  const DiagRecord Untrusted{"28000", 18452, "[FreeTDS][SQL Server]Login failed. The login is from an untrusted domain"};
+  const DiagRecord Untrusted{u"28000", 18452,
+                             u"[FreeTDS][SQL Server]Login failed. The login is from an untrusted domain"};
   EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, ConnectionFailed}));
   EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, LoginFailed}));
   EXPECT_TRUE(dataaccess::asksAboutKerberos(Records{Generic, Untrusted}));
@@ -174,7 +177,7 @@ TEST(ConnectErrorKerberos, LooksOnlyWhereTheDriverGaveNoReasonOrTheServerRefused
 }
 
 TEST(ConnectErrorWithoutServer, SaysTheServerPlainly) {
-  EXPECT_TRUE(dataaccess::connectError({Unavailable}, QString(), 15).message().startsWith(QStringLiteral("无法访问服务器：")));
+  EXPECT_TRUE(dataaccess::connectError({Unavailable}, std::u16string(), 15).message().starts_with(u"无法访问服务器："));
 }
 
 }  // namespace

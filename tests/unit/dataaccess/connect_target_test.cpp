@@ -3,6 +3,7 @@
 #include "dataaccess/error.h"
 #include "dataaccess/udl_file.h"
 #include "printers.h"
+#include "qt_edge/qt_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,73 +16,74 @@ namespace {
 using dataaccess::OdbcConnectTarget;
 using dataaccess::resolveConnectTarget;
 
-const QStringList Drivers{QStringLiteral("FreeTDS")};
+const std::vector<std::u16string> Drivers{u"FreeTDS"};
 
 class ConnectionSource : public testing::Test {
  protected:
-  QString writeLink(const QString& initString) {
+  std::u16string writeLink(const std::u16string& initString) {
     const QString path = dir_.filePath(QStringLiteral("link.udl"));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(dataaccess::writeUdl(initString));
-    return path;
+    file.write(QByteArray::fromStdString(dataaccess::writeUdl(initString)));
+    return qtedge::toU16String(path);
   }
   QTemporaryDir dir_;
 };
 
 TEST_F(ConnectionSource, TakesTheFilesPropertiesAndThoseBesideTheFileName) {
-  const QString path = writeLink(QStringLiteral(
-      "Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4"));
-  EXPECT_EQ(resolveConnectTarget("FILE NAME=" + path, Drivers, {}),
-            (OdbcConnectTarget{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
-                               "PWD={pw};Encryption=require;",
-                               4, "srv,1500", dataaccess::FreeTdsEncryption{{"srv", "", "1500"}, false}}));
-  EXPECT_EQ(resolveConnectTarget("File Name=\"" + path + "\";Initial Catalog=other", Drivers, {}).connectionString,
-            "Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};"
-            "Encryption=require;");
+  const std::u16string path = writeLink(
+      u"Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=db;Data Source=srv,1500;Connect Timeout=4");
+  EXPECT_EQ(resolveConnectTarget(u"FILE NAME=" + path, Drivers, {}),
+            (OdbcConnectTarget{u"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={db};UID={sa};"
+                               u"PWD={pw};Encryption=require;",
+                               4, u"srv,1500", dataaccess::FreeTdsEncryption{{u"srv", u"", u"1500"}, false}}));
+  EXPECT_EQ(resolveConnectTarget(u"File Name=\"" + path + u"\";Initial Catalog=other", Drivers, {}).connectionString,
+            u"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;Database={other};UID={sa};PWD={pw};"
+            u"Encryption=require;");
 }
 
 TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
-  EXPECT_EQ(resolveConnectTarget("Driver={FreeTDS};Server=h;PWD={a;b}", Drivers, {}),
-            (OdbcConnectTarget{"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
-  EXPECT_EQ(resolveConnectTarget("Provider=SQLOLEDB;Data Source=h", Drivers, {}).connectionString,
-            "Driver={FreeTDS};Server={h};TDS_Version=7.4;");
+  EXPECT_EQ(resolveConnectTarget(u"Driver={FreeTDS};Server=h;PWD={a;b}", Drivers, {}),
+            (OdbcConnectTarget{u"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
+  EXPECT_EQ(resolveConnectTarget(u"Provider=SQLOLEDB;Data Source=h", Drivers, {}).connectionString,
+            u"Driver={FreeTDS};Server={h};TDS_Version=7.4;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
-  const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source=srv"));
-  QString asked;
-  const auto target = resolveConnectTarget("FILE NAME=" + path, Drivers,
-                                        [&](const QString& login, const QString& server) -> std::optional<QString> {
-                                          asked = login + '@' + server;
-                                          return QStringLiteral("typed;}");
-                                        });
-  EXPECT_EQ(asked, "sa@srv");
+  const std::u16string path = writeLink(u"Provider=SQLOLEDB.1;User ID=sa;Data Source=srv");
+  std::u16string asked;
+  const auto target =
+      resolveConnectTarget(u"FILE NAME=" + path, Drivers,
+                           [&](const std::u16string& login, const std::u16string& server) -> std::optional<std::u16string> {
+                             asked = login + u'@' + server;
+                             return u"typed;}";
+                           });
+  EXPECT_EQ(asked, u"sa@srv");
   EXPECT_EQ(target.connectionString,
-            "Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
-  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
+            u"Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
+  EXPECT_THROW(resolveConnectTarget(u"FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
 }
 
 TEST_F(ConnectionSource, ALinkThatCannotBeServedIsRefusedBeforeThePasswordIsAsked) {
-  const QString path =
-      writeLink(QStringLiteral("Provider=MSOLEDBSQL19;User ID=sa;Data Source=srv;Use Encryption for Data=Strict"));
+  const std::u16string path =
+      writeLink(u"Provider=MSOLEDBSQL19;User ID=sa;Data Source=srv;Use Encryption for Data=Strict");
   bool asked = false;
-  EXPECT_THROW(resolveConnectTarget("FILE NAME=" + path, Drivers,
-                                    [&](const QString&, const QString&) -> std::optional<QString> {
+  EXPECT_THROW(resolveConnectTarget(u"FILE NAME=" + path, Drivers,
+                                    [&](const std::u16string&, const std::u16string&) -> std::optional<std::u16string> {
                                       asked = true;
-                                      return QStringLiteral("pw");
+                                      return u"pw";
                                     }),
                dataaccess::Error);
   EXPECT_FALSE(asked);
 }
 
 TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
-  const QString path = writeLink(QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\";Data Source=s"));
-  const auto message = [&](const QStringList& Drivers) {
+  const std::u16string path = writeLink(u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\";Data Source=s");
+  const auto message = [&](const std::vector<std::u16string>& Drivers) {
     try {
-      resolveConnectTarget("FILE NAME=" + path, Drivers, {});
+      resolveConnectTarget(u"FILE NAME=" + path, Drivers, {});
     } catch (const dataaccess::Error& e) {
-      return e.message().toStdString();
+      return text::toUtf8(e.message());
     }
     return std::string("no error");
   };

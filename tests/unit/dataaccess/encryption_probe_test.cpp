@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
+std::string fromHex(const char* hex) {
+  std::string bytes;
+  for (const char* at = hex; at[0] && at[1]; at += 2) bytes += char(std::stoi(std::string(at, 2), nullptr, 16));
+  return bytes;
+}
+
 struct Case : testsupport::NamedCase {
-  QByteArray payload;
+  std::string payload;
   std::optional<std::uint8_t> encryption;
 };
 
@@ -20,19 +28,19 @@ TEST_P(PreloginAnswer, GivesTheEncryptionOptionOnlyWhenItIsThereWhole) {
 }
 
 // VERSION, ENCRYPTION, INSTOPT, THREADID, MARS and their data, as a server answers.
-const QByteArray Answer = QByteArray::fromHex("00001a0006" "0100200001" "0200210001" "0300220000" "0400220001" "ff"
+const std::string Answer = fromHex("00001a0006" "0100200001" "0200210001" "0300220000" "0400220001" "ff"
                                               "100010000000" "02" "00" "00");
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, PreloginAnswer,
     testing::Values(Case{"serverAnswer", Answer, 0x02},
-                    Case{"encryptionFirst", QByteArray::fromHex("0100060001ff01"), 0x01},
-                    Case{"noEncryptionOption", QByteArray::fromHex("0000060001ff10"), std::nullopt},
-                    Case{"empty", QByteArray(), std::nullopt},
-                    Case{"tableCutShort", QByteArray::fromHex("010006"), std::nullopt},
-                    Case{"offsetPastTheEnd", QByteArray::fromHex("0100400001ff"), std::nullopt},
-                    Case{"lengthZero", QByteArray::fromHex("0100060000ff01"), std::nullopt},
-                    Case{"noTerminator", QByteArray::fromHex("0000050000"), std::nullopt}),
+                    Case{"encryptionFirst", fromHex("0100060001ff01"), 0x01},
+                    Case{"noEncryptionOption", fromHex("0000060001ff10"), std::nullopt},
+                    Case{"empty", std::string(), std::nullopt},
+                    Case{"tableCutShort", fromHex("010006"), std::nullopt},
+                    Case{"offsetPastTheEnd", fromHex("0100400001ff"), std::nullopt},
+                    Case{"lengthZero", fromHex("0100060000ff01"), std::nullopt},
+                    Case{"noTerminator", fromHex("0000050000"), std::nullopt}),
     testsupport::caseName);
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +18,7 @@ struct Case : testsupport::NamedCase {
 class ErrorText : public testing::TestWithParam<Case> {};
 
 TEST_P(ErrorText, LeavesTheServersOwnText) {
-  EXPECT_EQ(dataaccess::cleanErrorText(QString::fromUtf8(GetParam().diagnostic)), QString::fromUtf8(GetParam().message));
+  EXPECT_EQ(dataaccess::cleanErrorText(text::fromUtf8(GetParam().diagnostic)), text::fromUtf8(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(

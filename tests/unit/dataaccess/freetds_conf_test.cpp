@@ -8,6 +8,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,7 +27,7 @@ namespace {
 
 using dataaccess::ServerAddress;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 TEST(FreeTdsSection, SaysWhereAndHowToConnect) {
   EXPECT_EQ(dataaccess::freeTdsSection(q("quorvel-Ab12cd"), {q("db.example"), q("SQLEXPRESS"), q("1500")}),
@@ -64,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Fit{"semicolonEndsTheValue", {q("h;x"), {}, {}}, false},
                     Fit{"commentSignInInstance", {q("h"), q("#A"), {}}, false},
                     Fit{"nonAscii", {q("数据库"), {}, {}}, false},
-                    Fit{"tooLongForALine", {QString(201, u'a'), {}, {}}, false},
-                    Fit{"longestThatFits", {QString(200, u'a'), {}, {}}, true},
+                    Fit{"tooLongForALine", {std::u16string(201, u'a'), {}, {}}, false},
+                    Fit{"longestThatFits", {std::u16string(200, u'a'), {}, {}}, true},
                     Fit{"portZero", {q("h"), {}, q("0")}, false},
                     Fit{"portTooLarge", {q("h"), {}, q("65536")}, false},
                     Fit{"portSigned", {q("h"), {}, q("+1433")}, false}),
@@ -116,8 +119,8 @@ TEST_F(PrivateConf, IsTheOwnersAloneNamedOnlyWhileInUseAndGoesAfterwards) {
     path = conf.path();
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir_.path().toStdString());
     EXPECT_EQ(modeOf(path), 0600u);
-    EXPECT_EQ(QByteArray::fromStdString(contentOf(path)), dataaccess::freeTdsSection(conf.sectionName(), {q("h"), {}, q("1500")}));
-    EXPECT_TRUE(conf.sectionName().startsWith(u"quorvel-"));
+    EXPECT_EQ(contentOf(path), dataaccess::freeTdsSection(conf.sectionName(), {q("h"), {}, q("1500")}));
+    EXPECT_TRUE(conf.sectionName().starts_with(u"quorvel-"));
     {
       const dataaccess::FreeTdsConfInUse named(conf);
       EXPECT_STREQ(std::getenv("FREETDSCONF"), path.c_str());

@@ -3,6 +3,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 using dataaccess::InitProperties;
 using dataaccess::parseInitString;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 struct ParseCase : testsupport::NamedCase {
   const char* text;

@@ -4,7 +4,9 @@
 #include "dataaccess/kerberos_check.h"
 
 #include "named_case.h"
-#include "print_qstring.h"
+
+#include "text/strings.h"
+#include "text/unicode.h"
 
 #include <gssapi/gssapi.h>
 #include <gtest/gtest.h>
@@ -15,13 +17,13 @@ namespace {
 using namespace dataaccess;
 using Kind = KerberosFinding::Kind;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 TEST(ServicePrincipal, IsTheHostAsWrittenUnlessOnlyTheResolversNameHasADot) {
   EXPECT_EQ(servicePrincipalName(q("sql01.quorvel.test"), q("other.quorvel.test"), 1433), q("MSSQLSvc/sql01.quorvel.test:1433"));
   EXPECT_EQ(servicePrincipalName(q("sql01"), q("sql01.quorvel.test"), 1500), q("MSSQLSvc/sql01.quorvel.test:1500"));
   EXPECT_EQ(servicePrincipalName(q("sql01"), q("sql01"), 1433), q("MSSQLSvc/sql01:1433"));
-  EXPECT_EQ(servicePrincipalName(q("127.0.0.1"), QString(), 40613), q("MSSQLSvc/127.0.0.1:40613"));
+  EXPECT_EQ(servicePrincipalName(q("127.0.0.1"), std::u16string(), 40613), q("MSSQLSvc/127.0.0.1:40613"));
 }
 
 TEST(ServicePrincipal, PortOfTheDataLinkOrOfTheDefaultInstance) {
@@ -37,7 +39,7 @@ TEST(ImpliedRealm, IsTheHostsDomainInCapitals) {
   EXPECT_EQ(impliedRealm(q("sql01.quorvel.test")), q("QUORVEL.TEST"));
   EXPECT_EQ(impliedRealm(q("db.corp.example.com")), q("CORP.EXAMPLE.COM"));
   for (const char* none : {"sql01", "localhost", "127.0.0.1", "::1", "sql01.", ".test"})
-    EXPECT_EQ(impliedRealm(q(none)), QString()) << none;
+    EXPECT_EQ(impliedRealm(q(none)), std::u16string()) << none;
 }
 
 struct Status : testsupport::NamedCase {

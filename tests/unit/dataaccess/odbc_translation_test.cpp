@@ -3,6 +3,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,7 +16,7 @@ namespace {
 
 using namespace dataaccess;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 InitProperties properties(const char* init) {
   auto parsed = parseInitString(q(init));
@@ -21,8 +24,8 @@ InitProperties properties(const char* init) {
   return parsed.value_or(InitProperties{});
 }
 
-const QStringList FreeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
-const QStringList Microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
+const std::vector<std::u16string> FreeTds{q("PostgreSQL Unicode"), q("FreeTDS")};
+const std::vector<std::u16string> Microsoft{q("FreeTDS"), q("ODBC Driver 17 for SQL Server"), q("ODBC Driver 18 for SQL Server")};
 
 // What the driver is given: the connection string and, for FreeTDS asked to encrypt, the address and whether the
 // certificate is checked (then the server is named by a freetds.conf section written when connecting).
@@ -36,7 +39,7 @@ using Kind = TranslationFailure::Kind;
 
 struct Case : testsupport::NamedCase {
   std::string init;
-  QStringList drivers;
+  std::vector<std::u16string> drivers;
   std::variant<Served, TranslationFailure> expected;
 };
 
@@ -73,16 +76,16 @@ TEST(TranslationForMessages, KeepsTheDataSourceAsWritten) {
     const auto result =
         translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), FreeTds);
     ASSERT_TRUE(std::holds_alternative<OdbcConnectTarget>(result));
-    EXPECT_EQ(std::get<OdbcConnectTarget>(result).server, QString::fromUtf8(dataSource));
+    EXPECT_EQ(std::get<OdbcConnectTarget>(result).server, text::fromUtf8(dataSource));
   }
   const auto unnamed = translateDataLink(properties("Provider=SQLOLEDB;User ID=sa"), FreeTds);
-  EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, QStringLiteral("(local)"));
+  EXPECT_EQ(std::get<OdbcConnectTarget>(unnamed).server, u"(local)");
 }
 
 // A named instance without a port is the one whose port the driver asks the SQL Server Browser for; a port given
 // wins, as it does in the driver.
 TEST(TranslationForMessages, NamesTheInstanceTheBrowserIsAskedFor) {
-  const auto browsed = [](const char* dataSource, const QStringList& drivers) {
+  const auto browsed = [](const char* dataSource, const std::vector<std::u16string>& drivers) {
     const auto result =
         translateDataLink(properties((std::string("Provider=SQLOLEDB;Data Source=") + dataSource).c_str()), drivers);
     return std::get<OdbcConnectTarget>(result).browsedInstance;
@@ -95,7 +98,7 @@ TEST(TranslationForMessages, NamesTheInstanceTheBrowserIsAskedFor) {
 
 // A Windows login's failure is looked into with Kerberos, for the server the data link names.
 TEST(TranslationForKerberos, AWindowsLoginCarriesItsServerAndASqlLoginNone) {
-  for (const QStringList& drivers : {FreeTds, Microsoft}) {
+  for (const std::vector<std::u16string>& drivers : {FreeTds, Microsoft}) {
     const auto windows = translateDataLink(properties("Provider=SQLNCLI11;Integrated Security=SSPI;User ID=sa;"
                                                       "Data Source=sql01.quorvel.test\\INST,1500"),
                                            drivers);
@@ -114,7 +117,7 @@ TEST(TranslationFailures, AnUnknownEncryptionValueNamesWhatTheProviderTakes) {
                                 {q("True"), q("False")}}));
   const auto newer = translateDataLink(properties("Provider=MSOLEDBSQL19.1;Use Encryption for Data=sometimes"), Microsoft);
   EXPECT_EQ(std::get<TranslationFailure>(newer).accepted,
-            (QStringList{q("Optional"), q("Mandatory"), q("Strict"), q("No"), q("Yes"), q("False"), q("True")}));
+            (std::vector<std::u16string>{q("Optional"), q("Mandatory"), q("Strict"), q("No"), q("Yes"), q("False"), q("True")}));
 }
 
 const char* const Login = "User ID=sa;Password=pw;Data Source=srv,1500";
@@ -238,11 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
              Served{"Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=yes;"
                     "TrustServerCertificate=yes;"}},
         Case{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
-             QStringList{q("ODBC Driver 17 for SQL Server")},
+             std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
              Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Trusted_Connection=Yes;Encrypt=no;"}},
         Case{"microsoftTrust",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;Trust Server Certificate=True",
-             QStringList{q("ODBC Driver 17 for SQL Server")},
+             std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
              Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;"}},
         Case{"microsoftStrictAndHostName",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Strict;Host Name In Certificate=db.example",
@@ -250,13 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
              Served{"Driver={ODBC Driver 18 for SQL Server};Server={s};Encrypt=strict;HostnameInCertificate={db.example};"}},
 
         // No driver, another provider, the ODBC bridge.
-        Case{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", QStringList{q("PostgreSQL Unicode")},
+        Case{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", std::vector<std::u16string>{q("PostgreSQL Unicode")},
              failure(Kind::NoSqlServerDriver)},
         Case{"otherProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds,
              failure(Kind::UnsupportedProvider, "Microsoft.Jet.OLEDB.4.0")},
         Case{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
              FreeTds, Served{"DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};"}},
-        Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", QStringList{},
+        Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", std::vector<std::u16string>{},
              Served{"DSN={MQIS};", {}, 7}}),
     testsupport::caseName);
 

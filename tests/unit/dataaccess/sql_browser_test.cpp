@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace dataaccess {
 inline void PrintTo(const BrowsedInstance& i, std::ostream* os) {
-  *os << i.serverName.toStdString() << '\\' << i.instanceName.toStdString() << " tcp " << i.tcpPort.toStdString();
+  *os << text::toUtf8(i.serverName) << '\\' << text::toUtf8(i.instanceName) << " tcp " << text::toUtf8(i.tcpPort);
 }
 }  // namespace dataaccess
 
@@ -19,17 +20,19 @@ namespace {
 
 using dataaccess::BrowsedInstance;
 
-QByteArray svrResp(const QByteArray& data) {
-  return QByteArray(1, '\x05') + char(data.size() & 0xff) + char(data.size() >> 8) + data;
+using namespace std::string_literals;
+
+std::string svrResp(const std::string& data) {
+  return std::string(1, '\x05') + char(data.size() & 0xff) + char(data.size() >> 8) + data;
 }
 
 struct AnswerCase : testsupport::NamedCase {
-  QByteArray datagram;
+  std::string datagram;
   std::vector<BrowsedInstance> instances;
 };
 
-const QByteArray Express = "ServerName;DB01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;14330;;";
-const BrowsedInstance ExpressFound{"DB01", "SQLEXPRESS", "14330"};
+const std::string Express = "ServerName;DB01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;14330;;";
+const BrowsedInstance ExpressFound{u"DB01", u"SQLEXPRESS", u"14330"};
 
 class BrowserAnswer : public testing::TestWithParam<AnswerCase> {};
 
@@ -47,27 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
                            "np;\\\\DB01\\pipe\\sql\\query;tcp;1433;;"
                            "ServerName;DB01;InstanceName;PIPESONLY;IsClustered;No;Version;16.0.1000.6;"
                            "np;\\\\DB01\\pipe\\MSSQL$PIPESONLY\\sql\\query;;"),
-                   {ExpressFound, {"DB01", "MSSQLSERVER", "1433"}, {"DB01", "PIPESONLY", ""}}},
+                   {ExpressFound, {u"DB01", u"MSSQLSERVER", u"1433"}, {u"DB01", u"PIPESONLY", u""}}},
         // The size field counts what follows it; what lies past it is not the answer's.
         AnswerCase{"bytesPastItsSize", svrResp(Express) + "ServerName;X;InstanceName;Y;;", {ExpressFound}},
-        AnswerCase{"sizePastTheDatagram", svrResp(Express).chopped(1), {}},
-        AnswerCase{"notAnAnswer", QByteArray("\x04SQLEXPRESS", 11) + '\0', {}},
-        AnswerCase{"tooShort", QByteArray("\x05\x00", 2), {}},
-        AnswerCase{"emptyData", QByteArray("\x05\x00\x00", 3), {}},
+        AnswerCase{"sizePastTheDatagram", svrResp(Express).substr(0, svrResp(Express).size() - 1), {}},
+        AnswerCase{"notAnAnswer", "\x04SQLEXPRESS\0"s, {}},
+        AnswerCase{"tooShort", "\x05\x00"s, {}},
+        AnswerCase{"emptyData", "\x05\x00\x00"s, {}},
         AnswerCase{"entryWithoutInstanceName", svrResp("ServerName;DB01;IsClustered;No;tcp;1;;" + Express),
                    {ExpressFound}},
-        AnswerCase{"lastEntryUnended", svrResp("ServerName;DB01;InstanceName;A;tcp;2"), {{"DB01", "A", "2"}}},
+        AnswerCase{"lastEntryUnended", svrResp("ServerName;DB01;InstanceName;A;tcp;2"), {{u"DB01", u"A", u"2"}}},
         AnswerCase{"keyWithoutValue", svrResp("ServerName;DB01;InstanceName"), {}}),
     testsupport::caseName);
 
 TEST(BrowserRequest, CarriesTheInstanceNameWhenTheProtocolCan) {
-  EXPECT_EQ(dataaccess::instanceRequest(QStringLiteral("SQLEXPRESS")), QByteArray("\x04SQLEXPRESS\x00", 12));
-  EXPECT_EQ(dataaccess::instanceRequest(QString(32, u'N')), '\x04' + QByteArray(32, 'N') + '\0');
-  EXPECT_EQ(dataaccess::instanceRequest(QString(33, u'N')), std::nullopt);
-  EXPECT_EQ(dataaccess::instanceRequest(QString()), std::nullopt);
-  EXPECT_EQ(dataaccess::instanceRequest(QStringLiteral("A") + QChar(0) + u'B'), std::nullopt);
-  EXPECT_EQ(dataaccess::broadcastRequest(), QByteArray("\x02"));
-  EXPECT_EQ(dataaccess::unicastRequest(), QByteArray("\x03"));
+  EXPECT_EQ(dataaccess::instanceRequest(u"SQLEXPRESS"), "\x04SQLEXPRESS\x00"s);
+  EXPECT_EQ(dataaccess::instanceRequest(std::u16string(32, u'N')), '\x04' + std::string(32, 'N') + '\0');
+  EXPECT_EQ(dataaccess::instanceRequest(std::u16string(33, u'N')), std::nullopt);
+  EXPECT_EQ(dataaccess::instanceRequest(std::u16string()), std::nullopt);
+  EXPECT_EQ(dataaccess::instanceRequest(u"A\0B"s), std::nullopt);
+  EXPECT_EQ(dataaccess::broadcastRequest(), "\x02");
+  EXPECT_EQ(dataaccess::unicastRequest(), "\x03");
 }
 
 }  // namespace

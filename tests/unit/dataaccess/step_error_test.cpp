@@ -6,6 +6,9 @@
 #include "named_case.h"
 #include "printers.h"
 
+#include "text/strings.h"
+#include "text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,12 +17,12 @@ namespace {
 
 using dataaccess::DiagRecord;
 
-const DiagRecord NotAllowed{"42000", 5011, "[FreeTDS][SQL Server]User does not have permission to alter database 'msdb'."};
-const DiagRecord AlterFailed{"42000", 5069, "[FreeTDS][SQL Server]ALTER DATABASE statement failed."};
-const DiagRecord CannotOpen{"42000", 3201, "[FreeTDS][SQL Server]Cannot open backup device 'D:\\x.bak'."};
-const DiagRecord Terminating{"42000", 3013, "[FreeTDS][SQL Server]BACKUP DATABASE is terminating abnormally."};
-const DiagRecord Printed{"01000", 0, "[FreeTDS][SQL Server]hello"};
-const DiagRecord InvalidName{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."};
+const DiagRecord NotAllowed{u"42000", 5011, u"[FreeTDS][SQL Server]User does not have permission to alter database 'msdb'."};
+const DiagRecord AlterFailed{u"42000", 5069, u"[FreeTDS][SQL Server]ALTER DATABASE statement failed."};
+const DiagRecord CannotOpen{u"42000", 3201, u"[FreeTDS][SQL Server]Cannot open backup device 'D:\\x.bak'."};
+const DiagRecord Terminating{u"42000", 3013, u"[FreeTDS][SQL Server]BACKUP DATABASE is terminating abnormally."};
+const DiagRecord Printed{u"01000", 0, u"[FreeTDS][SQL Server]hello"};
+const DiagRecord InvalidName{u"42S02", 208, u"[FreeTDS][SQL Server]Invalid object name 'x'."};
 
 struct Case : testsupport::NamedCase {
   std::vector<DiagRecord> records;
@@ -33,8 +36,8 @@ class StepError : public testing::TestWithParam<Case> {};
 TEST_P(StepError, IsTheCauseWithItsNumbers) {
   const dataaccess::Error error = dataaccess::stepError(GetParam().records);
   EXPECT_EQ(error.nativeError(), GetParam().native);
-  EXPECT_EQ(error.message(), QString::fromUtf8(GetParam().message));
-  EXPECT_EQ(error.sqlState(), QString::fromUtf8(GetParam().state));
+  EXPECT_EQ(error.message(), text::fromUtf8(GetParam().message));
+  EXPECT_EQ(error.sqlState(), text::fromUtf8(GetParam().state));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepError, WithoutRecordsSaysSo) {
   const dataaccess::Error error = dataaccess::stepError({});
   EXPECT_EQ(error.nativeError(), 0);
-  EXPECT_FALSE(error.message().isEmpty());
+  EXPECT_FALSE(error.message().empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "named_case.h"
 
+#include "text/strings.h"
+
 #include <gtest/gtest.h>
 
 using maintenance::BackupBatch;
@@ -31,8 +33,7 @@ const char16_t* const FullOfSalesAndStock =
     u"fetch next from mycursor into @dbname end close mycursor deallocate mycursor";
 
 TEST(BackupBatch, FullBackupOfTheExampleIsTheWholeBatch) {
-  EXPECT_EQ(BackupBatch(QStringLiteral("N'sales',N'stock'"), QStringLiteral("D:\\SQLBAK"), maintenance::bkFull),
-            QString::fromUtf16(FullOfSalesAndStock));
+  EXPECT_EQ(BackupBatch(u"N'sales',N'stock'", u"D:\\SQLBAK", maintenance::bkFull), FullOfSalesAndStock);
 }
 
 // Each kind changes the suffix in both compositions of the name and the one backup statement, nothing else.
@@ -44,16 +45,16 @@ struct KindCase : testsupport::NamedCase {
 
 class BackupKinds : public testing::TestWithParam<KindCase> {};
 
+size_t occurrences(std::u16string_view text, std::u16string_view part) { return text::split(text, part).size() - 1; }
+
 TEST_P(BackupKinds, SuffixAndStatementOfTheKind) {
   const KindCase& c = GetParam();
-  QString expected = QString::fromUtf16(FullOfSalesAndStock);
-  expected.replace(QStringLiteral("N'_FULL.bak'"), QString::fromUtf16(c.suffix));
-  expected.replace(QStringLiteral("backup database @dbname to disk = @fileName with init"),
-                   QString::fromUtf16(c.statement));
-  const QString batch = BackupBatch(QStringLiteral("N'sales',N'stock'"), QStringLiteral("D:\\SQLBAK"), c.kind);
+  std::u16string expected = text::replaceAll(FullOfSalesAndStock, u"N'_FULL.bak'", c.suffix);
+  expected = text::replaceAll(expected, u"backup database @dbname to disk = @fileName with init", c.statement);
+  const std::u16string batch = BackupBatch(u"N'sales',N'stock'", u"D:\\SQLBAK", c.kind);
   EXPECT_EQ(batch, expected);
-  EXPECT_EQ(batch.count(QStringLiteral("backup ")), 1);
-  EXPECT_EQ(batch.count(QString::fromUtf16(c.suffix)), 2);
+  EXPECT_EQ(occurrences(batch, u"backup "), 1u);
+  EXPECT_EQ(occurrences(batch, c.suffix), 2u);
 }
 
 const KindCase Kinds[] = {
@@ -77,29 +78,26 @@ class BackupTexts : public testing::TestWithParam<TextCase> {};
 
 TEST_P(BackupTexts, FolderAndListStandAsGiven) {
   const TextCase& c = GetParam();
-  const QString list = QString::fromUtf16(c.list);
-  const QString literal = QString::fromUtf16(c.folderLiteral);
-  const QString assignment = QStringLiteral("set @fileName = ") + literal +
-                             QStringLiteral(" + ") + QString::fromUtf16(NAME) +
-                             QStringLiteral(" + ") + QString::fromUtf16(STAMP) +
-                             QStringLiteral(" + N'_LOG.bak'");
-  const QString expected =
-      QStringLiteral("declare @fileName nvarchar(max) declare @dbname nvarchar(255) declare mycursor cursor local "
-                     "scroll for select name from master..sysdatabases where name in (") +
+  const std::u16string list = c.list;
+  const std::u16string assignment =
+      u"set @fileName = " + std::u16string(c.folderLiteral) + u" + " NAME u" + " STAMP u" + N'_LOG.bak'";
+  const std::u16string expected =
+      u"declare @fileName nvarchar(max) declare @dbname nvarchar(255) declare mycursor cursor local "
+      u"scroll for select name from master..sysdatabases where name in (" +
       list +
-      QStringLiteral(") order by name open mycursor fetch next from mycursor into @dbname "
-                     "while @@FETCH_STATUS = 0 begin ") +
+      u") order by name open mycursor fetch next from mycursor into @dbname "
+      u"while @@FETCH_STATUS = 0 begin " +
       assignment +
-      QStringLiteral(" if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1 while exists "
-                     "(select physical_device_name from msdb.dbo.backupmediafamily where physical_device_name = "
-                     "@fileName) begin waitfor delay '00:00:01' ") +
+      u" if HAS_PERMS_BY_NAME(N'msdb.dbo.backupmediafamily', N'OBJECT', N'SELECT') = 1 while exists "
+      u"(select physical_device_name from msdb.dbo.backupmediafamily where physical_device_name = "
+      u"@fileName) begin waitfor delay '00:00:01' " +
       assignment +
-      QStringLiteral(" end backup log @dbname to disk = @fileName with init fetch next from mycursor into @dbname "
-                     "end close mycursor deallocate mycursor");
-  const QString batch = BackupBatch(list, QString::fromUtf16(c.folder), maintenance::bkLog);
+      u" end backup log @dbname to disk = @fileName with init fetch next from mycursor into @dbname "
+      u"end close mycursor deallocate mycursor";
+  const std::u16string batch = BackupBatch(list, c.folder, maintenance::bkLog);
   EXPECT_EQ(batch, expected);
-  EXPECT_FALSE(batch.contains(QLatin1Char('\n')) || batch.contains(QLatin1Char('\r')));
-  EXPECT_FALSE(batch.contains(QLatin1Char(';')));
+  EXPECT_EQ(batch.find_first_of(u"\n\r"), batch.npos);
+  EXPECT_EQ(batch.find(u';'), batch.npos);
 }
 
 const TextCase Texts[] = {

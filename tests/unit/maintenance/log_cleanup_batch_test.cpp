@@ -39,13 +39,13 @@ struct Case : testsupport::NamedCase {
 class LogCleanupBatchTest : public testing::TestWithParam<Case> {};
 
 TEST_P(LogCleanupBatchTest, WrapsTheListInTheCursorWalk) {
-  const QString list = QString::fromUtf16(GetParam().list);
-  const QString batch = LogCleanupBatch(list);
-  EXPECT_EQ(batch, QString::fromUtf16(Head) + list + QString::fromUtf16(Tail));
-  EXPECT_FALSE(batch.contains(QLatin1Char('\n')) || batch.contains(QLatin1Char('\r')));
-  EXPECT_FALSE(batch.contains(QLatin1Char(';')));
+  const std::u16string list = GetParam().list;
+  const std::u16string batch = LogCleanupBatch(list);
+  EXPECT_EQ(batch, Head + list + Tail);
+  EXPECT_EQ(batch.find_first_of(u"\n\r"), batch.npos);
+  EXPECT_EQ(batch.find(u';'), batch.npos);
   // ODBC drivers rewrite {…} escapes before sending; a maintenance batch must hold none.
-  EXPECT_FALSE(batch.contains(QLatin1Char('{')));
+  EXPECT_EQ(batch.find(u'{'), batch.npos);
 }
 
 const Case Cases[] = {

@@ -1,6 +1,7 @@
 // Variables, assignment and expressions: types cut and narrow values as SQL Server does.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(EngineTest, SelectAssignmentKeepsTheLastRowAndNoRowKeepsTheValue) {
   EXPECT_EQ(r.events.back().count, 1);
 }
 
-struct ExprCase {
+struct ExprCase : testsupport::NamedCase {
   const char* expr;
   const char* value;
 };
@@ -44,23 +45,33 @@ TEST_P(Expressions, Evaluate) { EXPECT_EQ(scalar(std::string("select ") + GetPar
 INSTANTIATE_TEST_SUITE_P(
     Functions, Expressions,
     ::testing::Values(
-        ExprCase{"quotename(N'a]b')", "[a]]b]"}, ExprCase{"quotename('it''s', '''')", "'it''s'"},
-        ExprCase{"isnull(quotename(replace(space(129), ' ', 'x')), 'NULL')", "NULL"},
-        ExprCase{"'a' + null", "NULL"}, ExprCase{"isnull(null, 'b')", "b"},
-        ExprCase{"replace('a-b-C', 'c', 'x')", "a-b-x"}, ExprCase{"len('ab  ')", "2"},
-        ExprCase{"left(N'销售数据', 2) + right('abcdef', 2)", "销售ef"}, ExprCase{"substring('abcdef', 0, 3)", "ab"},
-        ExprCase{"upper(N'mixed Case') + lower('ABC')", "MIXED CASEabc"},
-        ExprCase{"convert(varchar(30), cast('2024-02-29 23:59:58' as datetime), 120)", "2024-02-29 23:59:58"},
-        ExprCase{"convert(varchar(8), convert(datetime, '20240102'), 112)", "20240102"},
-        ExprCase{"cast(7 as varchar(10)) + 'x'", "7x"}, ExprCase{"10 / 3 * 3 + 10 % 3", "10"},
-        ExprCase{"case when 1 = 2 then 'a' when 2 = 2 then 'b' else 'c' end", "b"},
-        ExprCase{"(select top 1 isnull(case when 1 = 2 then name end, 'none') from sys.databases)", "none"},
-        ExprCase{"databasepropertyex('archive_simple', 'Recovery')", "SIMPLE"},
-        ExprCase{"databasepropertyex('Sales', 'Status')", "ONLINE"},
-        ExprCase{"isnull(databasepropertyex('nosuch', 'Status'), 'none')", "none"},
-        ExprCase{"db_name(1) + ',' + cast(db_id('tempdb') as varchar(5))", "master,2"},
-        ExprCase{"(select count(*) from sys.databases where name like 's%')", "2"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        ExprCase{"QuoteNameDoublesTheClosingBracket", "quotename(N'a]b')", "[a]]b]"},
+        ExprCase{"QuoteNameWithAQuote", "quotename('it''s', '''')", "'it''s'"},
+        ExprCase{"QuoteNameOfMoreThan128CharactersIsNull",
+                 "isnull(quotename(replace(space(129), ' ', 'x')), 'NULL')", "NULL"},
+        ExprCase{"ConcatenationWithNullIsNull", "'a' + null", "NULL"},
+        ExprCase{"IsNullOfNull", "isnull(null, 'b')", "b"},
+        ExprCase{"ReplaceIgnoresCase", "replace('a-b-C', 'c', 'x')", "a-b-x"},
+        ExprCase{"LenIgnoresTrailingBlanks", "len('ab  ')", "2"},
+        ExprCase{"LeftAndRight", "left(N'销售数据', 2) + right('abcdef', 2)", "销售ef"},
+        ExprCase{"SubstringFromBeforeTheStart", "substring('abcdef', 0, 3)", "ab"},
+        ExprCase{"UpperAndLower", "upper(N'mixed Case') + lower('ABC')", "MIXED CASEabc"},
+        ExprCase{"DatetimeInStyle120",
+                 "convert(varchar(30), cast('2024-02-29 23:59:58' as datetime), 120)", "2024-02-29 23:59:58"},
+        ExprCase{"DatetimeInStyle112", "convert(varchar(8), convert(datetime, '20240102'), 112)", "20240102"},
+        ExprCase{"CastOfANumber", "cast(7 as varchar(10)) + 'x'", "7x"},
+        ExprCase{"IntegerArithmetic", "10 / 3 * 3 + 10 % 3", "10"},
+        ExprCase{"SearchedCase", "case when 1 = 2 then 'a' when 2 = 2 then 'b' else 'c' end", "b"},
+        ExprCase{"CaseWithoutElseInASubquery",
+                 "(select top 1 isnull(case when 1 = 2 then name end, 'none') from sys.databases)", "none"},
+        ExprCase{"RecoveryModel", "databasepropertyex('archive_simple', 'Recovery')", "SIMPLE"},
+        ExprCase{"DatabaseState", "databasepropertyex('Sales', 'Status')", "ONLINE"},
+        ExprCase{"PropertyOfAMissingDatabase", "isnull(databasepropertyex('nosuch', 'Status'), 'none')", "none"},
+        ExprCase{"DatabaseNameAndId", "db_name(1) + ',' + cast(db_id('tempdb') as varchar(5))", "master,2"},
+        ExprCase{"CountInASubquery", "(select count(*) from sys.databases where name like 's%')", "2"},
+        ExprCase{"SmallestBigint", "-9223372036854775808", "-9223372036854775808"},
+        ExprCase{"LargestBigint", "9223372036854775807", "9223372036854775807"}),
+    testsupport::caseName);
 
 TEST_F(EngineTest, ConversionFailureStopsTheBatchButDivideByZeroDoesNot) {
   auto r = run("declare @i int set @i = 1 / 0 print 'next' set @i = 'abc' print 'never'");

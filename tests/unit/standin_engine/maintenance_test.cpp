@@ -192,6 +192,36 @@ TEST_F(EngineTest, CreateDatabaseWithFilesAndDropIt) {
   EXPECT_EQ(run("drop database model").errorNumbers(), (std::vector<int>{3708}));
 }
 
+// A file holds at most 2147483647 pages of 8 KB; SIZE is compared with that in its own unit, so each unit has its
+// largest size and the one after it.
+struct FileSizeCase : testsupport::NamedCase {
+  const char* size;
+  bool accepted;
+  const char* pages;  // of the file made, when accepted
+};
+
+class FileSizes : public EngineTest, public ::testing::WithParamInterface<FileSizeCase> {};
+
+TEST_P(FileSizes, StopAtTheLargestFile) {
+  const auto& c = GetParam();
+  auto r = run(std::string("create database Big on (name = Big_data, size = ") + c.size + ")");
+  if (!c.accepted) {
+    EXPECT_EQ(r.errorNumbers(), (std::vector<int>{1842}));
+    EXPECT_EQ(scalar("select count(*) from sys.databases where name = 'Big'"), "0");
+    return;
+  }
+  EXPECT_TRUE(r.errorNumbers().empty()) << testing::PrintToString(r.messageLines());
+  EXPECT_EQ(scalar("select size from Big.sys.database_files where file_id = 1"), c.pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Create, FileSizes,
+    ::testing::Values(FileSizeCase{"LargestInMegabytes", "16777215MB", true, "2147483520"},
+                      FileSizeCase{"OneMegabyteMore", "16777216MB", false, ""},
+                      FileSizeCase{"LargestInKilobytes", "17179869176KB", true, "2147483647"},
+                      FileSizeCase{"OneKilobyteMore", "17179869177KB", false, ""}),
+    testsupport::caseName);
+
 TEST_F(EngineTest, OfflineNeedsTheOtherUsersGone) {
   auto other = server->openSession("sa", "Sales", 80);
   auto r = run("alter database Sales set offline");

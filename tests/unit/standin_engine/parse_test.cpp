@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "The number '9223372036854775809' is out of the range for numeric representation (maximum "
                    "precision 38).",
                    2},
+        SyntaxCase{"LiteralOneAboveTheLargestBigint", "select 9223372036854775808", 1007,
+                   "The number '9223372036854775808' is out of the range for numeric representation (maximum "
+                   "precision 38).",
+                   1},
         SyntaxCase{"FileSizeTooLarge",
                    "create database Big on (name = Big, filename = 'C:\\big.mdf', size = 9999999999999999MB)", 1842,
                    "The file size, max size cannot be greater than 2147483647 in units of a page size. The file "

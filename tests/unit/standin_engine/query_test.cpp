@@ -2,6 +2,7 @@
 // functions.
 
 #include "engine_fixture.h"
+#include "named_case.h"
 
 namespace enginetest {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(EngineTest, NamesSortAndCompareCaseInsensitively) {
             (Strings{"Banana", "apple"}));
 }
 
-struct WhereCase {
+struct WhereCase : testsupport::NamedCase {
   const char* where;
   Strings names;
 };
@@ -34,19 +35,24 @@ TEST_P(WhereClauses, FilterTheCatalog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Predicates, WhereClauses,
-    ::testing::Values(WhereCase{"name in ('Sales', 'O''Neil', 'gone')", {"O'Neil", "Sales"}},
-                      WhereCase{"name not in ('master', 'model', 'msdb', 'tempdb') and dbid < 7", {"inventory", "Sales"}},
-                      WhereCase{"name like '%[[]2024]'", {"Stock [2024]"}},
-                      WhereCase{"name like 'ms%' or name = N'销售数据'", {"msdb", "销售数据"}},
-                      WhereCase{"not (dbid > 1) or name is null", {"master"}},
-                      WhereCase{"dbid between 2 and 3 and filename is not null", {"model", "tempdb"}},
-                      WhereCase{"name = 'sales   '", {"Sales"}},
-                      WhereCase{"name = '销售数据'", {}},  // a varchar literal has lost the characters already
-                      WhereCase{"exists (select 1 from sys.databases where name = 'nosuch')", {}},
-                      WhereCase{"name in (N'SALES', null, N'sales  ', N'销售数据', 'Sales')", {"Sales", "销售数据"}},
-                      WhereCase{"sysdatabases.name in (N'inventory', N'gone')", {"inventory"}},
-                      WhereCase{"name in (N'Sales') and dbid > 100", {}},
-                      WhereCase{"name in (null)", {}}));
+    ::testing::Values(
+        WhereCase{"InListWithAQuoteAndAMissingName", "name in ('Sales', 'O''Neil', 'gone')", {"O'Neil", "Sales"}},
+        WhereCase{"NotInAndAComparison", "name not in ('master', 'model', 'msdb', 'tempdb') and dbid < 7",
+                  {"inventory", "Sales"}},
+        WhereCase{"LikeWithAnEscapedBracket", "name like '%[[]2024]'", {"Stock [2024]"}},
+        WhereCase{"LikeOrAUnicodeName", "name like 'ms%' or name = N'销售数据'", {"msdb", "销售数据"}},
+        WhereCase{"NotAndIsNull", "not (dbid > 1) or name is null", {"master"}},
+        WhereCase{"BetweenAndIsNotNull", "dbid between 2 and 3 and filename is not null", {"model", "tempdb"}},
+        WhereCase{"TrailingBlanksIgnored", "name = 'sales   '", {"Sales"}},
+        // a varchar literal has lost the characters already
+        WhereCase{"VarcharLiteralOfChineseCharacters", "name = '销售数据'", {}},
+        WhereCase{"ExistsOfNoRow", "exists (select 1 from sys.databases where name = 'nosuch')", {}},
+        WhereCase{"InListOfCasesBlanksAndNull", "name in (N'SALES', null, N'sales  ', N'销售数据', 'Sales')",
+                  {"Sales", "销售数据"}},
+        WhereCase{"QualifiedColumn", "sysdatabases.name in (N'inventory', N'gone')", {"inventory"}},
+        WhereCase{"InListAndAFalseCondition", "name in (N'Sales') and dbid > 100", {}},
+        WhereCase{"InListOfNullOnly", "name in (null)", {}}),
+    testsupport::caseName);
 
 // Looked up by name, the rows come in the catalog's order as a full read gives them.
 TEST_F(EngineTest, NamesLookedUpComeInTheCatalogsOrder) {

@@ -186,33 +186,59 @@ TEST_F(EngineTest, StateJsonOfAnEarlierVersionIsCarriedOverOnce) {
   EXPECT_EQ(fileBytes(dir / "state.json"), json) << "the earlier file is left as it was";
 }
 
-// A store that is not whole stops the server with the file named; nothing is written over it.
+// A store that is not whole stops the server with the file named and why; nothing is written over it.
 TEST_F(EngineTest, DamagedStoreIsNamedAndLeftAlone) {
   session.reset();
   server.reset();
   const fs::path store = standin::storeFileIn(dir);
   const std::string whole = fileBytes(store);
   ASSERT_GT(whole.size(), 8192u);
-  const std::pair<const char*, std::string> damages[] = {
-      {"empty", ""},
-      {"truncated", whole.substr(0, whole.size() / 2)},
-      {"garbage", std::string(whole.size(), 'x')},
-      {"header only", whole.substr(0, 100)},
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // SQLite's own words, but for the empty file, which SQLite would take for a new database
+  } damages[] = {
+      {"empty", "", "the file is empty"},
+      {"truncated", whole.substr(0, whole.size() / 2), "database disk image is malformed"},
+      {"garbage", std::string(whole.size(), 'x'), "file is not a database"},
+      {"header only", whole.substr(0, 100), "database disk image is malformed"},
   };
-  for (const auto& [what, bytes] : damages) {
+  for (const auto& [what, bytes, reason] : damages) {
     removeStore(dir);
     std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
     try {
       open();
       ADD_FAILURE() << what << ": expected a StateError";
     } catch (const standin::StateError& e) {
-      EXPECT_NE(std::string(e.what()).find(store.string()), std::string::npos) << what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "the state store " + store.string() + " cannot be used (" + reason +
+                                           "); it is left as it is: restore it from a copy, or move it away to start "
+                                           "afresh")
+          << what;
     }
     EXPECT_EQ(fileBytes(store), bytes) << what;
   }
   removeStore(dir);
   std::ofstream(store, std::ios::binary) << whole;
   server = open();
+}
+
+// A write-ahead log beside no store is what is left of a store moved away: it belongs to no store that exists, and
+// the new store must not take its pages.
+TEST_F(EngineTest, LogLeftWithoutItsStoreDoesNotComeBack) {
+  const std::string databases = scalar("select count(*) from sys.databases");
+  ok("create database Gone");
+  fs::path wal = standin::storeFileIn(dir);
+  wal += "-wal";
+  const std::string log = fileBytes(wal);  // the server holds the change in its log while it runs
+  ASSERT_FALSE(log.empty());
+  session.reset();
+  server.reset();
+  removeStore(dir);
+  std::ofstream(wal, std::ios::binary) << log;
+  server = open();
+  session = server->openSession("sa", "", 53);
+  EXPECT_EQ(scalar("select count(*) from sys.databases where name = 'Gone'"), "0");
+  EXPECT_EQ(scalar("select count(*) from sys.databases"), databases);
 }
 
 // SQLite folds its write-ahead log back into the store once it passes 1000 pages, unless a statement of the

@@ -1,10 +1,11 @@
 // The command line and the journal's line format.
 
-#include "tds/command_line.h"
+#include "command_line.h"
 #include "tds/journal.h"
 
 #include <gtest/gtest.h>
 
+using namespace standin;
 using namespace standin::tds;
 
 TEST(CommandLine, ReadsEveryOption) {

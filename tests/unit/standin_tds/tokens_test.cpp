@@ -102,6 +102,11 @@ TEST(TokenWriter, EveryColumnTypeHasItsTypeInfoAndRowForm) {
        hex("e7 06 00 09 04 d0 00 34"), hex("06 00") + utf16("abc")},
       {"nvarchar of a number", {"c", SqlType::NVarChar, 10}, int64_t(42), hex("e7 14 00 09 04 d0 00 34"),
        hex("04 00") + utf16("42")},
+      {"nvarchar of a datetime, rounded as on the wire", {"c", SqlType::NVarChar, 30}, DateTime{y2000 + 2},
+       hex("e7 3c 00 09 04 d0 00 34"), hex("2e 00") + utf16("2000-01-01 00:00:00.003")},
+      {"varchar of a datetime before 1970", {"c", SqlType::VarChar, 30}, DateTime{-1000},
+       hex("a7 1e 00 09 04 d0 00 34"),
+       hex("17 00 31 39 36 39 2d 31 32 2d 33 31 20 32 33 3a 35 39 3a 35 39 2e 30 30 30")},  // 1969-12-31 23:59:59.000
       {"nvarchar(max) in chunks", {"c", SqlType::NVarChar, 0}, std::string("ab"), hex("e7 ff ff 09 04 d0 00 34"),
        hex("04 00 00 00 00 00 00 00 04 00 00 00") + utf16("ab") + hex("00 00 00 00")},
       {"nvarchar(max) empty", {"c", SqlType::NVarChar, 0}, std::string(), hex("e7 ff ff 09 04 d0 00 34"),

@@ -1,0 +1,62 @@
+// The error display's words for what a click handler throws, the same in every window.
+
+#include "connection/data_link_file.h"
+#include "connection/error_display_text.h"
+#include "dataaccess/error.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct EndingCase {
+  const char16_t* message;
+  const char16_t* shown;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { testing::internal::UniversalPrint(c.message, out); }
+
+class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {
+  EXPECT_EQ(connection::errorDisplayText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
+                         testing::Values(EndingCase{u"abc", u"abc."},          //
+                                         EndingCase{u"abc.", u"abc."},         //
+                                         EndingCase{u"abc!", u"abc!"},         // '!' comes before '.'
+                                         EndingCase{u"abc。", u"abc。."},      // any character above U+002E
+                                         EndingCase{u"", u""},                 //
+                                         EndingCase{u"Error 42", u"Error 42."},  // digits come after '.'
+                                         EndingCase{u"abc-", u"abc-"},         // '-' comes before '.'
+                                         EndingCase{u"abc/", u"abc/."}));      // '/' is the first after '.'
+
+std::exception_ptr thrown(auto error) { return std::make_exception_ptr(error); }
+
+TEST(errorDisplayMessage, TakesEachKindOfError) {
+  EXPECT_EQ(connection::errorDisplayMessage(thrown(dataaccess::Error(u"Missing Connection or ConnectionString"))),
+            u"Missing Connection or ConnectionString.");
+  EXPECT_EQ(connection::errorDisplayMessage(thrown(connection::FileError(u"Cannot create file \"/etc/MSSQL.udl\". 权限不够"))),
+            u"Cannot create file \"/etc/MSSQL.udl\". 权限不够.");
+  EXPECT_EQ(connection::errorDisplayMessage(thrown(std::runtime_error("无法创建文件"))), u"无法创建文件.");
+  EXPECT_EQ(connection::errorDisplayMessage(thrown(42)), u"未知错误.");
+  EXPECT_EQ(connection::errorDisplayMessage(thrown(dataaccess::SilentAbort())), std::nullopt);
+}
+
+TEST(errorDisplayMessage, ShowsTheInnermostOfNestedErrors) {
+  std::exception_ptr error;
+  try {
+    try {
+      throw dataaccess::Error(u"inner");
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error("outer"));
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  EXPECT_EQ(connection::errorDisplayMessage(error), u"inner.");
+}
+
+}  // namespace
