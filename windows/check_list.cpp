@@ -34,7 +34,8 @@ std::u16string itemText(HWND list, int index) {
     LVITEMW item{};
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
-    const auto length = static_cast<size_t>(SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item)));
+    const auto length =
+        static_cast<size_t>(SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item)));
     if (length + 1 < text.size()) return utf16(std::wstring_view(text.data(), length));
     text.assign(text.size() * 2, L'\0');
   }
@@ -42,8 +43,8 @@ std::u16string itemText(HWND list, int index) {
 
 }  // namespace
 
-std::vector<CheckListItem> checkListItems(HWND list) {
-  std::vector<CheckListItem> items;
+std::vector<maintenance::CheckListItem> checkListItems(HWND list) {
+  std::vector<maintenance::CheckListItem> items;
   const int count = ListView_GetItemCount(list);
   items.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) items.push_back({itemText(list, i), ListView_GetCheckState(list, i) != 0});

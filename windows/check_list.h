@@ -3,7 +3,8 @@
 // each item. One item at a time can be selected; a click on an item's box, or Space on the selected item, toggles
 // its mark, and a click on its text only selects it.
 
-#include "windows/actions.h"
+#include "connection/database_list.h"
+#include "maintenance/selected_database_list.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ namespace win32 {
 void setUpCheckList(HWND list);
 
 // Fills the check list: each name is added at the end with an empty check box.
-class CheckListNames : public DatabaseNames {
+class CheckListNames : public connection::DatabaseNames {
  public:
   explicit CheckListNames(HWND list) : list_(list) {}
   void clear() override;
@@ -26,7 +27,7 @@ class CheckListNames : public DatabaseNames {
 };
 
 // The items in list order, each its text and whether it is checked.
-std::vector<CheckListItem> checkListItems(HWND list);
+std::vector<maintenance::CheckListItem> checkListItems(HWND list);
 
 // The one column as wide as the longest name, and at least as wide as the list.
 void fitColumn(HWND list);

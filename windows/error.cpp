@@ -11,7 +11,8 @@ std::u16string systemDescription(DWORD code) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string description = length ? utf16(std::wstring_view(buffer, length)) : u"error " + fromUtf8(std::to_string(code));
+  std::u16string description =
+      length ? utf16(std::wstring_view(buffer, length)) : u"error " + text::fromUtf8(std::to_string(code));
   LocalFree(buffer);
   while (!description.empty() && (description.back() == u' ' || description.back() == u'\r' ||
                                   description.back() == u'\n' || description.back() == u'.'))
@@ -22,7 +23,7 @@ std::u16string systemDescription(DWORD code) {
 }  // namespace
 
 void throwSystemError(const char* what, DWORD code) {
-  throw WindowError(std::string(what) + ": " + toUtf8(systemDescription(code)));
+  throw WindowError(text::fromUtf8(what) + u": " + systemDescription(code));
 }
 
 void checkResult(HRESULT result, const char* what) {

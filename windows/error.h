@@ -2,17 +2,15 @@
 // The Win32 front end's one error: a call of the system's that failed while the window was being made, with the
 // system's own description of the failure.
 
-#include <windows.h>
+#include "text/message_error.h"
 
-#include <stdexcept>
-#include <string>
+#include <windows.h>
 
 namespace win32 {
 
-class WindowError : public std::runtime_error {
+class WindowError : public text::MessageError {
  public:
-  // what() is UTF-8.
-  using std::runtime_error::runtime_error;
+  using MessageError::MessageError;
 };
 
 // "what: the system's description of code", the description's trailing blanks, line breaks and full stops removed.

@@ -6,6 +6,9 @@
 #include "windows/error.h"
 #include "windows/text.h"
 
+#include "connection/error_display_text.h"
+#include "maintenance/backup.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -23,6 +26,9 @@ constexpr UINT EditClicked = WM_APP + 1;
 
 constexpr std::u16string_view VendorWebsite = QUORVEL_VENDOR_WEBSITE;
 
+// The folder field starts with the backup folder the tool offers everywhere, the command line's too.
+static_assert(window_design::control(u"edt1").caption == maintenance::DefaultBackupFolder);
+
 HBRUSH background() { return GetSysColorBrush(COLOR_GRADIENTACTIVECAPTION); }
 
 void registerWindowClass(HINSTANCE module, WNDPROC procedure) {
@@ -32,9 +38,8 @@ void registerWindowClass(HINSTANCE module, WNDPROC procedure) {
   windowClass.hInstance = module;
   windowClass.hIcon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                     GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON,
-                                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                                      LR_DEFAULTCOLOR));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = background();
   windowClass.lpszClassName = WindowClassName;
@@ -137,8 +142,7 @@ TMSSQL::TMSSQL(win32::Actions& actions, win32::Services services, HINSTANCE modu
   win32::registerControlClasses(module_);
   registerWindowClass(module_, windowProcedure);
   window_ = CreateWindowExW(0, WindowClassName, win32::wide(window_design::Caption).c_str(), WindowStyle,
-                            window_design::WindowLeft, window_design::WindowTop, 0, 0, nullptr, nullptr, module_,
-                            this);
+                            window_design::WindowLeft, window_design::WindowTop, 0, 0, nullptr, nullptr, module_, this);
   if (!window_) win32::throwSystemError("CreateWindowExW");
   try {
     dpi_ = win32::windowDpi(window_);
@@ -173,8 +177,8 @@ void TMSSQL::createControls() {
     if (design.name == u"Label2") extraStyle = SS_NOTIFY;   // the link reports its clicks
     if (design.name == u"lbl2") extraStyle = SS_OWNERDRAW;  // its lines one character height apart
     if (design.name == u"rb1") extraStyle = WS_GROUP;       // the radio group starts here and fills pnl1
-    controls_.push_back(win32::createControl(design, parent, FirstControlId + static_cast<int>(i), extraStyle,
-                                             module_));
+    controls_.push_back(
+        win32::createControl(design, parent, FirstControlId + static_cast<int>(i), extraStyle, module_));
   }
   btn1 = control(u"btn1");
   连接数据库 = control(u"连接数据库");
@@ -207,7 +211,8 @@ void TMSSQL::createControls() {
 HFONT TMSSQL::fontFor(const Control& design) {
   for (const SizedFont& sized : fonts_)
     if (sized.pixels == design.fontPixels && sized.underlined == design.underlined) return sized.font.get();
-  fonts_.push_back({design.fontPixels, design.underlined, win32::windowFont(design.fontPixels, design.underlined, dpi_)});
+  fonts_.push_back(
+      {design.fontPixels, design.underlined, win32::windowFont(design.fontPixels, design.underlined, dpi_)});
   if (!fonts_.back().font) win32::throwSystemError("CreateFontW");
   return fonts_.back().font.get();
 }
@@ -277,8 +282,8 @@ void TMSSQL::keepLaterSiblingsOnTop() {
       if (GetParent(controls_[j]) != GetParent(controls_[i])) continue;
       const RECT later = boxInParent(controls_[j]);
       if (!overlap(box, later)) continue;
-      HRGN cover = CreateRectRgn(later.left - box.left, later.top - box.top, later.right - box.left,
-                                 later.bottom - box.top);
+      HRGN cover =
+          CreateRectRgn(later.left - box.left, later.top - box.top, later.right - box.left, later.bottom - box.top);
       CombineRgn(region, region, cover, RGN_DIFF);
       DeleteObject(cover);
       covered = true;
@@ -305,7 +310,7 @@ void TMSSQL::runHandler(void (TMSSQL::*handler)(HWND), HWND sender) {
   try {
     (this->*handler)(sender);
   } catch (...) {
-    if (const std::optional<std::u16string> text = actions_.errorMessage(std::current_exception()))
+    if (const std::optional<std::u16string> text = connection::errorDisplayMessage(std::current_exception()))
       services_.messages.showError(*text);
   }
 }
@@ -447,12 +452,12 @@ void TMSSQL::删除数据库日志Click(HWND) {
 }
 
 void TMSSQL::Button1Click(HWND) {
-  const std::vector<win32::CheckListItem> items = win32::checkListItems(chklst1);
+  const std::vector<maintenance::CheckListItem> items = win32::checkListItems(chklst1);
   const std::u16string folder = windowText(edt1);
   // The buttons are tested in the order rb1, rb2, rb3; the group keeps exactly one of them checked.
-  const win32::BackupKind kind = isChecked(rb1)   ? win32::BackupKind::Full
-                                 : isChecked(rb2) ? win32::BackupKind::Differential
-                                                  : win32::BackupKind::Log;
+  const maintenance::TBackupKind kind = isChecked(rb1)   ? maintenance::bkFull
+                                        : isChecked(rb2) ? maintenance::bkDifferential
+                                                         : maintenance::bkLog;
   const std::u16string done = whileBusy([&] { return actions_.backUp(items, folder, kind); });
   services_.messages.showMessage(done);
 }

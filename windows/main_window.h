@@ -1,7 +1,7 @@
 #pragma once
 // The tool's one window, TMSSQL: its controls with the places, texts and fonts of the window's design, and which
 // handler each clickable control runs. The handlers read the controls, call the actions and show what they return;
-// an error that leaves a handler is shown in the error box, and the window goes on.
+// an error that leaves a handler is shown in the error box with the core's words for it, and the window goes on.
 
 #include "windows/actions.h"
 #include "windows/picture.h"
@@ -85,5 +85,5 @@ class TMSSQL {
   win32::Bitmap qrCode_;
   HWND window_ = nullptr;
   std::vector<HWND> controls_;  // in the design's order
-  HWND focus_ = nullptr;       // the control that has the focus while the window is active
+  HWND focus_ = nullptr;        // the control that has the focus while the window is active
 };

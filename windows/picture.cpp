@@ -55,8 +55,8 @@ void decode(HINSTANCE module, const wchar_t* resource, Decoded& decoded) {
   checkResult(decoded.decoder->GetFrame(0, decoded.frame.out()), "IWICBitmapDecoder::GetFrame");
   checkResult(decoded.factory->CreateFormatConverter(decoded.converter.out()),
               "IWICImagingFactory::CreateFormatConverter");
-  checkResult(decoded.converter->Initialize(decoded.frame.get(), GUID_WICPixelFormat32bppPBGRA,
-                                            WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom),
+  checkResult(decoded.converter->Initialize(decoded.frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                            nullptr, 0, WICBitmapPaletteTypeCustom),
               "IWICFormatConverter::Initialize");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The services as Windows provides them: MessageBoxW, the shell's folder browser and ShellExecuteW.
 
+// The core's services first: <windows.h> would rename its MessageBox to MessageBoxW.
+#include "platform/services.h"
 #include "windows/services.h"
 
 #include <windows.h>
@@ -40,5 +42,15 @@ class ShellWebBrowser : public WebBrowser {
 // Opens a file with the shell's "open", owned by owner; for a data link file that is the system's "Data Link
 // Properties". The tool does not wait for it, nor learn whether it started.
 void shellOpen(HWND owner, const std::u16string& file);
+
+// The data link editor as the core asks for it: the shell's "open" of the file, owned by the main window.
+class ShellDataLinkEditor : public platform::DataLinkEditor {
+ public:
+  void setOwner(HWND owner) { owner_ = owner; }
+  void open(const std::u16string& file) override { shellOpen(owner_, file); }
+
+ private:
+  HWND owner_ = nullptr;
+};
 
 }  // namespace win32

@@ -11,11 +11,6 @@ inline std::wstring wide(std::u16string_view text) { return std::wstring(text.be
 
 inline std::u16string utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
-// UTF-8 (an exception's what()) as UTF-16; a byte that is not UTF-8 becomes U+FFFD.
-std::u16string fromUtf8(std::string_view text);
-// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
-std::string toUtf8(std::u16string_view text);
-
 // The lines of a text whose lines are separated by CR LF; a text ending in CR LF ends with an empty line.
 std::vector<std::u16string_view> crLfLines(std::u16string_view text);
 

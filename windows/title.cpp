@@ -8,7 +8,8 @@ namespace win32 {
 
 std::u16string applicationTitle(std::u16string_view executablePath) {
   const size_t folderEnd = executablePath.find_last_of(u"\\/");
-  std::u16string_view name = folderEnd == std::u16string_view::npos ? executablePath : executablePath.substr(folderEnd + 1);
+  std::u16string_view name =
+      folderEnd == std::u16string_view::npos ? executablePath : executablePath.substr(folderEnd + 1);
   name = name.substr(0, name.find(u'.'));
   std::wstring title = wide(name);
   if (title.size() > 1) CharLowerBuffW(title.data() + 1, static_cast<DWORD>(title.size() - 1));

@@ -5,6 +5,8 @@
 
 #include "windows/text.h"
 
+#include "text/unicode.h"
+
 #include <windows.h>
 
 #include <string>
@@ -12,7 +14,7 @@
 namespace {
 
 void print(const std::u16string& line) {
-  const std::string bytes = win32::toUtf8(line + u"\n");
+  const std::string bytes = text::toUtf8(line + u"\n");
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

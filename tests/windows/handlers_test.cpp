@@ -3,6 +3,8 @@
 #include "windows/check_list.h"
 #include "windows/text.h"
 
+#include "dataaccess/error.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -21,7 +23,7 @@ class HandlerTest : public WindowTest {
 
 TEST_F(HandlerTest, ListingFillsTheCheckListUncheckedInTheServersOrder) {
   list();
-  std::vector<win32::CheckListItem> items = win32::checkListItems(window->chklst1);
+  std::vector<maintenance::CheckListItem> items = win32::checkListItems(window->chklst1);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[2].text, u"销售数据");
   check(0);
@@ -40,7 +42,7 @@ TEST_F(HandlerTest, CleanupTakesTheItemsInListOrderAndShowsItsText) {
   check(0);
   click(window->删除数据库日志);
   ASSERT_EQ(actions.cleanups.size(), 1u);
-  const std::vector<win32::CheckListItem>& items = actions.cleanups[0];
+  const std::vector<maintenance::CheckListItem>& items = actions.cleanups[0];
   ASSERT_EQ(items.size(), 3u);
   EXPECT_TRUE(items[0].checked);
   EXPECT_FALSE(items[1].checked);
@@ -51,7 +53,7 @@ TEST_F(HandlerTest, CleanupTakesTheItemsInListOrderAndShowsItsText) {
 
 struct KindCase {
   const char16_t* radio;
-  win32::BackupKind kind;
+  maintenance::TBackupKind kind;
 };
 
 class BackupKindTest : public HandlerTest, public testing::WithParamInterface<KindCase> {};
@@ -70,9 +72,9 @@ TEST_P(BackupKindTest, BackupTakesTheCheckedKindAndTheFolderAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BackupKindTest,
-                         testing::Values(KindCase{u"rb1", win32::BackupKind::Full},
-                                         KindCase{u"rb2", win32::BackupKind::Differential},
-                                         KindCase{u"rb3", win32::BackupKind::Log}));
+                         testing::Values(KindCase{u"rb1", maintenance::bkFull},
+                                         KindCase{u"rb2", maintenance::bkDifferential},
+                                         KindCase{u"rb3", maintenance::bkLog}));
 
 TEST_F(HandlerTest, AChosenFolderReplacesTheTextAndACancelLeavesIt) {
   EXPECT_EQ(text(window->edt1), u"D:\\SQLBAK");
@@ -84,8 +86,9 @@ TEST_F(HandlerTest, AChosenFolderReplacesTheTextAndACancelLeavesIt) {
   EXPECT_EQ(fakes.browserCaptions.size(), 2u);
 }
 
+// The error box shows the core's words for the error: the data-access layer's message with its full stop back.
 TEST_F(HandlerTest, AnErrorIsShownInTheErrorBoxAndTheWindowGoesOn) {
-  actions.before = [] { throw RaisedError{u"Missing Connection or ConnectionString."}; };
+  actions.before = [] { throw dataaccess::Error(u"Missing Connection or ConnectionString"); };
   click(window->删除数据库日志);
   click(window->Button1);
   EXPECT_EQ(fakes.errors, (std::vector<std::u16string>{u"Missing Connection or ConnectionString.",
@@ -99,14 +102,15 @@ TEST_F(HandlerTest, AnErrorIsShownInTheErrorBoxAndTheWindowGoesOn) {
 
 TEST_F(HandlerTest, AFailedListingLeavesTheListEmpty) {
   list();
-  actions.before = [] { throw RaisedError{u"Login failed for user 'sa'."}; };
+  actions.before = [] { throw dataaccess::Error(u"Login failed for user 'sa'", u"28000", 18456); };
   list();
   EXPECT_EQ(ListView_GetItemCount(window->chklst1), 0);
-  EXPECT_EQ(fakes.errors, std::vector<std::u16string>{u"Login failed for user 'sa'."});
+  // A message that ends in a quote, which comes before "." in character order, gets no full stop.
+  EXPECT_EQ(fakes.errors, std::vector<std::u16string>{u"Login failed for user 'sa'"});
 }
 
 TEST_F(HandlerTest, TheSilentAbortShowsNothing) {
-  actions.before = [] { throw SilentAbort{}; };
+  actions.before = [] { throw dataaccess::SilentAbort(); };
   click(window->btn1);
   click(window->连接数据库);
   EXPECT_TRUE(fakes.errors.empty());
@@ -119,8 +123,7 @@ TEST_F(HandlerTest, OnlyTheLinkOfTheVendorPanelReactsToAClick) {
   EXPECT_TRUE(fakes.openedAddresses.empty());
   click(window->Label2);
   click(window->Label2);
-  EXPECT_EQ(fakes.openedAddresses,
-            (std::vector<std::u16string>{QUORVEL_VENDOR_WEBSITE, QUORVEL_VENDOR_WEBSITE}));
+  EXPECT_EQ(fakes.openedAddresses, (std::vector<std::u16string>{QUORVEL_VENDOR_WEBSITE, QUORVEL_VENDOR_WEBSITE}));
   EXPECT_FALSE(GetWindowLongPtrW(window->Label2, GWL_STYLE) & WS_TABSTOP) << "the link takes no focus";
   EXPECT_EQ(actions.dataLinkChoices + actions.listings, 0);
 }

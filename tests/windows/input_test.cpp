@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-
 namespace {
 
 bool checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -124,7 +123,7 @@ class CheckListTest : public WindowTest {
 };
 
 TEST_F(CheckListTest, ItemsAreAddedUncheckedInOrder) {
-  const std::vector<win32::CheckListItem> items = win32::checkListItems(window->chklst1);
+  const std::vector<maintenance::CheckListItem> items = win32::checkListItems(window->chklst1);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].text, u"alpha");
   EXPECT_EQ(items[1].text, u"销售库");

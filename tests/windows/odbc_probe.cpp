@@ -4,6 +4,8 @@
 
 #include "windows/text.h"
 
+#include "text/unicode.h"
+
 #include <windows.h>
 
 #include <sql.h>
@@ -14,12 +16,14 @@
 namespace {
 
 void print(const std::u16string& line) {
-  const std::string bytes = win32::toUtf8(line + u"\n");
+  const std::string bytes = text::toUtf8(line + u"\n");
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-std::u16string text(const SQLWCHAR* characters) { return win32::utf16(reinterpret_cast<const wchar_t*>(characters)); }
+std::u16string fromSql(const SQLWCHAR* characters) {
+  return win32::utf16(reinterpret_cast<const wchar_t*>(characters));
+}
 
 int failure(SQLSMALLINT type, SQLHANDLE handle) {
   SQLWCHAR state[6];
@@ -28,7 +32,7 @@ int failure(SQLSMALLINT type, SQLHANDLE handle) {
   SQLSMALLINT length = 0;
   for (SQLSMALLINT record = 1;
        SQLGetDiagRecW(type, handle, record, state, &native, message, 1024, &length) == SQL_SUCCESS; ++record)
-    print(u"error: " + text(state) + u" " + win32::fromUtf8(std::to_string(native)) + u" " + text(message));
+    print(u"error: " + fromSql(state) + u" " + text::fromUtf8(std::to_string(native)) + u" " + fromSql(message));
   return 1;
 }
 
@@ -45,7 +49,7 @@ int wmain(int argc, wchar_t** argv) {
   for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
        SQL_SUCCEEDED(SQLDriversW(environment, direction, name, 256, &nameLength, attributes, 1024, &attributesLength));
        direction = SQL_FETCH_NEXT)
-    print(u"driver: " + text(name));
+    print(u"driver: " + fromSql(name));
   if (argc < 2) return 0;
 
   SQLHDBC connection = SQL_NULL_HDBC;
@@ -64,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
     SQLWCHAR value[512];
     SQLLEN length = 0;
     SQLGetData(statement, 1, SQL_C_WCHAR, value, sizeof(value), &length);
-    print(u"database: " + text(value));
+    print(u"database: " + fromSql(value));
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   SQLDisconnect(connection);

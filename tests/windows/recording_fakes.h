@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-// An error of the test's own, with the text the error box is to show.
-struct RaisedError {
-  std::u16string message;
-};
-// The silent abort: an error that shows nothing.
-struct SilentAbort {};
-
 struct RecordedBackup {
-  std::vector<win32::CheckListItem> items;
+  std::vector<maintenance::CheckListItem> items;
   std::u16string folder;
-  win32::BackupKind kind;
+  maintenance::TBackupKind kind;
 };
 
 class RecordingActions : public win32::Actions {
@@ -30,38 +23,29 @@ class RecordingActions : public win32::Actions {
 
   int dataLinkChoices = 0;
   int listings = 0;
-  std::vector<std::vector<win32::CheckListItem>> cleanups;
+  std::vector<std::vector<maintenance::CheckListItem>> cleanups;
   std::vector<RecordedBackup> backups;
 
   void chooseDataLink() override {
     before();
     ++dataLinkChoices;
   }
-  void listDatabases(win32::DatabaseNames& names) override {
+  void listDatabases(connection::DatabaseNames& names) override {
     ++listings;
     names.clear();
     before();
     for (const std::u16string& name : databases) names.append(name);
   }
-  std::u16string cleanLogs(const std::vector<win32::CheckListItem>& items) override {
+  std::u16string cleanLogs(const std::vector<maintenance::CheckListItem>& items) override {
     before();
     cleanups.push_back(items);
     return u"删除日志成功！！";
   }
-  std::u16string backUp(const std::vector<win32::CheckListItem>& items, const std::u16string& folder,
-                        win32::BackupKind kind) override {
+  std::u16string backUp(const std::vector<maintenance::CheckListItem>& items, std::u16string_view folder,
+                        maintenance::TBackupKind kind) override {
     before();
-    backups.push_back({items, folder, kind});
+    backups.push_back({items, std::u16string(folder), kind});
     return u"备份成功！！";
-  }
-  std::optional<std::u16string> errorMessage(std::exception_ptr error) override {
-    try {
-      std::rethrow_exception(error);
-    } catch (const RaisedError& e) {
-      return e.message;
-    } catch (const SilentAbort&) {
-      return std::nullopt;
-    }
   }
 };
 

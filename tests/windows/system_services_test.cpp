@@ -7,6 +7,8 @@
 #include "windows/shell_services.h"
 #include "windows/text.h"
 
+#include "text/unicode.h"
+
 #include <shlobj.h>
 
 #include <algorithm>
@@ -91,9 +93,8 @@ constexpr int BrowserNewFolder = 14150;
 
 SeenBrowser readBrowser(HWND browser) {
   const auto shown = [&](int id) { return IsWindowVisible(GetDlgItem(browser, id)) != FALSE; };
-  return {text(GetDlgItem(browser, BrowserInstruction)),
-          (GetWindowLongPtrW(browser, GWL_STYLE) & WS_THICKFRAME) != 0, shown(BrowserNewFolder),
-          shown(BrowserEditBox)};
+  return {text(GetDlgItem(browser, BrowserInstruction)), (GetWindowLongPtrW(browser, GWL_STYLE) & WS_THICKFRAME) != 0,
+          shown(BrowserNewFolder), shown(BrowserEditBox)};
 }
 
 TEST(ShellFolderBrowser, ShowsTheCaptionInItsNewStyleAndGivesNothingOnCancel) {
@@ -144,7 +145,8 @@ std::function<SeenPrompt(HWND)> answerPrompt(const wchar_t* typed, int button) {
 
 TEST(PasswordDialog, AsksForTheLoginsPasswordWithoutShowingIt) {
   std::future<SeenPrompt> seen = answerNextDialog<SeenPrompt>(answerPrompt(L"s3cret 密码", IDOK));
-  EXPECT_EQ(win32::askPassword(nullptr, u"Quorvel", u"sa", u"db01,1433"), std::optional<std::u16string>(u"s3cret 密码"));
+  EXPECT_EQ(win32::askPassword(nullptr, u"Quorvel", u"sa", u"db01,1433"),
+            std::optional<std::u16string>(u"s3cret 密码"));
   const SeenPrompt prompt = seen.get();
   EXPECT_EQ(prompt.title, u"Quorvel");
   EXPECT_EQ(prompt.question, u"服务器 db01,1433 上登录名 sa 的密码：");
@@ -180,8 +182,8 @@ class ShellOpenTest : public testing::Test {
       setValue(key, command);
   }
   void TearDown() override {
-    for (const wchar_t* key : {L"Software\\Classes\\.udl", L"Software\\Classes\\QuorvelTest.udl",
-                               L"Software\\Classes\\https"})
+    for (const wchar_t* key :
+         {L"Software\\Classes\\.udl", L"Software\\Classes\\QuorvelTest.udl", L"Software\\Classes\\https"})
       RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
     DeleteFileW(record_.c_str());
   }
@@ -223,7 +225,7 @@ TEST_F(ShellOpenTest, TheDataLinkFileOpensInItsRegisteredEditor) {
   win32::shellOpen(nullptr, win32::utf16(file));
   const std::string seen = recorded(1);
   DeleteFileW(file.c_str());
-  EXPECT_NE(seen.find(win32::toUtf8(u"\"" + win32::utf16(file) + u"\"")), std::string::npos) << seen;
+  EXPECT_NE(seen.find(text::toUtf8(u"\"" + win32::utf16(file) + u"\"")), std::string::npos) << seen;
 }
 
 TEST_F(ShellOpenTest, TheVendorsAddressOpensInTheDefaultBrowser) {

@@ -45,11 +45,4 @@ TEST(Lines, AreSeparatedByCrLfAndAFinalOneEndsInAnEmptyLine) {
   EXPECT_EQ(win32::crLfLines(u"").size(), 1u);
 }
 
-TEST(Utf8, RoundTripsAndReplacesWhatIsNotText) {
-  EXPECT_EQ(win32::fromUtf8("\xE9\x94\x80\xE5\x94\xAE"), u"销售");
-  EXPECT_EQ(win32::toUtf8(u"销售 O'Neil"), "\xE9\x94\x80\xE5\x94\xAE O'Neil");
-  EXPECT_EQ(win32::fromUtf8("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(win32::toUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
-}
-
 }  // namespace

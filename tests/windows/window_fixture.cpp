@@ -2,7 +2,9 @@
 
 #include "windows/text.h"
 
-std::string shown(std::u16string_view text) { return win32::toUtf8(text); }
+#include "text/unicode.h"
+
+std::string shown(std::u16string_view text) { return text::toUtf8(text); }
 
 void settle(HWND window) {
   // Input sent through the system reaches the queue after a round trip to the display; a few quiet turns of the

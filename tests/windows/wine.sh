@@ -4,6 +4,7 @@
 #   wine.sh prefix DIR            make a fresh prefix in DIR (about 13 seconds)
 #   wine.sh stop DIR              stop the prefix's Wine server
 #   wine.sh run DIR PROGRAM ARGS  run a Windows program in the prefix on an Xvfb display of its own; its exit code
+#   wine.sh display DIR COMMAND   run a command of this machine on a display of its own, WINEPREFIX naming DIR
 # Wine's 64-bit loader is called directly: /usr/bin/wine would look for a 32-bit Wine first.
 set -euo pipefail
 wine=/usr/lib/wine/wine64
@@ -42,7 +43,8 @@ make_prefix() {
   "$wineserver" -w
 }
 
-run() {
+# Runs the command on an Xvfb display of its own, stopped again when the command ends; the command's exit code.
+with_display() {
   local display_file status=0
   display_file=$(mktemp)
   # Xvfb picks a free display number itself and writes it once it is ready.
@@ -59,7 +61,7 @@ run() {
   fi
   export DISPLAY=:$(head -n 1 "$display_file")
   rm -f "$display_file"
-  "$wine" "$@" || status=$?
+  "$@" || status=$?
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null || true
   return "$status"
@@ -68,7 +70,8 @@ run() {
 case $command in
   prefix) make_prefix ;;
   stop) [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true ;;
-  run) run "$@" ;;
+  run) with_display "$wine" "$@" ;;
+  display) with_display "$@" ;;
   *)
     echo "wine.sh: unknown command $command" >&2
     exit 2
