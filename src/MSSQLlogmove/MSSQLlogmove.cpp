@@ -13,6 +13,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/log_cleanup.h"
 #include "qt_edge/qt_text.h"
+#include "window_design/window_design.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,22 +25,17 @@
 
 namespace {
 
+// The folder field starts with the backup folder the tool offers everywhere, the command line's too.
+static_assert(window_design::control(u"edt1").caption == maintenance::DefaultBackupFolder);
+
+using ui::designText;
 using ui::place;
 using ui::placeLabel;
 using ui::setPanelFrame;
 
-const QString InstructionText = QStringLiteral(
-    "‘选择数据库’报错时，关掉程序，使用管理员权限运行即可。\r\n"
-    "\r\n"
-    "使用说明：\r\n"
-    "1.点击‘选择数据库’,填写数据源信息,测试成功后确定。\r\n"
-    "2.点击‘连接数据库’,列表中显示数据源中的数据库信息。\r\n"
-    "3.选择需要清理日志的数据库，点击‘清理数据库日志’。\r\n"
-    "4.以上步骤操作完即可。\r\n"
-    "\r\n");
-
-QPushButton* makeButton(QWidget* parent, const QString& text) {
-  auto* button = new QPushButton(text, parent);
+// A push button of the design, in the window.
+QPushButton* makeButton(QWidget* parent, const window_design::Control& design) {
+  auto* button = place(new QPushButton(designText(design), parent), design);
   // Outside a dialog a push button takes Enter only when it is an auto-default button.
   button->setAutoDefault(true);
   return button;
@@ -56,42 +52,43 @@ void keepCheckedRadioTabStop(QRadioButton* button) {
 
 TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* parent)
     : QWidget(parent), services_(services), dataLinkFile_(qtedge::toU16String(dataLinkFile)) {
-  setObjectName(QStringLiteral("MSSQL"));
-  setWindowTitle(QStringLiteral("QuorvelV9.12"));
+  using window_design::control;
+  setObjectName(qtedge::toQString(window_design::WindowName));
+  setWindowTitle(qtedge::toQString(window_design::Caption));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  move(536, 219);
-  setFixedSize(643, 430);
+  move(window_design::WindowLeft, window_design::WindowTop);
+  setFixedSize(window_design::ClientWidth, window_design::ClientHeight);
   QPalette background = palette();
-  background.setColor(QPalette::Window, QColor(0xB9, 0xD1, 0xEA));
+  background.setColor(QPalette::Window, QColor(window_design::BackgroundRgb));
   setPalette(background);
   setAutoFillBackground(true);
   setFont(ui::windowFont());
 
   qry1.addSql(connection::DatabaseListQuery);
 
-  lbl5 = new QLabel(InstructionText, this);
+  lbl5 = new QLabel(designText(control(u"lbl5")), this);
   lbl5->setFont(ui::windowFont());
-  placeLabel(lbl5, "lbl5", 159, 31);
-  Label3 = placeLabel(new QLabel(QStringLiteral("备份功能需要到数据库安装的实体机上方可使用！"), this), "Label3", 159, 209);
-  btn1 = place(makeButton(this, QStringLiteral("选择数据库")), "btn1", 0, 0, 153, 25);
-  连接数据库 = place(makeButton(this, QStringLiteral("连接数据库")), "连接数据库", 0, 31, 153, 25);
-  chklst1 = place(new QListWidget(this), "chklst1", 0, 93, 153, 187);
+  placeLabel(lbl5, control(u"lbl5"));
+  Label3 = placeLabel(new QLabel(designText(control(u"Label3")), this), control(u"Label3"));
+  btn1 = makeButton(this, control(u"btn1"));
+  连接数据库 = makeButton(this, control(u"连接数据库"));
+  chklst1 = place(new QListWidget(this), control(u"chklst1"));
   chklst1->setSelectionMode(QAbstractItemView::SingleSelection);
   chklst1->setUniformItemSizes(true);
-  删除数据库日志 = place(makeButton(this, QStringLiteral("清理数据库日志")), "删除数据库日志", 0, 62, 153, 25);
+  删除数据库日志 = makeButton(this, control(u"删除数据库日志"));
   删除数据库日志->setFont(ui::windowFont());
-  pnl1 = place(new QFrame(this), "pnl1", 0, 286, 153, 139);
+  pnl1 = place(new QFrame(this), control(u"pnl1"));
   setPanelFrame(*pnl1);
-  lbl1 = placeLabel(new QLabel(QStringLiteral("路径:"), pnl1), "lbl1", 5, 112);
-  rb1 = place(new QRadioButton(QStringLiteral("完整备份"), pnl1), "rb1", 31, 63, 113, 17);
+  lbl1 = placeLabel(new QLabel(designText(control(u"lbl1")), pnl1), control(u"lbl1"));
+  rb1 = place(new QRadioButton(designText(control(u"rb1")), pnl1), control(u"rb1"));
   rb1->setChecked(true);
-  rb2 = place(new QRadioButton(QStringLiteral("差异备份"), pnl1), "rb2", 31, 86, 113, 17);
-  edt1 = place(new ui::ClickLineEdit(QString::fromUtf16(maintenance::DefaultBackupFolder), pnl1), "edt1", 54, 109, 91, 24);
+  rb2 = place(new QRadioButton(designText(control(u"rb2")), pnl1), control(u"rb2"));
+  edt1 = place(new ui::ClickLineEdit(designText(control(u"edt1")), pnl1), control(u"edt1"));
   edt1->setMaxLength(std::numeric_limits<int>::max());
-  rb3 = place(new QRadioButton(QStringLiteral("日志备份"), pnl1), "rb3", 31, 36, 113, 17);
-  Button1 = place(makeButton(this, QStringLiteral("备份数据库")), "Button1", 22, 290, 113, 25);
-  auto* vendorPanel = place(new ui::VendorPanel(this), "Panel1", 159, 247, 476, 175);
+  rb3 = place(new QRadioButton(designText(control(u"rb3")), pnl1), control(u"rb3"));
+  Button1 = makeButton(this, control(u"Button1"));
+  auto* vendorPanel = place(new ui::VendorPanel(this), control(u"Panel1"));
   Panel1 = vendorPanel;
   img1 = vendorPanel->logo();
   Label2 = vendorPanel->link();
@@ -100,14 +97,9 @@ TMSSQL::TMSSQL(platform::Services services, QString dataLinkFile, QWidget* paren
   lbl2 = vendorPanel->qrCaption();
 
   for (QRadioButton* button : {rb1, rb2, rb3}) keepCheckedRadioTabStop(button);
-  QWidget::setTabOrder(btn1, 连接数据库);
-  QWidget::setTabOrder(连接数据库, chklst1);
-  QWidget::setTabOrder(chklst1, 删除数据库日志);
-  QWidget::setTabOrder(删除数据库日志, rb1);
-  QWidget::setTabOrder(rb1, rb2);
-  QWidget::setTabOrder(rb2, edt1);
-  QWidget::setTabOrder(edt1, rb3);
-  QWidget::setTabOrder(rb3, Button1);
+  for (size_t i = 0; i + 1 < std::size(window_design::TabOrder); ++i)
+    QWidget::setTabOrder(findChild<QWidget*>(qtedge::toQString(window_design::TabOrder[i])),
+                         findChild<QWidget*>(qtedge::toQString(window_design::TabOrder[i + 1])));
 
   platform::ErrorBox& errors = services_.errorBox;
   ui::connectHandler(btn1, &QPushButton::clicked, this, &TMSSQL::btn1Click, errors);
@@ -149,7 +141,8 @@ void TMSSQL::Button1Click(QObject*) {
 
 // The browser starts with nothing chosen; only a chosen folder replaces the text, which stays editable by hand.
 void TMSSQL::edt1Click(QObject*) {
-  if (const std::optional<std::u16string> folder = services_.folderBrowser.chooseFolder(u"文件夹"))
+  if (const std::optional<std::u16string> folder = services_.folderBrowser.chooseFolder(
+          std::u16string(window_design::FolderBrowserCaption)))
     edt1->setText(qtedge::toQString(*folder));
 }
 

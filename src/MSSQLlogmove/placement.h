@@ -1,6 +1,9 @@
 #pragma once
-// Controls take the places they were designed with: the object name the design gives them and their box on the
-// parent, in pixels.
+// Controls take the places the window's design gives them (window_design/window_design.h): its name as their
+// object name, its box on the parent in pixels, and its text.
+
+#include "qt_edge/qt_text.h"
+#include "window_design/window_design.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -8,20 +11,23 @@
 
 namespace ui {
 
+// The design's text of a control.
+inline QString designText(const window_design::Control& design) { return qtedge::toQString(design.caption); }
+
 template <typename Control>
-Control* place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromUtf8(name));
-  control->setGeometry(left, top, width, height);
+Control* place(Control* control, const window_design::Control& design) {
+  control->setObjectName(qtedge::toQString(design.name));
+  control->setGeometry(design.left, design.top, design.width, design.height);
   return control;
 }
 
 // A label takes its design place and the size of its text in the font it resolves to: AR PL UKai's lines are
 // taller than the faces the window was designed with, so the design's boxes would cut off the bottom of each line.
 template <typename Label>
-Label* placeLabel(Label* label, const char* name, int left, int top) {
-  label->setObjectName(QString::fromUtf8(name));
+Label* placeLabel(Label* label, const window_design::Control& design) {
+  label->setObjectName(qtedge::toQString(design.name));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->move(left, top);
+  label->move(design.left, design.top);
   label->adjustSize();
   return label;
 }

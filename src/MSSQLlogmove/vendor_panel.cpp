@@ -11,22 +11,21 @@
 
 namespace {
 
-QFont panelFont(int pixelSize) {
-  QFont font = ui::windowFont();
-  font.setPixelSize(pixelSize);
-  return font;
-}
-
+// A label of the vendor panel in its design's font and colour.
 template <typename Label>
-Label* withFont(Label* label, const QFont& font) {
+Label* styled(Label* label, const window_design::Control& design) {
+  QFont font = ui::windowFont();
+  font.setPixelSize(design.fontPixels);
+  font.setUnderline(design.underlined);
   label->setFont(font);
+  if (design.colour != window_design::TextColour::WindowText) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(design.colour == window_design::TextColour::Blue
+                                                      ? window_design::BlueRgb
+                                                      : window_design::GrayRgb));
+    label->setPalette(palette);
+  }
   return label;
-}
-
-void setTextColour(QLabel* label, const QColor& colour) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
 }
 
 // A label whose lines, one character each, stand one character height apart, as the panel was designed. AR PL UKai
@@ -64,20 +63,18 @@ namespace ui {
 QUrl vendorWebsite() { return QUrl(QStringLiteral(QUORVEL_VENDOR_WEBSITE)); }
 
 VendorPanel::VendorPanel(QWidget* parent) : QFrame(parent) {
+  using window_design::control;
   setPanelFrame(*this);
-  logo_ = place(new Picture(QImage(QStringLiteral(":/vendor_logo.png")), Picture::Fit::OwnSize, this), "img1", 212,
-                64, 289, 113);
-  QFont linkFont = panelFont(19);
-  linkFont.setUnderline(true);
-  link_ = placeLabel(withFont(new ClickLabel(QStringLiteral("了解更多……"), this), linkFont), "Label2", 346, 9);
-  setTextColour(link_, QColor(0x00, 0x00, 0xFF));
-  vendorName_ = placeLabel(
-      withFont(new QLabel(QStringLiteral("Marveth\r\n专注数据库管理与维护工具。"), this), panelFont(19)), "Label1", 10, 8);
-  qrCode_ = place(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, this), "img2", 0,
-                  52, 121, 127);
-  qrCaption_ = placeLabel(
-      withFont(new StackedCharacters(QStringLiteral("微\r\n信\r\n服\r\n务\r\n号"), this), panelFont(20)), "lbl2", 121, 63);
-  setTextColour(qrCaption_, QColor(0x80, 0x80, 0x80));
+  logo_ =
+      place(new Picture(QImage(QStringLiteral(":/vendor_logo.png")), Picture::Fit::OwnSize, this), control(u"img1"));
+  link_ = placeLabel(styled(new ClickLabel(designText(control(u"Label2")), this), control(u"Label2")),
+                     control(u"Label2"));
+  vendorName_ = placeLabel(styled(new QLabel(designText(control(u"Label1")), this), control(u"Label1")),
+                           control(u"Label1"));
+  qrCode_ = place(new Picture(QImage(QStringLiteral(":/vendor_qr.jpg")), Picture::Fit::Proportional, this),
+                  control(u"img2"));
+  qrCaption_ = placeLabel(styled(new StackedCharacters(designText(control(u"lbl2")), this), control(u"lbl2")),
+                          control(u"lbl2"));
 }
 
 }  // namespace ui

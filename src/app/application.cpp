@@ -6,6 +6,7 @@
 #include "qt_edge/qt_services.h"
 #include "qt_edge/qt_text.h"
 #include "qt_edge/qt_translation.h"
+#include "window_design/window_design.h"
 
 #include <QIcon>
 
@@ -29,7 +30,7 @@ int Application::run() {
   platform::DesktopWebBrowser webBrowser;
   std::unique_ptr<TMSSQL> window;
 
-  platform::QtErrorBox fatalBox(QStringLiteral("Application Error"));
+  platform::QtErrorBox fatalBox(qtedge::toQString(window_design::StartUpErrorTitle));
   const bool started = startUp(
       [&] {
         dataaccess::initializeEnvironment();

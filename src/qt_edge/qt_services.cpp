@@ -2,6 +2,7 @@
 
 #include "qt_edge/folder_dialog.h"
 #include "qt_edge/qt_text.h"
+#include "window_design/window_design.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -50,7 +51,9 @@ std::optional<QString> askPassword(const QString& title, const QString& login, c
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   bool ok = false;
   const QString password =
-      QInputDialog::getText(nullptr, title, QStringLiteral("服务器 %1 上登录名 %2 的密码：").arg(server, login),
+      QInputDialog::getText(nullptr, title,
+                            qtedge::toQString(window_design::passwordQuestion(qtedge::toU16String(login),
+                                                                              qtedge::toU16String(server))),
                             QLineEdit::Password, QString(), &ok);
   QApplication::restoreOverrideCursor();
   if (!ok) return std::nullopt;
