@@ -90,8 +90,11 @@ QuorvelExe::QuorvelExe(const std::vector<std::pair<std::string, std::string>>& e
   QElapsedTimer waited;
   waited.start();
   while (window_.empty()) {
-    if (waited.elapsed() > 30000 || process_->state() == QProcess::NotRunning)
+    if (waited.elapsed() > 30000 || process_->state() == QProcess::NotRunning) {
+      process_->kill();
+      process_->waitForFinished();
       throw std::runtime_error("the window QuorvelV9.12 did not appear");
+    }
     QProcess search;
     search.start("xdotool", {"search", "--onlyvisible", "--name", "^QuorvelV9\\.12$"});
     search.waitForFinished(5000);
@@ -148,7 +151,7 @@ void QuorvelExe::key(const std::string& keys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-Box QuorvelExe::answerBox(const std::string& title) {
+Box QuorvelExe::readBox(const std::string& title) {
   std::istringstream lines(run(Wine, {WINDOWS_BUILD_DIR "/box_reader.exe", title}, 60));
   Box box;
   for (std::string line; std::getline(lines, line);) {
@@ -156,8 +159,18 @@ Box QuorvelExe::answerBox(const std::string& title) {
     if (line.rfind("text: ", 0) == 0) box.texts.push_back(line.substr(6));
     if (line == "icon: yes") box.icon = true;
   }
+  return box;
+}
+
+Box QuorvelExe::answerBox(const std::string& title) {
+  const Box box = readBox(title);
   key("Return");
   return box;
+}
+
+void QuorvelExe::type(const std::string& text) {
+  run("xdotool", {"type", "--delay", "50", text});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 bool QuorvelExe::shows(const std::string& title, int seconds) const {

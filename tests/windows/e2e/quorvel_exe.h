@@ -42,8 +42,12 @@ class QuorvelExe {
   void clickRow(int row);
   // Keys as xdotool names them ("space", "Down", "Return").
   void key(const std::string& keys);
-  // The message box titled so (up to ten seconds), read, then closed with Enter.
+  // The dialog or message box titled so (up to ten seconds), read and left open.
+  Box readBox(const std::string& title);
+  // The message box titled so, read, then closed with Enter.
   Box answerBox(const std::string& title);
+  // Text typed as a person types it, into what has the focus.
+  void type(const std::string& text);
   // Whether a window of that title is shown (within the time given).
   bool shows(const std::string& title, int seconds = 10) const;
   // A picture of the screen's part where the window lies (with room for a box beside it) saved as PNG.

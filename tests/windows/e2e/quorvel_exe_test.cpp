@@ -43,6 +43,14 @@ std::vector<std::string> backupFiles(const testsupport::StandinServer& server) {
   return names;
 }
 
+// The row of a name in the listing, as the server orders it.
+int rowOf(const testsupport::StandinServer& server, const std::string& name) {
+  const testsupport::Rows rows = testsupport::OdbcClient(server.odbcConnectionString()).rows(ListingQuery);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i][0] == name) return static_cast<int>(i);
+  throw std::logic_error("the server lists no " + name);
+}
+
 // The demo's databases: Sales, inventory, 销售数据 and others with grown logs, and the system databases.
 testsupport::StandinOptions demoServer() {
   testsupport::StandinOptions options;
@@ -52,18 +60,26 @@ testsupport::StandinOptions demoServer() {
 
 class QuorvelExeTest : public testing::Test {
  protected:
-  void SetUp() override { testsupport::writeDataLinkFile(dataLinkFile(), testsupport::sqlLoginInitString(server)); }
+  explicit QuorvelExeTest(testsupport::StandinOptions options = demoServer()) : server(std::move(options)) {}
+  void SetUp() override {
+    testsupport::writeDataLinkFile(dataLinkFile(), testsupport::sqlLoginInitString(server));
+  }
   void TearDown() override { std::filesystem::remove(dataLinkFile()); }
 
-  // The row of each name in the listing, as the server orders it.
-  int rowOf(const std::string& name) {
-    const testsupport::Rows rows = testsupport::OdbcClient(server.odbcConnectionString()).rows(ListingQuery);
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i][0] == name) return static_cast<int>(i);
-    throw std::logic_error("the server lists no " + name);
-  }
+  testsupport::StandinServer server;
+};
 
-  testsupport::StandinServer server{demoServer()};
+// The server takes its time over each shrink, as a real one does over a large log: what the driver does after a
+// first error reaches the server while the batch is still running.
+class SlowShrinkTest : public QuorvelExeTest {
+ protected:
+  SlowShrinkTest() : QuorvelExeTest(slowShrinks()) {}
+
+  static testsupport::StandinOptions slowShrinks() {
+    testsupport::StandinOptions options = demoServer();
+    options.delays = {"shrink=2"};
+    return options;
+  }
 };
 
 TEST_F(QuorvelExeTest, ListsCleansAndBacksUpTheCheckedDatabases) {
@@ -74,8 +90,8 @@ TEST_F(QuorvelExeTest, ListsCleansAndBacksUpTheCheckedDatabases) {
   app.photograph(Screenshots / "windows-listing.png");
 
   // Sales and 销售数据 checked from the keyboard: a click selects the first row, Down moves, Space checks.
-  const int sales = rowOf("Sales");
-  const int chinese = rowOf("销售数据");
+  const int sales = rowOf(server, "Sales");
+  const int chinese = rowOf(server, "销售数据");
   ASSERT_LT(sales, chinese);
   app.clickRow(0);
   for (int row = 0; row < sales; ++row) app.key("Down");
@@ -131,6 +147,47 @@ TEST_F(QuorvelExeTest, ListsCleansAndBacksUpTheCheckedDatabases) {
   app.key("Escape");
   EXPECT_FALSE(app.shows("Browse for Folder", 1));
 
+  EXPECT_EQ(app.close(), 0);
+}
+
+// The first checked database refuses the cleanup: its cause is shown, and the batch went on with the next one,
+// through Wine's odbc32 and the host's driver manager.
+TEST_F(SlowShrinkTest, AFirstDatabaseRefusedLeavesTheOthersCleaned) {
+  testsupport::OdbcClient(server.odbcConnectionString()).run("ALTER DATABASE archive_simple SET OFFLINE");
+  QuorvelExe app;
+  app.click(u"连接数据库");
+  ASSERT_TRUE(server.waitForBatch(ListingQuery, std::chrono::seconds(30)));
+  const int sales = rowOf(server, "Sales");
+  ASSERT_EQ(rowOf(server, "archive_simple"), 0);
+  app.clickRow(0);
+  app.key("space");
+  for (int row = 0; row < sales; ++row) app.key("Down");
+  app.key("space");
+  const nlohmann::json before = server.state();
+  app.click(u"删除数据库日志");
+  const Box refused = app.answerBox("Quorvel");
+  EXPECT_TRUE(refused.icon);
+  EXPECT_TRUE(refused.contains("The log file of database 'archive_simple' could not be found"))
+      << (refused.texts.empty() ? "" : refused.texts[0]);
+  const nlohmann::json after = server.state();
+  EXPECT_EQ(database(after, "Sales")["recovery"], "FULL");
+  EXPECT_LT(logSize(after, "Sales"), logSize(before, "Sales")) << "Sales was cleaned after the refusal";
+  EXPECT_EQ(app.close(), 0);
+}
+
+// A data link that saves no password: connecting asks for it, in the window's words, and goes on with what is typed.
+TEST_F(QuorvelExeTest, ALinkWithoutItsPasswordAsksForIt) {
+  testsupport::writeDataLinkFile(dataLinkFile(),
+                                 "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
+                                 "Data Source=127.0.0.1," + std::to_string(server.port()));
+  QuorvelExe app;
+  app.click(u"连接数据库");
+  const Box prompt = app.readBox("Quorvel");
+  EXPECT_TRUE(prompt.contains(" 上登录名 sa 的密码：")) << (prompt.texts.empty() ? "" : prompt.texts[0]);
+  EXPECT_EQ(server.journalCount("login"), 0u) << "nothing is sent before the password is known";
+  app.type(server.saPassword());
+  app.key("Return");
+  EXPECT_TRUE(server.waitForBatch(ListingQuery, std::chrono::seconds(30)));
   EXPECT_EQ(app.close(), 0);
 }
 
