@@ -88,6 +88,10 @@ TEST_F(QuorvelExeTest, ListsCleansAndBacksUpTheCheckedDatabases) {
   ASSERT_TRUE(server.waitForBatch(ListingQuery, std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   app.photograph(Screenshots / "windows-listing.png");
+  // The login of a SQL login went inside TLS, the whole connection encrypted, as the tool asks FreeTDS to.
+  const std::vector<std::string> journal = server.journal();
+  EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                          [](const std::string& line) { return line.ends_with("login tls=full"); }));
 
   // Sales and 销售数据 checked from the keyboard: a click selects the first row, Down moves, Space checks.
   const int sales = rowOf(server, "Sales");
