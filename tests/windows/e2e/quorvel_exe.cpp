@@ -198,10 +198,14 @@ void QuorvelExe::photograph(const std::filesystem::path& file) const {
 
 int QuorvelExe::close() {
   // Alt+F4 on the window, as a person closes it: no window manager runs here that could be asked to close it. A
-  // click on the title bar first makes the window the active one again, after a program the shell started.
-  run("xdotool", {"mousemove", std::to_string(clientLeft_ + 200), std::to_string(clientTop_ - 10), "click", "1"});
-  key("alt+F4");
-  if (!process_->waitForFinished(15000)) {
+  // click on the title bar first makes the window the active one again, which a program the shell started may
+  // still hold for a moment: up to three tries.
+  for (int tries = 0; tries < 3 && process_->state() != QProcess::NotRunning; ++tries) {
+    run("xdotool", {"mousemove", std::to_string(clientLeft_ + 200), std::to_string(clientTop_ - 10), "click", "1"});
+    key("alt+F4");
+    process_->waitForFinished(5000);
+  }
+  if (process_->state() != QProcess::NotRunning) {
     process_->kill();
     process_->waitForFinished();
     return -1;
