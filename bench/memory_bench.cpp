@@ -82,6 +82,6 @@ int main(int argc, char** argv) {
   std::printf("  after listing %6d names   %8ld KiB\n", count, listed);
   std::printf("  after cleaning them all      %8ld KiB\n", cleaned);
   std::printf("  listed / idle                %8.2f\n", double(listed) / double(idle));
-  std::printf("  cleaned / idle               %8.2f  (target at most 1.5)\n", double(cleaned) / double(idle));
+  std::printf("  cleaned / idle               %8.2f  (target at most 1.45)\n", double(cleaned) / double(idle));
   return 0;
 }

@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
   const auto parsed = cli::parseCommandLine(QCoreApplication::arguments(), QStringLiteral(QUORVEL_DATA_LINK_FILE),
                                             app::versionText(QStringLiteral("quorvel-cli")));
   if (const auto* end = std::get_if<cli::ParseEnd>(&parsed)) {
-    std::fputs(end->text.toUtf8().constData(), end->exitCode == 0 ? stdout : stderr);
+    std::fputs(app::terminalBytes(end->text).constData(), end->exitCode == 0 ? stdout : stderr);
     return end->exitCode;
   }
   return cli::run(std::get<cli::Command>(parsed));

@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "app/command_line.h"
+
 namespace cli {
 
 std::mutex& outputLock() {
@@ -17,7 +19,7 @@ void write(FILE* stream, const QByteArray& bytes) {
 
 }  // namespace
 
-void print(FILE* stream, const QString& text) { write(stream, text.toUtf8()); }
+void print(FILE* stream, const QString& text) { write(stream, app::terminalBytes(text)); }
 
 QString prefixedLines(const QString& prefix, const QString& text) {
   if (prefix.isEmpty()) return text;
@@ -47,6 +49,7 @@ void ServerOutput::names(const QStringList& names, QChar end) const {
   print(report_ == Report::Json ? stderr : stdout, out);
 }
 
+// The report's JSON is UTF-8 as the format requires, not the terminal's encoding.
 void ServerOutput::record(const std::string& json) const { write(stdout, QByteArray::fromStdString(json + '\n')); }
 
 }  // namespace cli

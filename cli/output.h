@@ -1,7 +1,8 @@
 #pragma once
-// The program's output: texts as UTF-8 on standard output or standard error, each written whole and flushed at
-// once, so that a journal reading both streams sees them in the order they were written and a text written by
-// one thread never comes in the middle of another's.
+// The program's output: texts in the terminal's encoding (app::terminalBytes) on standard output or standard
+// error, and the lines of the JSON report in UTF-8 whatever the terminal's; each written whole and flushed at once,
+// so that a journal reading both streams sees them in the order they were written and a text written by one thread
+// never comes in the middle of another's.
 
 #include "cli/command_line.h"
 

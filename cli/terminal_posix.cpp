@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include "app/command_line.h"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,7 +40,7 @@ std::optional<QString> readHiddenLine(const QString& prompt) {
   // Echo goes off before the prompt shows: turning it off flushes what was typed so far, so a password typed (or
   // pasted) as soon as the prompt appeared would otherwise be shown and then thrown away.
   const EchoOff echoOff;
-  std::fputs(prompt.toUtf8().constData(), stderr);
+  std::fputs(app::terminalBytes(prompt).constData(), stderr);
   std::fflush(stderr);
   std::string line;
   for (int c; (c = std::fgetc(stdin)) != '\n';) {

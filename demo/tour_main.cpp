@@ -3,6 +3,7 @@
 // step and summary.md go into OUTPUT_FOLDER; the exit code is 0 when every step did what it should.
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
+#include "app/command_line.h"
 #include "check_row.h"
 #include "dataaccess/query.h"
 #include "qt_edge/qt_services.h"
@@ -29,7 +30,7 @@ namespace {
 // The two databases the walk checks: the one whose log has grown largest, and the one with a Chinese name.
 const QStringList CheckedDatabases{QStringLiteral("Sales"), QStringLiteral("销售数据")};
 
-void say(const QString& line) { std::fprintf(stderr, "quorvel-tour: %s\n", line.toLocal8Bit().constData()); }
+void say(const QString& line) { std::fprintf(stderr, "quorvel-tour: %s\n", app::terminalBytes(line).constData()); }
 
 QList<tour::BackupFile> backupFilesWritten(const tour::ServerState& before, const tour::ServerState& after,
                                            const QString& disks) {
@@ -93,6 +94,7 @@ int runTour(const QString& dataLink, const QString& disks, const QString& output
 
   const tour::ServerState after = tour::readServerState(report);
   const auto written = backupFilesWritten(before, after, disks);
+  // A Markdown file, UTF-8 whatever the terminal's encoding.
   QSaveFile summary(output + QStringLiteral("/summary.md"));
   if (!summary.open(QIODevice::WriteOnly) ||
       summary.write(tour::summary(CheckedDatabases, steps, before, after, written).toUtf8()) < 0 ||

@@ -2,6 +2,7 @@
 // the data link editor saves one (readable by its owner alone when it holds a password), so that scripts/demo
 // writes its data link with the tool's own writer.
 
+#include "app/command_line.h"
 #include "dataaccess/init_string.h"
 #include "datalink-editor/link_file.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 int fail(const QString& text) {
-  std::fprintf(stderr, "write-data-link: %s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "write-data-link: %s\n", app::terminalBytes(text).constData());
   return 1;
 }
 

@@ -122,20 +122,24 @@ void TMSSQL::连接数据库Click(QObject*) {
   connection::listDatabases(qry1, names, dataLinkFile_);
 }
 
+// The listing's rows are let go before the names are gathered from the check list: at 32,767 names each is
+// megabytes, and the action closes the query anyway.
 void TMSSQL::删除数据库日志Click(QObject*) {
+  qry1.close();
   const std::u16string done =
       ui::whileBusy([this] { return maintenance::cleanLogs(qry1, ui::checkListItems(*chklst1)); });
   services_.messageBox.showMessage(done);
 }
 
 void TMSSQL::Button1Click(QObject*) {
-  const std::vector<maintenance::CheckListItem> items = ui::checkListItems(*chklst1);
+  qry1.close();
+  std::vector<maintenance::CheckListItem> items = ui::checkListItems(*chklst1);
   const std::u16string folder = qtedge::toU16String(edt1->text());
   // The buttons are tested in the order rb1, rb2, rb3; the group keeps exactly one of them checked.
   const maintenance::TBackupKind kind = rb1->isChecked()   ? maintenance::bkFull
                                         : rb2->isChecked() ? maintenance::bkDifferential
                                                            : maintenance::bkLog;
-  const std::u16string done = ui::whileBusy([&] { return maintenance::backUp(qry1, items, folder, kind); });
+  const std::u16string done = ui::whileBusy([&] { return maintenance::backUp(qry1, std::move(items), folder, kind); });
   services_.messageBox.showMessage(done);
 }
 

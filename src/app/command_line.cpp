@@ -71,6 +71,8 @@ QString versionText(const QString& programName) {
       .arg(programName, QStringLiteral(QUORVEL_FILE_VERSION), QStringLiteral(QUORVEL_PRODUCT_VERSION));
 }
 
+QByteArray terminalBytes(const QString& text) { return text.toLocal8Bit(); }
+
 namespace {
 
 QStringList argumentList(int argc, char** argv) {
@@ -80,7 +82,7 @@ QStringList argumentList(int argc, char** argv) {
 }
 
 void print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
+  std::fputs(terminalBytes(text).constData(), stream);
   std::fflush(stream);
 }
 

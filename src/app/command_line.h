@@ -3,6 +3,7 @@
 // object, so that they need no window system; every other argument is checked once that object has taken Qt's own
 // options (-platform, -style, ...) out, so that those keep working.
 
+#include <QByteArray>
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
@@ -41,7 +42,7 @@ class CommandLine {
   QCommandLineOption version_;
 };
 
-// "Quorvel 9.0.12 (product version 9.0.13)": the program's file version and the product it belongs to.
+// The program's name with the file version and the product version, as --version prints them.
 QString versionText(const QString& programName);
 
 // -h, --help and -v, --version, worded alike in every program of ours.
@@ -50,6 +51,12 @@ QCommandLineOption versionOption();
 
 // The parser's help text with its usage line naming the program as given ("Quorvel", "quorvel-cli servers").
 QString helpText(const QCommandLineParser& parser, const QString& programName);
+
+// Text that our programs print for a person to read, on a terminal or in a log that takes what the terminal would
+// show: in the encoding of the system's locale, which is UTF-8 on Linux (Qt 6 uses UTF-8 there whatever the locale)
+// and the system's code page on Windows. Formats that are UTF-8 by definition are written with toUtf8 instead: the
+// JSON report lines and the metrics file of quorvel-cli, the tour's summary.
+QByteArray terminalBytes(const QString& text);
 
 // For main(), before any application object exists: prints the answer to --help or --version on standard output;
 // its exit code (0) when it did.

@@ -108,16 +108,16 @@ class Reader {
         noteError();
         break;
       }
-      std::vector<std::u16string> row;
-      row.reserve(columnCount);
-      for (SQLUSMALLINT column = 1; column <= columnCount; ++column) row.push_back(readValue(column));
-      table.rows.push_back(std::move(row));
+      for (SQLUSMALLINT column = 1; column <= columnCount; ++column) {
+        readValue(column, table.values);
+        table.valueEnds.push_back(table.values.size());
+      }
     }
     outcome_.firstRows = std::move(table);
   }
 
-  std::u16string readValue(SQLUSMALLINT column) {
-    std::u16string value;
+  // Appends the column's value to values.
+  void readValue(SQLUSMALLINT column, std::u16string& values) {
     SQLWCHAR buffer[2048];
     constexpr SQLLEN room = SQLLEN(std::size(buffer)) - 1;  // the driver ends every piece with a zero
     while (true) {
@@ -131,10 +131,9 @@ class Reader {
       if (indicator == SQL_NULL_DATA) break;
       const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator / 2 > room);
       const SQLLEN count = more ? room : std::min<SQLLEN>(indicator / 2, room);
-      value += fromOdbcText(buffer, size_t(std::max<SQLLEN>(count, 0)));
+      values += fromOdbcText(buffer, size_t(std::max<SQLLEN>(count, 0)));
       if (!more) break;
     }
-    return value;
   }
 
   SQLHDBC connection_;

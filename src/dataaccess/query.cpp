@@ -73,7 +73,11 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout, 0))), 0),
           SQL_HANDLE_STMT, statement.get());
-    outcome = runBatch(connection->get(), statement.get(), text::join(sql, u"\n"), keepFirstRows, messageObserver);
+    // A text of one line, as every batch of the tool's is, goes to the driver as it stands: the batch of 32,767
+    // checked names is 0.9 MB, and the driver makes copies of its own.
+    const std::u16string joined = sql.size() == 1 ? std::u16string() : text::join(sql, u"\n");
+    const std::u16string_view batch = sql.size() == 1 ? std::u16string_view(sql.front()) : std::u16string_view(joined);
+    outcome = runBatch(connection->get(), statement.get(), batch, keepFirstRows, messageObserver);
   } catch (const Error& e) {
     if (!connectionDead(connection->get())) throw;
     connection.reset();
@@ -117,9 +121,9 @@ void Query::clearSql() {
   d_->sql.clear();
 }
 
-void Query::addSql(std::u16string_view line) {
+void Query::addSql(std::u16string line) {
   close();
-  d_->sql.emplace_back(line);
+  d_->sql.push_back(std::move(line));
 }
 
 int Query::commandTimeout() const { return d_->commandTimeout; }
@@ -147,11 +151,11 @@ void Query::first() {
   d_->row = 0;
 }
 
-bool Query::eof() const { return !d_->open || d_->row >= d_->result.rows.size(); }
+bool Query::eof() const { return !d_->open || d_->row >= d_->result.rowCount(); }
 
 void Query::next() {
   if (!d_->open) throw Error(messages::notOpen());
-  if (d_->row < d_->result.rows.size()) ++d_->row;
+  if (d_->row < d_->result.rowCount()) ++d_->row;
 }
 
 std::u16string Query::fieldByName(std::u16string_view name) const {
@@ -161,7 +165,7 @@ std::u16string Query::fieldByName(std::u16string_view name) const {
                                    [&](const std::u16string& c) { return text::equalsIgnoringCase(c, name); });
   if (column == columns.end()) throw Error(messages::noSuchField(name));
   if (eof()) throw Error(messages::noCurrentRow());
-  return d_->result.rows[d_->row][size_t(column - columns.begin())];
+  return std::u16string(d_->result.value(d_->row, size_t(column - columns.begin())));
 }
 
 void Query::execSQL() { d_->run(false); }

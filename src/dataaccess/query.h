@@ -41,9 +41,9 @@ class Query {
 
   // The lines, joined by line breaks, are the text that runs.
   const std::vector<std::u16string>& sql() const;
-  // Changing the SQL text closes the query when it is open.
+  // Changing the SQL text closes the query when it is open. A line given as a temporary is kept, not copied.
   void clearSql();
-  void addSql(std::u16string_view line);
+  void addSql(std::u16string line);
 
   int commandTimeout() const;  // seconds; 30 unless set
   void setCommandTimeout(int seconds);

@@ -74,11 +74,10 @@ std::u16string BackupBatch(std::u16string_view selectedDatabaseList, std::u16str
   return aroundList(head, selectedDatabaseList, tail);
 }
 
-std::u16string backUp(dataaccess::Query& query, const std::vector<CheckListItem>& items, std::u16string_view folder,
+std::u16string backUp(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
                       TBackupKind kind) {
-  const std::u16string batch = BackupBatch(SelectedDatabaseList(items), folder, kind);
   query.clearSql();
-  query.addSql(batch);
+  query.addSql(BackupBatch(takeSelectedDatabaseList(items), folder, kind));
   query.execSQL();
   return BackupSucceeded;
 }

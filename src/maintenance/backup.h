@@ -43,8 +43,9 @@ std::u16string BackupBatch(std::u16string_view selectedDatabaseList, std::u16str
                            TBackupKind kind);
 
 // Backs up the checked databases in one execution of query and returns the text to show. Errors of the
-// data-access layer pass through.
-std::u16string backUp(dataaccess::Query& query, const std::vector<CheckListItem>& items,
-                      std::u16string_view folder, TBackupKind kind);
+// data-access layer pass through. The items are let go once the batch is composed: given as a temporary, the names
+// are not held while the server works.
+std::u16string backUp(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
+                      TBackupKind kind);
 
 }  // namespace maintenance

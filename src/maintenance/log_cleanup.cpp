@@ -67,10 +67,9 @@ std::u16string LogCleanupBatch(std::u16string_view selectedDatabaseList) {
   return aroundList(head, selectedDatabaseList, tail);
 }
 
-std::u16string cleanLogs(dataaccess::Query& query, const std::vector<CheckListItem>& items) {
-  const std::u16string list = SelectedDatabaseList(items);
+std::u16string cleanLogs(dataaccess::Query& query, std::vector<CheckListItem> items) {
   query.clearSql();
-  query.addSql(LogCleanupBatch(list));
+  query.addSql(LogCleanupBatch(takeSelectedDatabaseList(items)));
   query.execSQL();
   return LogCleanupSucceeded;
 }

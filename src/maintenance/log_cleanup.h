@@ -21,7 +21,8 @@ inline const std::u16string LogCleanupSucceeded = u"删除日志成功！！";
 std::u16string LogCleanupBatch(std::u16string_view selectedDatabaseList);
 
 // Cleans the logs of the checked databases in one execution of query and returns the text to show. Errors of the
-// data-access layer pass through.
-std::u16string cleanLogs(dataaccess::Query& query, const std::vector<CheckListItem>& items);
+// data-access layer pass through. The items are let go once the batch is composed: given as a temporary, the names
+// are not held while the server works.
+std::u16string cleanLogs(dataaccess::Query& query, std::vector<CheckListItem> items);
 
 }  // namespace maintenance

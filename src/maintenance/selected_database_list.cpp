@@ -43,4 +43,10 @@ std::u16string SelectedDatabaseList(const std::vector<CheckListItem>& items) {
   return list;
 }
 
+std::u16string takeSelectedDatabaseList(std::vector<CheckListItem>& items) {
+  std::u16string list = SelectedDatabaseList(items);
+  std::vector<CheckListItem>().swap(items);
+  return list;
+}
+
 }  // namespace maintenance

@@ -16,6 +16,10 @@ struct CheckListItem {
 // single commas: the values of an IN predicate over the server's database catalog. Empty when nothing is checked.
 std::u16string SelectedDatabaseList(const std::vector<CheckListItem>& items);
 
+// SelectedDatabaseList(items), and items emptied with their memory given back before the batch is composed around
+// the list: a check list of 32,767 names is megabytes.
+std::u16string takeSelectedDatabaseList(std::vector<CheckListItem>& items);
+
 // A T-SQL Unicode string literal holding text exactly.
 std::u16string unicodeLiteral(std::u16string_view text);
 

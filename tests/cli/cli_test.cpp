@@ -10,6 +10,7 @@
 #include "data_link_file.h"
 #include "named_case.h"
 #include "odbc_client.h"
+#include "server_databases.h"
 #include "standin_server.h"
 #include "tsql_quoting.h"
 
@@ -33,10 +34,17 @@ using testsupport::OdbcClient;
 using testsupport::StandinOptions;
 using testsupport::StandinServer;
 using testsupport::bracketed;
+using testsupport::createDatabase;
+using testsupport::logSize;
+using testsupport::recovery;
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The databases' files, of 8 MB each, are named for the database: NAME_data, of which a snapshot is made, and
+// NAME_log.
+const testsupport::SizedFiles Sized;
 
 class Cli : public testing::Test {
  protected:
@@ -52,18 +60,6 @@ class Cli : public testing::Test {
     arguments.prepend(QString::fromStdString(link().string()));
     arguments.prepend(QStringLiteral("--data-link"));
     return runCli(arguments, environment);
-  }
-
-  void createDatabase(const std::string& name) {
-    admin.run("CREATE DATABASE " + bracketed(name) + " ON (NAME = " + bracketed(name + "_data") +
-              ", SIZE = 8MB) LOG ON (NAME = " + bracketed(name + "_log") + ", SIZE = 8MB)");
-  }
-
-  std::string recovery(const std::string& name) {
-    return admin.scalar("select recovery_model_desc from sys.databases where name = " + testsupport::quoted(name));
-  }
-  long logSize(const std::string& name) {
-    return std::stol(admin.scalar("select size from " + bracketed(name) + ".sys.database_files where file_id = 2"));
   }
 
   // The backup files in the server's D:\SQLBAK.
@@ -102,7 +98,7 @@ std::vector<std::string> serverNames(OdbcClient& admin) {
 
 TEST_F(Cli, ListPrintsEveryNameAsSentOnePerLineOrEndedByNul) {
   for (const std::string name : {"O'Neil", "[odd]]", "销售数据", "Stock [2024]", "semi;colon", "two\nlines", " lead"})
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
   const auto names = serverNames(admin);
   ASSERT_EQ(names.size(), 11u);
 
@@ -122,25 +118,28 @@ TEST_F(Cli, ListPrintsEveryNameAsSentOnePerLineOrEndedByNul) {
 
 TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
   for (const std::string name : {"alpha", "销售库", "untouched"}) {
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
     admin.run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
-    admin.run("DBCC STANDIN_GROWLOG(" + testsupport::quoted(name) + ", 20000)");
+    testsupport::growLog(admin, name, 20000);
   }
-  const long alphaBefore = logSize("alpha"), chineseBefore = logSize("销售库"), untouchedBefore = logSize("untouched");
+  const long alphaBefore = logSize(admin, "alpha"), chineseBefore = logSize(admin, "销售库");
+  const long untouchedBefore = logSize(admin, "untouched");
   const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
 
   const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The window's batch for the names in the order given, sent unchanged; its text is pinned in
+  // tests/unit/maintenance.
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
             std::vector<std::string>{text::toUtf8(
                 maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList({{u"销售库", true}, {u"alpha", true}})))});
   EXPECT_EQ(logins() - loginsBefore, 1u);
-  EXPECT_EQ(recovery("alpha"), "FULL");
-  EXPECT_EQ(recovery("销售库"), "FULL");
-  EXPECT_LT(logSize("alpha"), alphaBefore);
-  EXPECT_LT(logSize("销售库"), chineseBefore);
-  EXPECT_EQ(recovery("untouched"), "SIMPLE");
-  EXPECT_EQ(logSize("untouched"), untouchedBefore);
+  EXPECT_EQ(recovery(admin, "alpha"), "FULL");
+  EXPECT_EQ(recovery(admin, "销售库"), "FULL");
+  EXPECT_LT(logSize(admin, "alpha"), alphaBefore);
+  EXPECT_LT(logSize(admin, "销售库"), chineseBefore);
+  EXPECT_EQ(recovery(admin, "untouched"), "SIMPLE");
+  EXPECT_EQ(logSize(admin, "untouched"), untouchedBefore);
 
   EXPECT_THAT(run.out, HasSubstr("Changed database context to 'alpha'.\n"));
   EXPECT_THAT(run.out, HasSubstr("DBCC execution completed. If DBCC printed error messages, contact your system "
@@ -160,7 +159,7 @@ class BackupKinds : public Cli, public testing::WithParamInterface<KindCase> {};
 TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   const KindCase& k = GetParam();
   for (const std::string name : {"alpha", "beta"}) {
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
     // A differential needs a full backup to build on, a log backup a log chain that one began.
     if (k.kind != maintenance::bkFull) admin.run("BACKUP DATABASE " + name + " TO DISK = 'D:\\base_" + name + ".bak'");
   }
@@ -169,6 +168,8 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
                            QStringLiteral("beta"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The window's batch for the names in the order given, sent unchanged; its text is pinned in
+  // tests/unit/maintenance.
   const std::vector<maintenance::CheckListItem> items{{u"beta", true}, {u"alpha", true}};
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
             std::vector<std::string>{
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackupKinds,
                          testsupport::caseName);
 
 TEST_F(Cli, FolderIsAPathOnTheServersMachine) {
-  createDatabase("alpha");
+  createDatabase(admin, "alpha", Sized);
   const fs::path folder = server.stateDir() / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
   fs::create_directories(folder);
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
@@ -205,7 +206,7 @@ TEST_F(Cli, FolderIsAPathOnTheServersMachine) {
 // The refused database is the middle one in the server's order; the batch goes on with the third.
 TEST_F(Cli, RefusedDatabaseAmongThreeIsOnStandardErrorAndTheOthersAreDone) {
   for (const std::string name : {"a_full", "b_simple", "c_full"}) {
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
     admin.run("BACKUP DATABASE " + name + " TO DISK = 'D:\\base_" + name + ".bak'");
   }
   admin.run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
@@ -226,7 +227,7 @@ TEST_F(Cli, RefusedDatabaseAmongThreeIsOnStandardErrorAndTheOthersAreDone) {
 
 TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
   for (const std::string name : {"a_first", "b_offline", "c_last"}) {
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
     admin.run("ALTER DATABASE " + name + " SET RECOVERY SIMPLE");
   }
   admin.run("ALTER DATABASE b_offline SET OFFLINE");
@@ -237,8 +238,8 @@ TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
   EXPECT_THAT(run.err, HasSubstr("Msg 942: Database 'b_offline' cannot be opened because it is offline.\n"));
   EXPECT_THAT(run.err, HasSubstr("quorvel-cli: b_offline was refused: Msg 942: Database 'b_offline' cannot be opened "
                                  "because it is offline.\n"));
-  EXPECT_EQ(recovery("a_first"), "FULL");
-  EXPECT_EQ(recovery("c_last"), "FULL");
+  EXPECT_EQ(recovery(admin, "a_first"), "FULL");
+  EXPECT_EQ(recovery(admin, "c_last"), "FULL");
   EXPECT_TRUE(run.out.ends_with("\n2 databases done, 1 refused\n")) << run.out;
 }
 
@@ -247,7 +248,7 @@ TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
 TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
   for (const std::string name : {"a_fine", "b_offline", "c_read_only", "d_restoring", "f_emergency", "g_single",
                                  "z_fine"})
-    createDatabase(name);
+    createDatabase(admin, name, Sized);
   admin.run("BACKUP DATABASE d_restoring TO DISK = 'D:\\d.bak' WITH INIT "
             "RESTORE DATABASE d_restoring FROM DISK = 'D:\\d.bak' WITH REPLACE, NORECOVERY "
             "CREATE DATABASE e_snapshot ON (NAME = a_fine_data, FILENAME = 'D:\\e.ss') AS SNAPSHOT OF a_fine "
@@ -295,7 +296,7 @@ TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
 
 // The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.
 TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
-  createDatabase("alpha");
+  createDatabase(admin, "alpha", Sized);
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("alpha"), QStringLiteral("alhpa")});
   EXPECT_EQ(run.exitCode, 1);
@@ -306,8 +307,8 @@ TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
 }
 
 TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {
-  createDatabase("alpha");
-  createDatabase("Beta");
+  createDatabase(admin, "alpha", Sized);
+  createDatabase(admin, "Beta", Sized);
   const size_t loginsBefore = logins(), batchesBefore = server.journalBatches().size();
 
   const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
@@ -429,7 +430,7 @@ class SlowBackup : public Cli {
 };
 
 TEST_F(SlowBackup, TimeoutCancelsTheSilentBackupAndZeroWaits) {
-  createDatabase("alpha");
+  createDatabase(admin, "alpha", Sized);
   const QStringList backup{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("alpha")};
   const Outcome cancelled = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("1")} + backup);
@@ -459,7 +460,7 @@ class SlowBackupInSmallPackets : public Cli {
 
 TEST_F(SlowBackupInSmallPackets, MessagesArePrintedAsTheyArrive) {
   const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
-  for (const QString& name : names) createDatabase(name.toStdString());
+  for (const QString& name : names) createDatabase(admin, name.toStdString(), Sized);
   QProcess process;
   process.setProcessEnvironment(withoutPassword());
   process.start(QStringLiteral(QUORVEL_CLI), QStringList{QStringLiteral("--data-link"),

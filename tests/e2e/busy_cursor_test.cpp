@@ -64,6 +64,8 @@ TEST_F(BusyCursor, IsSetWhileTheServerWorksAndGoneBeforeEveryBox) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   check(QStringLiteral("sales"));
+  // The batches the clicks send unchanged, composed here to recognise each in the server's journal as it arrives
+  // (other text would leave the watcher waiting in vain); their texts are pinned in tests/unit/maintenance.
   const std::u16string sales = u"N'sales'";
   EXPECT_EQ(shapeWhileTheServerWorks(*server, window->删除数据库日志, qtedge::toQString(maintenance::LogCleanupBatch(sales))),
             Qt::WaitCursor);

@@ -2,6 +2,7 @@
 // works on exactly the database checked and the folder typed, and every other database stays as it was.
 
 #include "road_fixture.h"
+#include "server_databases.h"
 #include "tsql_quoting.h"
 
 #include "MSSQLlogmove/click_line_edit.h"
@@ -58,28 +59,27 @@ class HostileInput : public RoadTest {
     testsupport::StandinOptions options;
     options.extraArguments = {"--collation", "cs"};  // so that Case and CASE can both exist
     startServer(options);
-    for (const auto& name : Bystanders) createDatabase(name);
+    for (const auto& name : Bystanders) {
+      testsupport::createDatabase(*admin, name);
+      prepare(name);
+    }
     for (const auto& name : HostileNames) {
       if (name == "quoted_log") {
         admin->run("CREATE DATABASE quoted_log ON (NAME = quoted_log, FILENAME = N'C:\\quoted_log.mdf') LOG ON (NAME = " +
                    quoted(QuotedLogName) + ", FILENAME = N'C:\\quoted_log.ldf')");
-        prepare(name);
       } else {
-        createDatabase(name);
+        testsupport::createDatabase(*admin, name);
       }
+      prepare(name);
     }
     fs::create_directories(server->stateDir() / "disks" / "D" / "SQLBAK");
     writeDataLink();
   }
 
   // SIMPLE, with a log grown past its size, so that the cleanup shows: FULL afterwards, the log shrunk.
-  void createDatabase(const std::string& name) {
-    admin->run("CREATE DATABASE " + bracketed(name));
-    prepare(name);
-  }
   void prepare(const std::string& name) {
     admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
-    admin->run("DBCC STANDIN_GROWLOG (" + quoted(name) + ", 3000)");
+    testsupport::growLog(*admin, name, 3000);
   }
 
   static std::set<std::string> names(const nlohmann::json& state) {
@@ -91,11 +91,6 @@ class HostileInput : public RoadTest {
     for (const auto& db : state["databases"])
       if (db["name"] == name) return db;
     return nullptr;
-  }
-  static int64_t logSize(const nlohmann::json& db) {
-    for (const auto& f : db["files"])
-      if (f["type"] == "LOG") return f["size"];
-    return -1;
   }
 
   // Lists, checks only this name, cleans and backs up with the folder as it stands in the window.
@@ -113,6 +108,7 @@ TEST_F(HostileInput, EachNameIsCleanedAndBackedUpAsExactlyThatDatabase) {
   for (const auto& name : HostileNames) {
     SCOPED_TRACE(name);
     const nlohmann::json before = server->state();
+    const long logBefore = testsupport::logSize(*admin, name);
     const size_t batchesBefore = server->journalBatches().size();
 
     walkTheRoad(name);
@@ -129,7 +125,7 @@ TEST_F(HostileInput, EachNameIsCleanedAndBackedUpAsExactlyThatDatabase) {
     }
     const nlohmann::json cleaned = entry(after, name);
     EXPECT_EQ(cleaned["recovery"], "FULL");
-    EXPECT_LT(logSize(cleaned), logSize(entry(before, name)));
+    EXPECT_LT(testsupport::logSize(*admin, name), logBefore);
 
     ASSERT_EQ(after["backups"].size(), before["backups"].size() + 1);
     const nlohmann::json& backup = after["backups"].back();

@@ -28,6 +28,7 @@ TEST_F(BackupHandlers, BeforeAnyListingTheClickShowsTheMissingConnection) {
   EXPECT_EQ(fakes.errors, QStringList{Missing});
   EXPECT_TRUE(fakes.messages.isEmpty());
   EXPECT_TRUE(window->qry1.connectionString().empty());
+  // The click hands BackupBatch's text to qry1 unchanged; the text itself is pinned in tests/unit/maintenance.
   EXPECT_EQ(window->qry1.sql(), std::vector<std::u16string>{maintenance::BackupBatch(u"", u"D:\\SQLBAK",
                                                                                      maintenance::bkFull)});
   QTest::keyClick(window->Button1, Qt::Key_Space);
@@ -53,6 +54,8 @@ TEST_P(BackupKindFromTheRadioGroup, ComposesTheBatchOfThatKind) {
   QTest::keyClicks(window->edt1, QStringLiteral(" E:\\My Backups\\ "));
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   EXPECT_EQ(fakes.errors, QStringList{Missing});
+  // BackupBatch's text for what the window holds, handed to qry1 unchanged; the text itself is pinned in
+  // tests/unit/maintenance.
   EXPECT_EQ(window->qry1.sql(), std::vector<std::u16string>{maintenance::BackupBatch(u"N'sales',N'O''Neil'",
                                                                                      u" E:\\My Backups\\ ",
                                                                                      GetParam().kind)});

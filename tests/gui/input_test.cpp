@@ -1,5 +1,6 @@
 #include "MSSQLlogmove/check_list.h"
 #include "MSSQLlogmove/click_line_edit.h"
+#include "named_case.h"
 #include "window_fixture.h"
 
 #include <QListWidget>
@@ -23,18 +24,16 @@ QStringList tabCycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 
 QStringList objectNames(const char* names) { return QString::fromUtf8(names).split(QLatin1Char(' ')); }
 
-struct TabCase {
-  const char* checkedRadio;
+// Named by the radio button that is checked.
+struct TabCase : testsupport::NamedCase {
   const char* cycle;
 };
-
-void PrintTo(const TabCase& c, std::ostream* out) { *out << c.checkedRadio << " checked"; }
 
 class TabOrderTest : public WindowTest, public testing::WithParamInterface<TabCase> {};
 
 // The checked radio button is the group's one stop, at the place of its own tab order in the panel.
 TEST_P(TabOrderTest, VisitsControlsInDesignOrderWithTheCheckedRadioButton) {
-  window->findChild<QRadioButton*>(QString::fromUtf8(GetParam().checkedRadio))->setChecked(true);
+  window->findChild<QRadioButton*>(QString::fromUtf8(GetParam().name))->setChecked(true);
   EXPECT_EQ(tabCycle(), objectNames(GetParam().cycle));
 }
 
@@ -42,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     CheckedRadio, TabOrderTest,
     testing::Values(TabCase{"rb1", "btn1 连接数据库 chklst1 删除数据库日志 rb1 edt1 Button1 btn1"},
                     TabCase{"rb2", "btn1 连接数据库 chklst1 删除数据库日志 rb2 edt1 Button1 btn1"},
-                    TabCase{"rb3", "btn1 连接数据库 chklst1 删除数据库日志 edt1 rb3 Button1 btn1"}));
+                    TabCase{"rb3", "btn1 连接数据库 chklst1 删除数据库日志 edt1 rb3 Button1 btn1"}),
+    testsupport::caseName);
 
 TEST_F(WindowTest, ShiftTabVisitsTheSameCycleBackwards) {
   EXPECT_EQ(tabCycle(Qt::ShiftModifier), objectNames("btn1 Button1 edt1 rb1 删除数据库日志 chklst1 连接数据库 btn1"));

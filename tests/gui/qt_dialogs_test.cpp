@@ -3,6 +3,7 @@
 #include "qt_edge/folder_dialog.h"
 #include "qt_edge/qt_services.h"
 #include "qt_edge/qt_text.h"
+#include "named_case.h"
 #include "print_qstring.h"
 
 #include <QApplication>
@@ -82,12 +83,10 @@ TEST(QtDialogs, BoxesShowServerTextAsPlainText) {
   }
 }
 
-struct PasswordCase {
+struct PasswordCase : testsupport::NamedCase {
   bool accept;
   std::optional<QString> result;
 };
-
-void PrintTo(const PasswordCase& c, std::ostream* out) { *out << (c.accept ? "accepted" : "cancelled"); }
 
 class PasswordDialogTest : public testing::TestWithParam<PasswordCase> {};
 
@@ -149,8 +148,9 @@ TEST(QtDialogs, StandardButtonsAreChinese) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PasswordDialogTest,
-                         testing::Values(PasswordCase{true, QStringLiteral("pa;ss'word")},
-                                         PasswordCase{false, std::nullopt}));
+                         testing::Values(PasswordCase{"accepted", true, QStringLiteral("pa;ss'word")},
+                                         PasswordCase{"cancelled", false, std::nullopt}),
+                         testsupport::caseName);
 
 // The folder browser over the window that asked: modal, above that window and centred on its screen; OK gives the
 // selected folder, cancel and Escape give none.

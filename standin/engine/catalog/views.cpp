@@ -73,106 +73,126 @@ const char* viewObjectName(ViewKind kind) {
   return "";
 }
 
-RowSet viewRows(const Catalog& c, ViewKind kind, const ViewInput& input) {
+namespace {
+
+// The databases the query asked for by name, or else all of them.
+std::vector<const Database*> shownDatabases(const Catalog& catalog, const ViewInput& input) {
+  if (input.databases) return *input.databases;
   std::vector<const Database*> all;
-  if (!input.databases && (kind == ViewKind::SysDatabases || kind == ViewKind::Databases || kind == ViewKind::MasterFiles))
-    for (const auto& d : c.databases()) all.push_back(&d);
-  const std::vector<const Database*>& shown = input.databases ? *input.databases : all;
+  for (const auto& d : catalog.databases()) all.push_back(&d);
+  return all;
+}
+
+RowSet sysdatabasesRows(const std::vector<const Database*>& shown) {
   RowSet r;
-  switch (kind) {
-    case ViewKind::SysDatabases:
-      r.columns = {{"name", nvarcharType(128)},   {"dbid", small()},        {"mode", small()},
-                   {"status", intType()},         {"status2", intType()},   {"crdate", datetimeType()},
-                   {"reserved", datetimeType()},  {"category", intType()},  {"cmptlevel", tiny()},
-                   {"filename", nvarcharType(260)}, {"version", small()}};
-      for (const Database* p : shown) {
-        const Database& d = *p;
-        r.rows.push_back({s(d.name), i(d.id, small()), i(0, small()), i(statusBits(d)), i(1090519040),
-                          dt(d.created), dt(0), i(0), i(150, tiny()), s(d.files.front().physicalName, 260),
-                          i(904, small())});
-      }
-      break;
-    case ViewKind::Databases:
-      r.columns = {{"name", nvarcharType(128)},          {"database_id", intType()},
-                   {"create_date", datetimeType()},      {"compatibility_level", tiny()},
-                   {"collation_name", nvarcharType(128)}, {"user_access_desc", nvarcharType(60)},
-                   {"is_read_only", bit()},              {"state", tiny()},
-                   {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
-                   {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)},
-                   {"source_database_id", intType()}};
-      for (const Database* p : shown) {
-        const Database& d = *p;
-        int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
-        bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
-        // A snapshot is read-only by its nature, and has no source of its own: NULL.
-        r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
-                          s(userAccessName(d.userAccess), 60), i(d.readOnly || d.isSnapshot(), bit()),
-                          i(stateNumber(d.state), tiny()), s(stateName(d.state), 60), i(model, tiny()),
-                          s(recoveryName(d.recovery), 60), s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60),
-                          d.isSnapshot() ? i(d.sourceDatabaseId) : nullOf(intType())});
-      }
-      break;
-    case ViewKind::DatabaseFiles:
-    case ViewKind::MasterFiles: {
-      bool master = kind == ViewKind::MasterFiles;
-      if (master) r.columns.push_back({"database_id", intType()});
-      for (const ViewColumn& col : std::vector<ViewColumn>{{"file_id", intType()},
-                                                           {"type", tiny()},
-                                                           {"type_desc", nvarcharType(60)},
-                                                           {"data_space_id", intType()},
-                                                           {"name", nvarcharType(128)},
-                                                           {"physical_name", nvarcharType(260)},
-                                                           {"state", tiny()},
-                                                           {"state_desc", nvarcharType(60)},
-                                                           {"size", intType()},
-                                                           {"max_size", intType()},
-                                                           {"growth", intType()},
-                                                           {"is_percent_growth", bit()}})
-        r.columns.push_back(col);
-      auto add = [&](const Database& d) {
-        for (const auto& f : d.files) {
-          bool log = f.type == FileType::Log;
-          std::vector<Datum> row;
-          if (master) row.push_back(i(d.id));
-          for (Datum v : {i(f.fileId), i(log ? 1 : 0, tiny()), s(log ? "LOG" : "ROWS", 60), i(log ? 0 : 1),
-                          s(f.name), s(f.physicalName, 260), i(d.isOpen() ? 0 : stateNumber(d.state), tiny()),
-                          s(d.isOpen() ? "ONLINE" : stateName(d.state), 60), i(f.size), i(log ? 268435456 : -1),
-                          i(8192), i(0, bit())})
-            row.push_back(v);
-          r.rows.push_back(row);
-        }
-      };
-      if (master) {
-        for (const Database* d : shown) add(*d);
-      } else if (input.current) {
-        add(*input.current);
-      }
-      break;
-    }
-    case ViewKind::BackupSet:
-      r.columns = {{"backup_set_id", intType()},         {"media_set_id", intType()},
-                   {"database_name", nvarcharType(128)}, {"server_name", nvarcharType(128)},
-                   {"type", varcharType(1)},             {"backup_start_date", datetimeType()},
-                   {"backup_finish_date", datetimeType()}, {"first_lsn", big()},
-                   {"last_lsn", big()},                  {"is_copy_only", bit()},
-                   {"recovery_model", nvarcharType(60)}};
-      for (const auto& b : input.history)
-        r.rows.push_back({i(b.id), i(b.id), s(b.database), s(c.serverName), {std::string(1, b.type), varcharType(1)},
-                          dt(b.start), dt(b.finish), i(b.firstLsn, big()), i(b.lastLsn, big()),
-                          i(b.copyOnly, bit()), s(b.recovery, 60)});
-      break;
-    case ViewKind::BackupMediaFamily:
-      r.columns = {{"media_set_id", intType()},
-                   {"family_sequence_number", tiny()},
-                   {"physical_device_name", nvarcharType(260)},
-                   {"device_type", tiny()}};
-      for (const auto& b : input.history)
-        r.rows.push_back({i(b.id), i(1, tiny()), s(b.device, 260), i(2, tiny())});
-      break;
-    case ViewKind::ServerPrincipals:
-      return serverPrincipalRows(input.logins);
+  r.columns = {{"name", nvarcharType(128)},   {"dbid", small()},        {"mode", small()},
+               {"status", intType()},         {"status2", intType()},   {"crdate", datetimeType()},
+               {"reserved", datetimeType()},  {"category", intType()},  {"cmptlevel", tiny()},
+               {"filename", nvarcharType(260)}, {"version", small()}};
+  for (const Database* p : shown) {
+    const Database& d = *p;
+    r.rows.push_back({s(d.name), i(d.id, small()), i(0, small()), i(statusBits(d)), i(1090519040), dt(d.created),
+                      dt(0), i(0), i(150, tiny()), s(d.files.front().physicalName, 260), i(904, small())});
   }
   return r;
+}
+
+RowSet databasesRows(const std::vector<const Database*>& shown) {
+  RowSet r;
+  r.columns = {{"name", nvarcharType(128)},          {"database_id", intType()},
+               {"create_date", datetimeType()},      {"compatibility_level", tiny()},
+               {"collation_name", nvarcharType(128)}, {"user_access_desc", nvarcharType(60)},
+               {"is_read_only", bit()},              {"state", tiny()},
+               {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
+               {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)},
+               {"source_database_id", intType()}};
+  for (const Database* p : shown) {
+    const Database& d = *p;
+    int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
+    bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
+    // A snapshot is read-only by its nature, and has no source of its own: NULL.
+    r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
+                      s(userAccessName(d.userAccess), 60), i(d.readOnly || d.isSnapshot(), bit()),
+                      i(stateNumber(d.state), tiny()), s(stateName(d.state), 60), i(model, tiny()),
+                      s(recoveryName(d.recovery), 60), s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60),
+                      d.isSnapshot() ? i(d.sourceDatabaseId) : nullOf(intType())});
+  }
+  return r;
+}
+
+// sys.database_files of one database, or sys.master_files of several, which names each file's database first.
+RowSet fileRows(const std::vector<const Database*>& shown, bool master) {
+  RowSet r;
+  if (master) r.columns.push_back({"database_id", intType()});
+  for (const ViewColumn& col : std::vector<ViewColumn>{{"file_id", intType()},
+                                                       {"type", tiny()},
+                                                       {"type_desc", nvarcharType(60)},
+                                                       {"data_space_id", intType()},
+                                                       {"name", nvarcharType(128)},
+                                                       {"physical_name", nvarcharType(260)},
+                                                       {"state", tiny()},
+                                                       {"state_desc", nvarcharType(60)},
+                                                       {"size", intType()},
+                                                       {"max_size", intType()},
+                                                       {"growth", intType()},
+                                                       {"is_percent_growth", bit()}})
+    r.columns.push_back(col);
+  for (const Database* d : shown) {
+    for (const auto& f : d->files) {
+      bool log = f.type == FileType::Log;
+      std::vector<Datum> row;
+      if (master) row.push_back(i(d->id));
+      for (Datum v : {i(f.fileId), i(log ? 1 : 0, tiny()), s(log ? "LOG" : "ROWS", 60), i(log ? 0 : 1), s(f.name),
+                      s(f.physicalName, 260), i(d->isOpen() ? 0 : stateNumber(d->state), tiny()),
+                      s(d->isOpen() ? "ONLINE" : stateName(d->state), 60), i(f.size), i(log ? 268435456 : -1),
+                      i(8192), i(0, bit())})
+        row.push_back(v);
+      r.rows.push_back(row);
+    }
+  }
+  return r;
+}
+
+RowSet backupSetRows(const std::vector<BackupRecord>& history, const std::string& serverName) {
+  RowSet r;
+  r.columns = {{"backup_set_id", intType()},         {"media_set_id", intType()},
+               {"database_name", nvarcharType(128)}, {"server_name", nvarcharType(128)},
+               {"type", varcharType(1)},             {"backup_start_date", datetimeType()},
+               {"backup_finish_date", datetimeType()}, {"first_lsn", big()},
+               {"last_lsn", big()},                  {"is_copy_only", bit()},
+               {"recovery_model", nvarcharType(60)}};
+  for (const auto& b : history)
+    r.rows.push_back({i(b.id), i(b.id), s(b.database), s(serverName), {std::string(1, b.type), varcharType(1)},
+                      dt(b.start), dt(b.finish), i(b.firstLsn, big()), i(b.lastLsn, big()), i(b.copyOnly, bit()),
+                      s(b.recovery, 60)});
+  return r;
+}
+
+RowSet backupMediaFamilyRows(const std::vector<BackupRecord>& history) {
+  RowSet r;
+  r.columns = {{"media_set_id", intType()},
+               {"family_sequence_number", tiny()},
+               {"physical_device_name", nvarcharType(260)},
+               {"device_type", tiny()}};
+  for (const auto& b : history) r.rows.push_back({i(b.id), i(1, tiny()), s(b.device, 260), i(2, tiny())});
+  return r;
+}
+
+}  // namespace
+
+RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
+  switch (kind) {
+    case ViewKind::SysDatabases: return sysdatabasesRows(shownDatabases(catalog, input));
+    case ViewKind::Databases: return databasesRows(shownDatabases(catalog, input));
+    case ViewKind::MasterFiles: return fileRows(shownDatabases(catalog, input), true);
+    case ViewKind::DatabaseFiles:
+      return fileRows(input.current ? std::vector<const Database*>{input.current} : std::vector<const Database*>{},
+                      false);
+    case ViewKind::BackupSet: return backupSetRows(input.history, catalog.serverName);
+    case ViewKind::BackupMediaFamily: return backupMediaFamilyRows(input.history);
+    case ViewKind::ServerPrincipals: return serverPrincipalRows(input.logins);
+  }
+  return {};
 }
 
 }  // namespace standin

@@ -195,60 +195,48 @@ void recover(Database& db) {
   db.logChainLsn = db.lsn;
 }
 
-std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext& c, const Refusal& refuse) {
-  const std::string name = c.text(*s.database, 128);
-  if (!c.rights().mayCreateDatabases()) refuse(message(messages::RestoreDenied, {name}));
-  auto started = std::chrono::steady_clock::now();
-  auto guard = c.instance.lock();
-  Catalog& catalog = c.instance.catalog();
-  Database* existing = catalog.find(name);
-  if (existing) {
-    if (existing->id == 2) refuse(message(messages::BackupOfTempdb));
-    if (existing->id == 1) refuse(message(messages::RestoreOfMaster));
-    if (existing->isSnapshot()) refuse(message(messages::BackupOfSnapshot));
-    if (text::equal(c.session.database, existing->name))
-      refuse(message(messages::RestoreInUseByThisSession, {existing->name}));
-    if (c.instance.usersOf(existing->name, &c.session) > 0) refuse(message(messages::RestoreNeedsExclusiveUse));
-  }
-  const std::string what = s.kind == RestoreKind::Log ? "RESTORE LOG" : "RESTORE DATABASE";
+// What SQL Server refuses of a database that is there to be restored over: the system's, a snapshot, and one in
+// use.
+void checkReplaceable(const Database& existing, const StatementContext& c, const Refusal& refuse) {
+  if (existing.id == 2) refuse(message(messages::BackupOfTempdb));
+  if (existing.id == 1) refuse(message(messages::RestoreOfMaster));
+  if (existing.isSnapshot()) refuse(message(messages::BackupOfSnapshot));
+  if (text::equal(c.session.database, existing.name))
+    refuse(message(messages::RestoreInUseByThisSession, {existing.name}));
+  if (c.instance.usersOf(existing.name, &c.session) > 0) refuse(message(messages::RestoreNeedsExclusiveUse));
+}
 
-  // WITH RECOVERY alone: the restoring database comes online as its backups left it.
-  if (s.disks.empty()) {
-    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
-    const Database before = *existing;
-    recover(*existing);
-    c.instance.store().updateDatabase(before, *existing);
-    guard.unlock();
-    c.send(transferSucceeded(what, 0, 0));
-    c.session.values.rowCount = 0;
-    return std::nullopt;
-  }
-
-  const Device device = readDevice(s, c, refuse);
-  const BackupSet& set = chosenSet(s, device, c, refuse);
+// Whether the set may be restored onto what is there: a full backup starts a restore, of this database's backups
+// unless WITH REPLACE; a differential or a log backup continues one under way, in the order of the chain.
+void checkChain(const RestoreS& s, const Device& device, const BackupSet& set, const Database* existing,
+                const Refusal& refuse) {
   if ((s.kind == RestoreKind::Log) != (set.kind == BackupKind::Log))
     refuse(message(messages::BackupSetKindWrong, {device.name, backupStatementName(set.kind)}));
   if (set.kind == BackupKind::Full) {
     if (existing && !s.replace && existing->familyGuid != set.database.familyGuid)
       refuse(message(messages::OtherDatabasesBackup, {existing->name}));
-  } else {
-    // A differential or a log backup continues a restore that is under way, of this database's backups.
-    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
-    if (existing->familyGuid != set.database.familyGuid)
-      refuse(message(messages::OtherDatabasesBackup, {existing->name}));
-    if (set.kind == BackupKind::Differential &&
-        (set.databaseBackupLsn != existing->differentialBaseLsn || set.lastLsn < existing->lsn))
-      refuse(message(messages::DifferentialBaseNotRestored));
-    if (set.kind == BackupKind::Log) {
-      if (set.firstLsn > existing->lsn) refuse(message(messages::LogTooRecent, {set.firstLsn, existing->lsn}));
-      if (set.lastLsn <= existing->lsn) refuse(message(messages::LogTooEarly, {set.lastLsn, existing->lsn}));
-    }
+    return;
   }
+  if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+  if (existing->familyGuid != set.database.familyGuid)
+    refuse(message(messages::OtherDatabasesBackup, {existing->name}));
+  if (set.kind == BackupKind::Differential &&
+      (set.databaseBackupLsn != existing->differentialBaseLsn || set.lastLsn < existing->lsn))
+    refuse(message(messages::DifferentialBaseNotRestored));
+  if (set.kind == BackupKind::Log) {
+    if (set.firstLsn > existing->lsn) refuse(message(messages::LogTooRecent, {set.firstLsn, existing->lsn}));
+    if (set.lastLsn <= existing->lsn) refuse(message(messages::LogTooEarly, {set.lastLsn, existing->lsn}));
+  }
+}
 
+// The database as the set leaves it: the backup's database in the files placed for it, under the name and id of
+// the one restored over (or the new name and the next id), RESTORING until WITH RECOVERY brings it online.
+Database restoredDatabase(const RestoreS& s, const BackupSet& set, std::vector<DbFile> files,
+                          const Database* existing, const std::string& name, const StatementContext& c) {
   Database restored = set.database;
-  restored.files = placeFiles(s, set, existing, c, refuse);
+  restored.files = std::move(files);
   restored.name = existing ? existing->name : name;
-  restored.id = existing ? existing->id : catalog.nextDatabaseId;
+  restored.id = existing ? existing->id : c.instance.catalog().nextDatabaseId;
   restored.created = existing && set.kind != BackupKind::Full ? existing->created : c.instance.now();
   restored.sourceDatabaseId = 0;
   restored.userAccess = UserAccess::Multi;
@@ -258,16 +246,25 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
   restored.logChain = false;
   restored.state = DbState::Restoring;
   if (s.recovery) recover(restored);
+  return restored;
+}
+
+// In the catalog and the store: in place of the database restored over, or as a new one.
+void install(const Database& restored, Database* existing, const StatementContext& c) {
+  Catalog& catalog = c.instance.catalog();
   if (existing) {
     c.instance.store().replaceDatabase(restored);
     *existing = restored;
-  } else {
-    catalog.nextDatabaseId++;
-    c.instance.store().addDatabase(restored, catalog.nextDatabaseId);
-    catalog.add(restored);
+    return;
   }
-  guard.unlock();
+  catalog.nextDatabaseId++;
+  c.instance.store().addDatabase(restored, catalog.nextDatabaseId);
+  catalog.add(restored);
+}
 
+// WITH STATS' percentages, the pages of each file, and 3014 with the time since started.
+void reportRestore(const RestoreS& s, const BackupSet& set, const std::string& database,
+                   std::chrono::steady_clock::time_point started, const StatementContext& c) {
   if (s.hasStats) {
     const Datum value = s.stats ? convert(c.eval(*s.stats), intType(), c.codePage()) : intDatum(10);
     const int64_t step = value.isNull() ? 10 : value.integer();
@@ -276,12 +273,41 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
   }
   int64_t total = 0;
   for (const auto& [file, pages] : pagesProcessed(set.database, set.kind)) {
-    c.send(message(messages::PagesProcessed, {pages, restored.name, file, set.position}));
+    c.send(message(messages::PagesProcessed, {pages, database, file, set.position}));
     total += pages;
   }
   int64_t millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  c.send(transferSucceeded(what, total, millis));
+  c.send(transferSucceeded(statementName(s.kind), total, millis));
+}
+
+std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext& c, const Refusal& refuse) {
+  const std::string name = c.text(*s.database, 128);
+  if (!c.rights().mayCreateDatabases()) refuse(message(messages::RestoreDenied, {name}));
+  auto started = std::chrono::steady_clock::now();
+  auto guard = c.instance.lock();
+  Database* existing = c.instance.catalog().find(name);
+  if (existing) checkReplaceable(*existing, c, refuse);
+
+  // WITH RECOVERY alone: the restoring database comes online as its backups left it.
+  if (s.disks.empty()) {
+    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+    const Database before = *existing;
+    recover(*existing);
+    c.instance.store().updateDatabase(before, *existing);
+    guard.unlock();
+    c.send(transferSucceeded(statementName(s.kind), 0, 0));
+    c.session.values.rowCount = 0;
+    return std::nullopt;
+  }
+
+  const Device device = readDevice(s, c, refuse);
+  const BackupSet& set = chosenSet(s, device, c, refuse);
+  checkChain(s, device, set, existing, refuse);
+  const Database restored = restoredDatabase(s, set, placeFiles(s, set, existing, c, refuse), existing, name, c);
+  install(restored, existing, c);
+  guard.unlock();
+  reportRestore(s, set, restored.name, started, c);
   c.session.values.rowCount = 0;
   return std::nullopt;
 }

@@ -231,88 +231,101 @@ bool ExpressionParser::predicateFollows() const {
          (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1)));
 }
 
+// A condition's smallest part: EXISTS, a condition in parentheses, or an expression and the comparison or the test
+// after it.
 ExprPtr ExpressionParser::predicate() {
-  int line = cur().line;
-  if (accept("EXISTS")) {
-    expectSymbol("(");
-    auto e = make(ExprKind::Exists, line);
-    e->select = select();
-    expectSymbol(")");
-    return e;
-  }
-  if (isSymbol("(") && !isWord("SELECT", 1) && !notConditions_.count(position())) {
-    size_t saved = position();
-    try {
-      Nesting nesting(*this);
-      skip();
-      auto inner = condition();
-      expectSymbol(")");
-      if (!predicateFollows()) return inner;
-    } catch (const ParseError& e) {
-      // Too deep is too deep whichever way the text is read.
-      if (e.message.number == messages::NestedTooDeeply.number) throw;
-    }
-    notConditions_.insert(saved);
-    rewind(saved);
-  }
+  if (isWord("EXISTS")) return exists();
+  if (ExprPtr inner = parenthesisedCondition()) return inner;
   auto left = scalar();
   if (cur().kind == Tok::Symbol) {
     static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
-    if (ops.count(cur().text)) {
-      auto e = make(ExprKind::Compare, cur().line);
-      e->name = next().text;
-      if (e->name == "!=") e->name = "<>";
-      if (e->name == "!<") e->name = ">=";
-      if (e->name == "!>") e->name = "<=";
-      e->args.push_back(std::move(left));
-      e->args.push_back(scalar());
-      return e;
-    }
+    if (ops.count(cur().text)) return comparison(std::move(left));
   }
   bool negated = false;
   if (isWord("NOT") && (isWord("IN", 1) || isWord("LIKE", 1) || isWord("BETWEEN", 1))) negated = accept("NOT");
-  if (isWord("IN")) {
-    auto e = make(ExprKind::In, next().line);
-    e->negated = negated;
-    e->operand = std::move(left);
-    expectSymbol("(");
-    if (isWord("SELECT")) {
-      e->select = select();
-    } else {
-      commaList([&] { e->args.push_back(scalar()); });
-    }
-    expectSymbol(")");
-    return e;
-  }
-  if (isWord("LIKE")) {
-    auto e = make(ExprKind::Like, next().line);
-    e->negated = negated;
-    e->operand = std::move(left);
-    e->args.push_back(scalar());
-    if (accept("ESCAPE")) {
-      e->elseExpr = scalar();
-    }
-    return e;
-  }
-  if (isWord("BETWEEN")) {
-    auto e = make(ExprKind::Between, next().line);
-    e->negated = negated;
-    e->operand = std::move(left);
-    e->args.push_back(scalar());
-    expectWord("AND");
-    e->args.push_back(scalar());
-    return e;
-  }
-  if (!negated && isWord("IS")) {
-    auto e = make(ExprKind::IsNull, next().line);
-    if (accept("NOT")) {
-      e->negated = true;
-    }
-    expectWord("NULL");
-    e->operand = std::move(left);
-    return e;
-  }
+  if (isWord("IN")) return in(std::move(left), negated);
+  if (isWord("LIKE")) return like(std::move(left), negated);
+  if (isWord("BETWEEN")) return between(std::move(left), negated);
+  if (!negated && isWord("IS")) return isNull(std::move(left));
   fail();
+}
+
+ExprPtr ExpressionParser::exists() {
+  auto e = make(ExprKind::Exists, next().line);
+  expectSymbol("(");
+  e->select = select();
+  expectSymbol(")");
+  return e;
+}
+
+// "(" opens a condition, or an expression that an operator follows: "(a = 1) and …" or "(a) + 1 = 2". It is read
+// as a condition first, and a place where that failed is not tried again.
+ExprPtr ExpressionParser::parenthesisedCondition() {
+  if (!isSymbol("(") || isWord("SELECT", 1) || notConditions_.count(position())) return nullptr;
+  const size_t saved = position();
+  try {
+    Nesting nesting(*this);
+    skip();
+    auto inner = condition();
+    expectSymbol(")");
+    if (!predicateFollows()) return inner;
+  } catch (const ParseError& e) {
+    // Too deep is too deep whichever way the text is read.
+    if (e.message.number == messages::NestedTooDeeply.number) throw;
+  }
+  notConditions_.insert(saved);
+  rewind(saved);
+  return nullptr;
+}
+
+ExprPtr ExpressionParser::comparison(ExprPtr left) {
+  auto e = make(ExprKind::Compare, cur().line);
+  e->name = next().text;
+  // The evaluator knows one spelling of each operator.
+  if (e->name == "!=") e->name = "<>";
+  if (e->name == "!<") e->name = ">=";
+  if (e->name == "!>") e->name = "<=";
+  e->args.push_back(std::move(left));
+  e->args.push_back(scalar());
+  return e;
+}
+
+ExprPtr ExpressionParser::in(ExprPtr operand, bool negated) {
+  auto e = make(ExprKind::In, next().line);
+  e->negated = negated;
+  e->operand = std::move(operand);
+  expectSymbol("(");
+  if (isWord("SELECT")) e->select = select();
+  else commaList([&] { e->args.push_back(scalar()); });
+  expectSymbol(")");
+  return e;
+}
+
+ExprPtr ExpressionParser::like(ExprPtr operand, bool negated) {
+  auto e = make(ExprKind::Like, next().line);
+  e->negated = negated;
+  e->operand = std::move(operand);
+  e->args.push_back(scalar());
+  if (accept("ESCAPE")) e->elseExpr = scalar();
+  return e;
+}
+
+ExprPtr ExpressionParser::between(ExprPtr operand, bool negated) {
+  auto e = make(ExprKind::Between, next().line);
+  e->negated = negated;
+  e->operand = std::move(operand);
+  e->args.push_back(scalar());
+  expectWord("AND");
+  e->args.push_back(scalar());
+  return e;
+}
+
+ExprPtr ExpressionParser::isNull(ExprPtr operand) {
+  auto e = make(ExprKind::IsNull, next().line);
+  e->negated = accept("NOT");
+  expectWord("NULL");
+  e->operand = std::move(operand);
+  return e;
 }
 
 ExprPtr ExpressionParser::scalar() {

@@ -38,6 +38,15 @@ class ExpressionParser : public TokenCursor {
   ExprPtr notCondition();
   bool predicateFollows() const;
   ExprPtr predicate();
+  ExprPtr exists();
+  // nullptr where the "(" here is not one of a condition.
+  ExprPtr parenthesisedCondition();
+  ExprPtr comparison(ExprPtr left);
+  // IN, LIKE, BETWEEN and IS NULL, after their operand; negated: after NOT.
+  ExprPtr in(ExprPtr operand, bool negated);
+  ExprPtr like(ExprPtr operand, bool negated);
+  ExprPtr between(ExprPtr operand, bool negated);
+  ExprPtr isNull(ExprPtr operand);
   ExprPtr term();
   ExprPtr unary();
   ExprPtr leftAssociative(ExprKind kind, ExprPtr (ExpressionParser::*operand)(),

@@ -99,6 +99,21 @@ TEST_F(QueryAgainstServer, ListsTheDatabasesThroughADataLinkFile) {
   EXPECT_EQ(logins(), 2u);
 }
 
+// The rows are kept in one buffer: every value of every row is read back by its column, NULL as the empty text.
+TEST_F(QueryAgainstServer, ReadsEachValueOfEachRowByItsColumn) {
+  writeLink(testsupport::sqlLoginInitString(server_));
+  Query query;
+  prepare(query, QStringLiteral("select name, dbid, null as nothing, name + N'_tail' as tailed from "
+                                "master..sysdatabases where name in (N'master', N'model') order by name"));
+  query.open();
+  std::vector<std::vector<std::u16string>> rows;
+  for (query.first(); !query.eof(); query.next())
+    rows.push_back({query.fieldByName(u"NAME"), query.fieldByName(u"dbid"), query.fieldByName(u"nothing"),
+                    query.fieldByName(u"tailed")});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::u16string>>{{u"master", u"1", u"", u"master_tail"},
+                                                           {u"model", u"3", u"", u"model_tail"}}));
+}
+
 TEST_F(QueryAgainstServer, NoConnectionStringSendsNothing) {
   Query query;
   query.addSql(u"select name from master..sysdatabases");

@@ -10,8 +10,8 @@
 #include "named_case.h"
 #include "odbc_client.h"
 #include "raised_error.h"
+#include "server_databases.h"
 #include "standin_server.h"
-#include "tsql_quoting.h"
 
 #include "text/strings.h"
 #include "text/unicode.h"
@@ -32,7 +32,7 @@ using maintenance::TBackupKind;
 using testsupport::OdbcClient;
 using testsupport::StandinOptions;
 using testsupport::StandinServer;
-using testsupport::bracketed;
+using testsupport::createDatabase;
 using testsupport::errorOf;
 using testsupport::errorRaised;
 
@@ -101,8 +101,6 @@ class Backup : public testing::Test {
     return local;
   }
 
-  void createDatabase(const std::string& name) { admin->run("CREATE DATABASE " + bracketed(name)); }
-
   std::u16string backUp(const std::vector<CheckListItem>& items, TBackupKind kind = maintenance::bkFull,
                  const std::u16string& folder = SqlBak) {
     return maintenance::backUp(query, items, folder, kind);
@@ -139,9 +137,9 @@ class Backup : public testing::Test {
 // server's clock, which the restart just before the click set to 2017-11-23 14:05:09 and which runs on from there:
 // the stamp is read again for each database, so a slow machine may see a later second than the first.
 TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock) {
-  createDatabase("sales");
-  createDatabase("stock");
-  createDatabase("other");
+  createDatabase(*admin, "sales");
+  createDatabase(*admin, "stock");
+  createDatabase(*admin, "other");
   const std::vector<CheckListItem> items{{u"other", false}, {u"stock", true}, {u"sales", true}};
   server.restart();
   server.restart();
@@ -152,6 +150,8 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
   const std::string until =
       admin->scalar("select REPLACE(REPLACE(REPLACE(CONVERT(varchar, GETDATE(), 120), '-', ''), ' ', ''), ':', '')");
   ASSERT_EQ(sent.size(), 1u) << "one batch per click";
+  // The server received the composed batch unchanged, through the layer and the driver; its text is pinned in
+  // tests/unit/maintenance.
   EXPECT_EQ(sent[0], text::toUtf8(maintenance::BackupBatch(u"N'stock',N'sales'", SqlBak, maintenance::bkFull)));
   const Strings files = filesIn("D:\\SQLBAK");
   ASSERT_EQ(files.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(Backup, ExampleWritesOneFileForEachCheckedDatabaseNamedByTheServersClock)
 
 // A full backup, then a differential and a log backup on top of it: each kind its own suffix and statement.
 TEST_F(Backup, EachKindWritesItsSuffixAndRunsItsStatement) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   const std::vector<CheckListItem> items{{u"sales", true}};
   for (TBackupKind kind : {maintenance::bkFull, maintenance::bkDifferential, maintenance::bkLog}) {
     const size_t before = server.journalBatches().size();
@@ -198,7 +198,7 @@ std::vector<int> numbersOf(OdbcClient& client, const std::string& batch) {
 // order, into a new database beside the one backed up; the chain refuses them out of order, and a log cleanup
 // ends the chain until the next full backup.
 TEST_F(Backup, ToolsBackupsRestoreInOrderIntoANewDatabase) {
-  createDatabase("ledger");
+  createDatabase(*admin, "ledger");
   const std::vector<CheckListItem> ledger{{u"ledger", true}};
   auto take = [&](TBackupKind kind) {
     const Strings before = filesIn("D:\\SQLBAK");
@@ -269,7 +269,7 @@ class BackupRefusals : public Backup, public testing::WithParamInterface<Refusal
 TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
   const Refusal& c = GetParam();
   for (const char* name : {"a_first", "c_last"}) {
-    createDatabase(name);
+    createDatabase(*admin, name);
     admin->run(std::string("BACKUP DATABASE ") + name + " TO DISK = N'D:\\SQLBAK\\setup_" + name + ".bak'");
   }
   c.scene(*this);
@@ -291,20 +291,20 @@ TEST_P(BackupRefusals, ShowTheServersCauseAndKeepTheOtherFiles) {
 
 const Refusal Refusals[] = {
     {"log_in_simple", [](Backup& t) {
-       t.createDatabase("b_simple");
+       createDatabase(*t.admin, "b_simple");
        t.admin->run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
      },
      "b_simple", maintenance::bkLog, 4208,
      "The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. Use BACKUP DATABASE or change "
      "the recovery model using ALTER DATABASE"},
     {"log_after_the_log_cleanup", [](Backup& t) {
-       t.createDatabase("b_cleaned");
+       createDatabase(*t.admin, "b_cleaned");
        t.admin->run("BACKUP DATABASE b_cleaned TO DISK = N'D:\\SQLBAK\\setup_b.bak'");
        ASSERT_EQ(maintenance::cleanLogs(t.query, {{u"b_cleaned", true}}), u"删除日志成功！！");
      },
      "b_cleaned", maintenance::bkLog, 4214,
      "BACKUP LOG cannot be performed because there is no current database backup"},
-    {"differential_without_a_full", [](Backup& t) { t.createDatabase("b_new"); }, "b_new",
+    {"differential_without_a_full", [](Backup& t) { createDatabase(*t.admin, "b_new"); }, "b_new",
      maintenance::bkDifferential, 3035,
      "Cannot perform a differential backup for database \"b_new\", because a current database backup does not "
      "exist\\. Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL option"},
@@ -318,7 +318,7 @@ const Refusal Refusals[] = {
 INSTANTIATE_TEST_SUITE_P(Server, BackupRefusals, testing::ValuesIn(Refusals), testsupport::caseName);
 
 TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   const Strings before = filesIn("D:\\SQLBAK");
   const auto error = errorRaised([&] { backUp({{u"sales", true}}, maintenance::bkFull, u"D:\\NoSuchDir"); });
@@ -333,13 +333,13 @@ TEST_F(Backup, MissingFolderIsTheServersRefusalAndWritesNothing) {
 }
 
 TEST_F(Backup, NothingCheckedIsTheServersSyntaxErrorAndWritesNothing) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   EXPECT_EQ(errorOf([&] { backUp({{u"sales", false}}); }), "Incorrect syntax near ')'");
   EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
 }
 
 TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
-  createDatabase("kept");
+  createDatabase(*admin, "kept");
   EXPECT_EQ(backUp({{u"dropped_meanwhile", true}, {u"kept", true}}), Succeeded);
   ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
   EXPECT_TRUE(filesIn("D:\\SQLBAK")[0].starts_with("kept20171123"));
@@ -350,7 +350,7 @@ TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
 // Two clicks within one second compose the same name; the second waits for the next second instead of replacing
 // the first backup (WITH INIT would).
 TEST_F(Backup, TwoClicksInARowWriteTwoFiles) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   EXPECT_EQ(backUp({{u"sales", true}}), Succeeded);
   const Strings first = filesIn("D:\\SQLBAK");
   ASSERT_EQ(first.size(), 1u);
@@ -365,7 +365,7 @@ TEST_F(Backup, TwoClicksInARowWriteTwoFiles) {
 // Names that earlier backups used for this second and the next two: the batch waits past all of them, and none
 // of their files is touched.
 TEST_F(Backup, NameUsedInTheHistoryIsComposedAgainAfterASecond) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   const QDateTime now =
       QDateTime::fromString(text::fromUtf8(admin->scalar("select convert(varchar, getdate(), 120)")),
                             u"yyyy-MM-dd HH:mm:ss");
@@ -392,7 +392,7 @@ TEST_F(Backup, NameUsedInTheHistoryIsComposedAgainAfterASecond) {
 // A login that may back up the database but not read msdb's history backs up as the plain batch would, without
 // the history check and without its refusal.
 TEST_F(Backup, BackupOperatorBacksUpWithoutReadingTheHistory) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   admin->run("CREATE LOGIN operator WITH PASSWORD = 'Operator-pw-1' USE sales CREATE USER operator FOR LOGIN "
              "operator ALTER ROLE db_backupoperator ADD MEMBER operator");
   OdbcClient asOperator(server.odbcConnectionString("operator", "Operator-pw-1"));
@@ -418,7 +418,7 @@ TEST_P(BackupFolders, NameTheFileExactly) {
   const std::u16string folder = std::u16string(c.folder);
   const std::string folderText = text::toUtf8(folder);
   fs::create_directories(disk(folderText));
-  createDatabase(c.database);
+  createDatabase(*admin, c.database);
   EXPECT_EQ(backUp({{text::fromUtf8(c.database), true}}, maintenance::bkFull, folder), Succeeded);
   const Strings files = filesIn(folderText);
   ASSERT_EQ(files.size(), 1u);
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, BackupFolders, testing::ValuesIn(Folders), tests
 // subfolder "web" and the disks a folder "Windows", where the names taken whole would lead.
 TEST_F(Backup, NamesWithSeparatorsOrForbiddenCharactersStayInTheFolder) {
   const Strings names{"a\\..\\..\\Windows\\x", "c:d", "plain", "q*?\"<>|", "web/site"};
-  for (const auto& name : names) createDatabase(name);
+  for (const auto& name : names) createDatabase(*admin, name);
   fs::create_directories(disk("D:\\SQLBAK\\web"));
   fs::create_directories(disk("D:\\Windows"));
   std::vector<CheckListItem> items;
@@ -472,7 +472,7 @@ TEST_F(Backup, NamesWithSeparatorsOrForbiddenCharactersStayInTheFolder) {
 TEST_F(Backup, LongestDatabaseNameIsUsedWhole) {
   const std::string name = std::string(120, 'n') + "]]]]''''";
   ASSERT_EQ(name.size(), 128u);
-  createDatabase(name);
+  createDatabase(*admin, name);
   EXPECT_EQ(backUp({{text::fromUtf8(name), true}}), Succeeded);
   const Strings files = filesIn("D:\\SQLBAK");
   ASSERT_EQ(files.size(), 1u);
@@ -488,7 +488,7 @@ class SlowBackup : public Backup {
 };
 
 TEST_F(SlowBackup, TimeOutIsTheErrorAndTheQueryWorksAfter) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   query.setCommandTimeout(1);
   EXPECT_EQ(errorOf([&] { backUp({{u"sales", true}}); }), "Timeout expired");
   EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
@@ -505,7 +505,7 @@ class SlowShrink : public Backup {
 };
 
 TEST_F(SlowShrink, CleanupStoppedByTheTimeOutDoesNotStopTheNextActions) {
-  createDatabase("sales");
+  createDatabase(*admin, "sales");
   query.setCommandTimeout(1);
   EXPECT_EQ(errorOf([&] { maintenance::cleanLogs(query, {{u"sales", true}}); }), "Timeout expired");
   query.setCommandTimeout(30);

@@ -9,6 +9,7 @@
 #include "named_case.h"
 #include "odbc_client.h"
 #include "raised_error.h"
+#include "server_databases.h"
 #include "standin_server.h"
 #include "tsql_quoting.h"
 
@@ -30,7 +31,9 @@ using testsupport::StandinServer;
 using testsupport::bracketed;
 using testsupport::errorOf;
 using testsupport::errorRaised;
-using testsupport::quoted;
+using testsupport::fileSize;
+using testsupport::logSize;
+using testsupport::recovery;
 
 namespace {
 
@@ -49,22 +52,10 @@ class LogCleanup : public testing::Test {
     query.setConnectionString(u"FILE NAME=" + text::fromUtf8(udl.string()));
   }
 
-  // A database whose log (file_id 2) has grown well past its minimum size.
-  void createDatabase(const std::string& name, const std::string& logName, bool secondLog = false) {
-    std::string sql = "CREATE DATABASE " + bracketed(name) + " ON (NAME = " + bracketed(name + "_data") +
-                      ", SIZE = 8MB) LOG ON (NAME = " + bracketed(logName) + ", SIZE = 8MB)";
-    if (secondLog) sql += ", (NAME = " + bracketed(name + "_log2") + ", SIZE = 8MB)";
-    admin->run(sql);
-    admin->run("DBCC STANDIN_GROWLOG(" + quoted(name) + ", 20000)");
-  }
-
-  std::string recovery(const std::string& name) {
-    return admin->scalar("select recovery_model_desc from sys.databases where name = " + quoted(name));
-  }
-
-  long fileSize(const std::string& name, int fileId) {
-    return std::stol(admin->scalar("select size from " + bracketed(name) +
-                                   ".sys.database_files where file_id = " + std::to_string(fileId)));
+  // A database whose log (file_id 2), of that logical name, has grown well past its minimum size.
+  void createWithGrownLog(const std::string& name, const std::string& logName, bool secondLog = false) {
+    testsupport::createDatabase(*admin, name, testsupport::SizedFiles{logName, secondLog});
+    testsupport::growLog(*admin, name, 20000);
   }
 
   std::u16string clean(const std::vector<CheckListItem>& items) { return cleanLogs(query, items); }
@@ -76,27 +67,29 @@ class LogCleanup : public testing::Test {
 };
 
 TEST_F(LogCleanup, CheckedDatabasesEndInFullWithTheirLogShrunkInOneBatch) {
-  createDatabase("alpha", "alpha_log");
-  createDatabase("beta", "beta_log", /*secondLog=*/true);
-  createDatabase("gamma", "gamma_log");
+  createWithGrownLog("alpha", "alpha_log");
+  createWithGrownLog("beta", "beta_log", /*secondLog=*/true);
+  createWithGrownLog("gamma", "gamma_log");
   admin->run("ALTER DATABASE beta SET RECOVERY SIMPLE");
-  const long alphaBefore = fileSize("alpha", 2), betaBefore = fileSize("beta", 2);
-  const long betaSecond = fileSize("beta", 3), gammaBefore = fileSize("gamma", 2);
+  const long alphaBefore = logSize(*admin, "alpha"), betaBefore = logSize(*admin, "beta");
+  const long betaSecond = fileSize(*admin, "beta", 3), gammaBefore = logSize(*admin, "gamma");
   const size_t batchesBefore = server.journalBatches().size();
 
   const std::vector<CheckListItem> items{{u"gamma", false}, {u"beta", true}, {u"alpha", true}};
   EXPECT_EQ(clean(items), u"删除日志成功！！");
   const auto sent = server.journalBatchesSince(batchesBefore);
   ASSERT_EQ(sent.size(), 1u);
+  // The server received the composed batch unchanged, through the layer and the driver; its text is pinned in
+  // tests/unit/maintenance.
   EXPECT_EQ(sent[0], text::toUtf8(maintenance::LogCleanupBatch(maintenance::SelectedDatabaseList(items))));
 
-  EXPECT_EQ(recovery("alpha"), "FULL");
-  EXPECT_EQ(recovery("beta"), "FULL");  // SIMPLE before, FULL after
-  EXPECT_LT(fileSize("alpha", 2), alphaBefore);
-  EXPECT_LT(fileSize("beta", 2), betaBefore);
-  EXPECT_EQ(fileSize("beta", 3), betaSecond);  // only file_id 2 is shrunk
-  EXPECT_EQ(fileSize("gamma", 2), gammaBefore);
-  EXPECT_EQ(recovery("gamma"), "FULL");
+  EXPECT_EQ(recovery(*admin, "alpha"), "FULL");
+  EXPECT_EQ(recovery(*admin, "beta"), "FULL");  // SIMPLE before, FULL after
+  EXPECT_LT(logSize(*admin, "alpha"), alphaBefore);
+  EXPECT_LT(logSize(*admin, "beta"), betaBefore);
+  EXPECT_EQ(fileSize(*admin, "beta", 3), betaSecond);  // only file_id 2 is shrunk
+  EXPECT_EQ(logSize(*admin, "gamma"), gammaBefore);
+  EXPECT_EQ(recovery(*admin, "gamma"), "FULL");
 }
 
 // A log created large shrinks below its creation size to its active part, and that becomes its minimum size,
@@ -119,20 +112,20 @@ TEST_F(LogCleanup, LogCreatedLargeShrinksBelowItsCreationSize) {
   const auto [size, minimum] = file(2);
   EXPECT_LE(size, 4 * 128) << "at most 4 MB of 8-KB pages";
   EXPECT_EQ(minimum, size);
-  EXPECT_EQ(fileSize("wide", 2), size);
+  EXPECT_EQ(logSize(*admin, "wide"), size);
   EXPECT_EQ(file(3), (std::pair<long, long>{1024, 1024}));
-  EXPECT_EQ(recovery("wide"), "FULL");
+  EXPECT_EQ(recovery(*admin, "wide"), "FULL");
 }
 
 TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
   const std::string names[] = {"O'Neil]s", "[odd]", "销售库"};
-  createDatabase(names[0], "it's_log");
-  createDatabase(names[1], "odd_log");
-  createDatabase(names[2], "销售库_log");
+  createWithGrownLog(names[0], "it's_log");
+  createWithGrownLog(names[1], "odd_log");
+  createWithGrownLog(names[2], "销售库_log");
   long before[3];
   for (int i = 0; i < 3; ++i) {
     admin->run("ALTER DATABASE " + bracketed(names[i]) + " SET RECOVERY SIMPLE");
-    before[i] = fileSize(names[i], 2);
+    before[i] = logSize(*admin, names[i]);
   }
 
   std::vector<CheckListItem> items;
@@ -140,44 +133,44 @@ TEST_F(LogCleanup, NamesWithQuotesBracketsAndChineseAreProcessed) {
   EXPECT_EQ(clean(items), u"删除日志成功！！");
 
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(recovery(names[i]), "FULL") << names[i];
-    EXPECT_LT(fileSize(names[i], 2), before[i]) << names[i];
+    EXPECT_EQ(recovery(*admin, names[i]), "FULL") << names[i];
+    EXPECT_LT(logSize(*admin, names[i]), before[i]) << names[i];
   }
 }
 
 TEST_F(LogCleanup, LongestNameIsProcessedWhole) {
   const std::string name = std::string(120, 'n') + "]]]]]]]]";  // 128 characters, each "]" doubled when quoted
-  createDatabase(name, "long_log");
+  createWithGrownLog(name, "long_log");
   admin->run("ALTER DATABASE " + bracketed(name) + " SET RECOVERY SIMPLE");
-  const long before = fileSize(name, 2);
+  const long before = logSize(*admin, name);
 
   EXPECT_EQ(clean({{text::fromUtf8(name), true}}), u"删除日志成功！！");
-  EXPECT_EQ(recovery(name), "FULL");
-  EXPECT_LT(fileSize(name, 2), before);
+  EXPECT_EQ(recovery(*admin, name), "FULL");
+  EXPECT_LT(logSize(*admin, name), before);
 }
 
 TEST_F(LogCleanup, DatabaseNoLongerOnTheServerIsSkipped) {
-  createDatabase("kept", "kept_log");
-  const long before = fileSize("kept", 2);
+  createWithGrownLog("kept", "kept_log");
+  const long before = logSize(*admin, "kept");
   EXPECT_EQ(clean({{u"dropped_meanwhile", true}, {u"kept", true}}), u"删除日志成功！！");
-  EXPECT_LT(fileSize("kept", 2), before);
+  EXPECT_LT(logSize(*admin, "kept"), before);
   EXPECT_EQ(clean({{u"dropped_meanwhile", true}}), u"删除日志成功！！");
 }
 
 TEST_F(LogCleanup, NothingCheckedIsTheServersSyntaxErrorAndChangesNothing) {
-  createDatabase("untouched", "untouched_log");
+  createWithGrownLog("untouched", "untouched_log");
   admin->run("ALTER DATABASE untouched SET RECOVERY SIMPLE");
-  const long before = fileSize("untouched", 2);
+  const long before = logSize(*admin, "untouched");
   EXPECT_EQ(errorOf([&] { clean({{u"untouched", false}}); }), "Incorrect syntax near ')'");
-  EXPECT_EQ(recovery("untouched"), "SIMPLE");
-  EXPECT_EQ(fileSize("untouched", 2), before);
+  EXPECT_EQ(recovery(*admin, "untouched"), "SIMPLE");
+  EXPECT_EQ(logSize(*admin, "untouched"), before);
 }
 
 // The databases come in the server's order by name: with every checked one refused, the error raised is the
 // first database's in that order, not in the list's.
 TEST_F(LogCleanup, DatabasesAreTakenInTheServersOrderByName) {
-  createDatabase("Zulu", "zulu_log");
-  createDatabase("alpha", "alpha_log");
+  createWithGrownLog("Zulu", "zulu_log");
+  createWithGrownLog("alpha", "alpha_log");
   admin->run("ALTER DATABASE Zulu SET OFFLINE");
   admin->run("ALTER DATABASE alpha SET OFFLINE");
   EXPECT_EQ(errorOf([&] { clean({{u"Zulu", true}, {u"alpha", true}}); }),
@@ -187,35 +180,35 @@ TEST_F(LogCleanup, DatabasesAreTakenInTheServersOrderByName) {
 // A refusal for one database raises its error; the databases before it keep their new state, and so do those
 // after it, since the server goes on with the batch after such an error and the batch is read to its end.
 TEST_F(LogCleanup, RefusedDatabaseRaisesTheErrorWhileTheOthersAreCleaned) {
-  for (const std::string n : {"a_first", "b_offline", "c_last"}) createDatabase(n, n + "_log");
+  for (const std::string n : {"a_first", "b_offline", "c_last"}) createWithGrownLog(n, n + "_log");
   admin->run("ALTER DATABASE a_first SET RECOVERY SIMPLE");
   admin->run("ALTER DATABASE c_last SET RECOVERY SIMPLE");
   admin->run("ALTER DATABASE b_offline SET OFFLINE");
-  const long aBefore = fileSize("a_first", 2), cBefore = fileSize("c_last", 2);
+  const long aBefore = logSize(*admin, "a_first"), cBefore = logSize(*admin, "c_last");
 
   EXPECT_THROW(clean({{u"c_last", true}, {u"b_offline", true}, {u"a_first", true}}), dataaccess::Error);
-  EXPECT_EQ(recovery("a_first"), "FULL");
-  EXPECT_LT(fileSize("a_first", 2), aBefore);
-  EXPECT_EQ(recovery("c_last"), "FULL");
-  EXPECT_LT(fileSize("c_last", 2), cBefore);
+  EXPECT_EQ(recovery(*admin, "a_first"), "FULL");
+  EXPECT_LT(logSize(*admin, "a_first"), aBefore);
+  EXPECT_EQ(recovery(*admin, "c_last"), "FULL");
+  EXPECT_LT(logSize(*admin, "c_last"), cBefore);
 }
 
 // The first result of the batch is the refusal (an offline database comes first): the rest of the batch must
 // still run on the server, not be cancelled by the client.
 TEST_F(LogCleanup, RefusedFirstDatabaseDoesNotCancelTheRest) {
-  createDatabase("a_offline", "a_log");
-  createDatabase("b_fine", "b_log");
+  createWithGrownLog("a_offline", "a_log");
+  createWithGrownLog("b_fine", "b_log");
   admin->run("ALTER DATABASE a_offline SET OFFLINE");
   admin->run("ALTER DATABASE b_fine SET RECOVERY SIMPLE");
-  const long before = fileSize("b_fine", 2);
+  const long before = logSize(*admin, "b_fine");
 
   EXPECT_THROW(clean({{u"a_offline", true}, {u"b_fine", true}}), dataaccess::Error);
-  EXPECT_EQ(recovery("b_fine"), "FULL");
-  EXPECT_LT(fileSize("b_fine", 2), before);
+  EXPECT_EQ(recovery(*admin, "b_fine"), "FULL");
+  EXPECT_LT(logSize(*admin, "b_fine"), before);
 }
 
 TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
-  createDatabase("guarded", "guarded_log");
+  createWithGrownLog("guarded", "guarded_log");
   admin->run("ALTER DATABASE guarded SET RECOVERY SIMPLE");
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
   useLogin("clerk", "Clerk-pw-1");
@@ -225,13 +218,13 @@ TEST_F(LogCleanup, LoginWithoutRightsInTheDatabaseGetsTheServersRefusal) {
             "The server principal \"clerk\" is not able to access the database \"guarded\" under the current "
             "security context");
   EXPECT_EQ(error->nativeError(), 916);
-  EXPECT_EQ(recovery("guarded"), "SIMPLE");
+  EXPECT_EQ(recovery(*admin, "guarded"), "SIMPLE");
 }
 
 // A login that may open msdb but not alter it: the refusal of ALTER DATABASE is the action's error.
 TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
   admin->run("CREATE LOGIN clerk WITH PASSWORD = 'Clerk-pw-1'");
-  const std::string before = recovery("msdb");
+  const std::string before = recovery(*admin, "msdb");
   useLogin("clerk", "Clerk-pw-1");
   // The refusal comes with its companion 5069 "ALTER DATABASE statement failed." in one step: the cause is raised.
   const auto error = errorRaised([&] { clean({{u"msdb", true}}); });
@@ -240,24 +233,24 @@ TEST_F(LogCleanup, LoginWithoutAlterRightGetsTheServersRefusal) {
             "User does not have permission to alter database 'msdb', the database does not exist, or the database "
             "is not in a state that allows access checks");
   EXPECT_EQ(error->nativeError(), 5011);
-  EXPECT_EQ(recovery("msdb"), before);
+  EXPECT_EQ(recovery(*admin, "msdb"), before);
 }
 
 // A snapshot has no log file of its own: the lookup finds none, and the batch refuses it with an error of its own
 // that names it, instead of running nothing for it in silence or taking the log name left by the database before.
 TEST_F(LogCleanup, DatabaseWithoutALogFileIsRefusedByName) {
-  createDatabase("b_source", "b_source_log");
-  createDatabase("c_last", "c_last_log");
+  createWithGrownLog("b_source", "b_source_log");
+  createWithGrownLog("c_last", "c_last_log");
   admin->run("CREATE DATABASE a_snapshot ON (NAME = b_source_data, FILENAME = 'D:\\a_snapshot.ss') "
              "AS SNAPSHOT OF b_source");
-  const long sourceBefore = fileSize("b_source", 2), lastBefore = fileSize("c_last", 2);
+  const long sourceBefore = logSize(*admin, "b_source"), lastBefore = logSize(*admin, "c_last");
   const auto error = errorRaised([&] { clean({{u"c_last", true}, {u"a_snapshot", true}, {u"b_source", true}}); });
   ASSERT_TRUE(error);
   EXPECT_EQ(text::toUtf8(error->message()), "The log file of database 'a_snapshot' could not be found");
   EXPECT_EQ(error->nativeError(), 50000);
-  EXPECT_LT(fileSize("b_source", 2), sourceBefore);
-  EXPECT_LT(fileSize("c_last", 2), lastBefore);
-  EXPECT_EQ(recovery("a_snapshot"), "SIMPLE");
+  EXPECT_LT(logSize(*admin, "b_source"), sourceBefore);
+  EXPECT_LT(logSize(*admin, "c_last"), lastBefore);
+  EXPECT_EQ(recovery(*admin, "a_snapshot"), "SIMPLE");
 }
 
 // A database that cannot be opened follows one whose log file is named like a file of the connection's own
@@ -270,9 +263,9 @@ struct Unopenable : testsupport::NamedCase {
 class CleanupBesideUnopenable : public LogCleanup, public testing::WithParamInterface<Unopenable> {};
 
 TEST_P(CleanupBesideUnopenable, ChangesNoOtherDatabase) {
-  createDatabase("a_first", "mastlog");
-  createDatabase("b_closed", "b_closed_log");
-  admin->run("DBCC STANDIN_GROWLOG('master', 20000)");
+  createWithGrownLog("a_first", "mastlog");
+  createWithGrownLog("b_closed", "b_closed_log");
+  testsupport::growLog(*admin, "master", 20000);
   admin->run(GetParam().enter);
   auto others = [&] {
     nlohmann::json kept = nlohmann::json::array();
@@ -282,12 +275,12 @@ TEST_P(CleanupBesideUnopenable, ChangesNoOtherDatabase) {
     return kept;
   };
   const nlohmann::json before = others();
-  const long firstBefore = fileSize("a_first", 2);
+  const long firstBefore = logSize(*admin, "a_first");
 
   EXPECT_THROW(clean({{u"a_first", true}, {u"b_closed", true}}), dataaccess::Error);
   EXPECT_EQ(others(), before);
-  EXPECT_LT(fileSize("a_first", 2), firstBefore);
-  EXPECT_EQ(recovery("a_first"), "FULL");
+  EXPECT_LT(logSize(*admin, "a_first"), firstBefore);
+  EXPECT_EQ(recovery(*admin, "a_first"), "FULL");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,16 +1,15 @@
 #include "app/title.h"
+#include "named_case.h"
 #include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TitleCase {
+struct TitleCase : testsupport::NamedCase {
   const char* path;
   const char* title;
 };
-
-void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.path; }
 
 class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
 
@@ -20,13 +19,14 @@ TEST_P(ApplicationTitleTest, CutsAtFirstDotAndLowersAllButFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileNames, ApplicationTitleTest,
-    testing::Values(TitleCase{"/usr/bin/Quorvel", "Quorvel"},    //
-                    TitleCase{"QUORVEL.v2.bin", "Quorvel"},      // several dots: up to the first only
-                    TitleCase{"/opt/q/QUORVEL.exe", "Quorvel"},  //
-                    TitleCase{"quorvel", "quorvel"},             // the first character keeps its case
-                    TitleCase{"/a.b/Tool", "Tool"},              // a dot in the folder does not count
-                    TitleCase{"/x/.hidden", ""},                 // nothing before the first dot
-                    TitleCase{"/x/清理TOOL.bin", "清理tool"},    //
-                    TitleCase{"/x/ÄBC", "Äbc"}));
+    testing::Values(TitleCase{"withoutDot", "/usr/bin/Quorvel", "Quorvel"},
+                    TitleCase{"severalDots", "QUORVEL.v2.bin", "Quorvel"},  // up to the first only
+                    TitleCase{"capitalsBeforeTheDot", "/opt/q/QUORVEL.exe", "Quorvel"},
+                    TitleCase{"lowerFirstCharacter", "quorvel", "quorvel"},  // the first character keeps its case
+                    TitleCase{"dotInTheFolder", "/a.b/Tool", "Tool"},        // does not count
+                    TitleCase{"nothingBeforeTheDot", "/x/.hidden", ""},
+                    TitleCase{"chineseFirst", "/x/清理TOOL.bin", "清理tool"},
+                    TitleCase{"capitalBeyondAscii", "/x/ÄBC", "Äbc"}),
+    testsupport::caseName);
 
 }  // namespace

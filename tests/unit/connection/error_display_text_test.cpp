@@ -4,18 +4,18 @@
 #include "connection/error_display_text.h"
 #include "dataaccess/error.h"
 
+#include "named_case.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
 
-struct EndingCase {
+struct EndingCase : testsupport::NamedCase {
   const char16_t* message;
   const char16_t* shown;
 };
-
-void PrintTo(const EndingCase& c, std::ostream* out) { testing::internal::UniversalPrint(c.message, out); }
 
 class ErrorDisplayTextTest : public testing::TestWithParam<EndingCase> {};
 
@@ -24,14 +24,16 @@ TEST_P(ErrorDisplayTextTest, PutsFullStopBackAfterCharactersAboveIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageEndings, ErrorDisplayTextTest,
-                         testing::Values(EndingCase{u"abc", u"abc."},          //
-                                         EndingCase{u"abc.", u"abc."},         //
-                                         EndingCase{u"abc!", u"abc!"},         // '!' comes before '.'
-                                         EndingCase{u"abc。", u"abc。."},      // any character above U+002E
-                                         EndingCase{u"", u""},                 //
-                                         EndingCase{u"Error 42", u"Error 42."},  // digits come after '.'
-                                         EndingCase{u"abc-", u"abc-"},         // '-' comes before '.'
-                                         EndingCase{u"abc/", u"abc/."}));      // '/' is the first after '.'
+                         testing::Values(EndingCase{"letter", u"abc", u"abc."},
+                                         EndingCase{"fullStop", u"abc.", u"abc."},
+                                         EndingCase{"exclamationMark", u"abc!", u"abc!"},  // '!' comes before '.'
+                                         // any character above U+002E
+                                         EndingCase{"ideographicFullStop", u"abc。", u"abc。."},
+                                         EndingCase{"empty", u"", u""},
+                                         EndingCase{"digit", u"Error 42", u"Error 42."},  // digits come after '.'
+                                         EndingCase{"hyphen", u"abc-", u"abc-"},          // '-' comes before '.'
+                                         EndingCase{"slash", u"abc/", u"abc/."}),  // '/' is the first after '.'
+                         testsupport::caseName);
 
 std::exception_ptr thrown(auto error) { return std::make_exception_ptr(error); }
 

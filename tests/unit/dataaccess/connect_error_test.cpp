@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
              "HYT00", 0, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket}},
         Case{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
-             KerberosFinding{.client = u"alice@EXAMPLE"}}));
+             KerberosFinding{.client = u"alice@EXAMPLE"}}),
+    testsupport::caseName);
 
 // Only a connection FreeTDS ended itself, after reaching the server, is worth asking the server about.
 TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"backupCompanion", {Terminating, CannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
         Case{"companionAlone", {Printed, Terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
         Case{"messagesAreNotErrors", {Printed, InvalidName}, "42S02", 208, "Invalid object name 'x'"},
-        Case{"onlyAMessage", {Printed}, "01000", 0, "hello"}));
+        Case{"onlyAMessage", {Printed}, "01000", 0, "hello"}),
+    testsupport::caseName);
 
 TEST(StepError, WithoutRecordsSaysSo) {
   const dataaccess::Error error = dataaccess::stepError({});
