@@ -3,6 +3,8 @@
 // on Windows): the texts it shows, its fonts and colours, and every control's parent, place and size in pixels at
 // 96 DPI, in the order of creation (a control created later lies on top of an earlier one it overlaps).
 
+#include "maintenance/backup.h"
+
 #include <string>
 #include <string_view>
 
@@ -66,7 +68,7 @@ inline constexpr Control Controls[] = {
     {u"lbl1", Kind::Label, u"pnl1", 5, 112, 43, 16, u"路径:"},
     {u"rb1", Kind::RadioButton, u"pnl1", 31, 63, 113, 17, u"完整备份"},
     {u"rb2", Kind::RadioButton, u"pnl1", 31, 86, 113, 17, u"差异备份"},
-    {u"edt1", Kind::Edit, u"pnl1", 54, 109, 91, 24, u"D:\\SQLBAK"},
+    {u"edt1", Kind::Edit, u"pnl1", 54, 109, 91, 24, maintenance::DefaultBackupFolder},
     {u"rb3", Kind::RadioButton, u"pnl1", 31, 36, 113, 17, u"日志备份"},
     // A child of the window, not of pnl1: it lies over the panel's top strip.
     {u"Button1", Kind::Button, WindowName, 22, 290, 113, 25, u"备份数据库"},

@@ -18,10 +18,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 reg() { "$wine" reg add "$@" /f >/dev/null; }
 
-make_prefix() {
+build_prefix() {
+  # A Wine server still serving an earlier prefix of this name would be handed the new one half made.
+  if [ -d "$WINEPREFIX" ]; then "$wineserver" -k 2>/dev/null || true; fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  "$wine" wineboot -i >/dev/null 2>&1
+  "$wine" wineboot -i >"$WINEPREFIX.log" 2>&1
   "$wineserver" -w
   # Windows' default colours, where Wine has its own: the window's background is the right end of an active
   # title bar's gradient.
@@ -68,7 +70,16 @@ with_display() {
 }
 
 case $command in
-  prefix) make_prefix ;;
+  # Wine's first start in a fresh prefix fails now and then on a loaded machine: a second try is made, each in a
+  # process of its own so that any failing step ends it.
+  prefix)
+    for attempt in 1 2; do
+      "$0" prefix-once "$WINEPREFIX" && exit 0
+      echo "wine.sh: making the prefix failed (attempt $attempt; Wine's output in $WINEPREFIX.log)" >&2
+    done
+    exit 1
+    ;;
+  prefix-once) build_prefix ;;
   stop) [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true ;;
   run) with_display "$wine" "$@" ;;
   display) with_display "$@" ;;
