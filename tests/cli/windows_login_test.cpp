@@ -1,6 +1,7 @@
 // quorvel-cli with a Windows login, as a systemd timer runs it: the job's own keytab (KRB5_CLIENT_KTNAME) in place
 // of a password, against a stand-in of a Kerberos realm of the test's own.
 
+#include "cli_process.h"
 #include "data_link_file.h"
 #include "odbc_client.h"
 #include "windows_login_server.h"
@@ -8,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using testing::HasSubstr;
@@ -20,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using clitest::Outcome;
 
 class CliWindowsLogin : public testing::Test {
  protected:
@@ -51,18 +47,9 @@ class CliWindowsLogin : public testing::Test {
   }
 
   Outcome cli(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVEL_CLI), QStringList{QStringLiteral("--data-link"),
-                                                           QString::fromStdString(link().string())} + arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-      process.kill();
-      process.waitForFinished();
-      ADD_FAILURE() << "quorvel-cli did not end within a minute";
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return clitest::runCli(QStringList{QStringLiteral("--data-link"), QString::fromStdString(link().string())} +
+                               arguments,
+                           environment);
   }
 
   QTemporaryDir dir;
