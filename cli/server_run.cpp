@@ -125,9 +125,9 @@ class Work {
     std::optional<dataaccess::Error> failed;
     try {
       if (command.action == Action::Clean) {
-        maintenance::cleanLogs(query, items);
+        maintenance::cleanLogs(query, std::move(items));
       } else {
-        maintenance::backUp(query, items, qtedge::toU16String(command.folder), command.kind);
+        maintenance::backUp(query, std::move(items), qtedge::toU16String(command.folder), command.kind);
       }
     } catch (const dataaccess::Error& e) {
       if (!query.hasConnected()) throw;

@@ -31,7 +31,8 @@ done
 grep -q 'MIT License\|Permission is hereby granted' "$licence" || fail "the licence is not the project's"
 
 exe="$work/unpacked/$folder/Quorvel.exe"
-x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug_info' && fail "the program keeps its debugging information"
+sections=$(x86_64-w64-mingw32-objdump -h "$exe")
+grep -q '\.debug_info' <<<"$sections" && fail "the program keeps its debugging information"
 "$(dirname "$0")/imports_test.sh" "$exe" >/dev/null || fail "the program needs a DLL Windows does not bring"
 
 [ "$failures" -eq 0 ] || exit 1
