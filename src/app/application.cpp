@@ -2,7 +2,6 @@
 
 #include "MSSQLlogmove/MSSQLlogmove.h"
 #include "app/start_up.h"
-#include "app/title.h"
 #include "qt_edge/qt_services.h"
 #include "qt_edge/qt_text.h"
 #include "qt_edge/qt_translation.h"
@@ -16,7 +15,7 @@ namespace app {
 
 Application::Application(int& argc, char** argv, QString dataLinkFile)
     : QApplication(argc, argv),
-      title_(applicationTitle(applicationFilePath())),
+      title_(qtedge::toQString(window_design::applicationTitle(qtedge::toU16String(applicationFilePath())))),
       dataLinkFile_(std::move(dataLinkFile)) {
   setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
   platform::installQtTranslation(*this);

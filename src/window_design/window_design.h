@@ -4,6 +4,7 @@
 // 96 DPI, in the order of creation (a control created later lies on top of an earlier one it overlaps).
 
 #include "maintenance/backup.h"
+#include "text/strings.h"
 
 #include <string>
 #include <string_view>
@@ -107,5 +108,15 @@ inline std::u16string passwordQuestion(std::u16string_view login, std::u16string
 
 // The title of the box that shows an error raised while the window is being made, before the message loop runs.
 inline constexpr std::u16string_view StartUpErrorTitle = u"Application Error";
+
+// The title of the application's message boxes, from the executable's path (a folder ends at "/" or "\"): the file
+// name cut before its first ".", with every character after the first in lower case.
+inline std::u16string applicationTitle(std::u16string_view executablePath) {
+  const size_t folderEnd = executablePath.find_last_of(u"\\/");
+  std::u16string_view name = folderEnd == executablePath.npos ? executablePath : executablePath.substr(folderEnd + 1);
+  std::u16string title(name.substr(0, name.find(u'.')));
+  for (size_t i = 1; i < title.size(); ++i) title[i] = text::foldCase(title[i]);
+  return title;
+}
 
 }  // namespace window_design

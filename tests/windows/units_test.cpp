@@ -1,9 +1,9 @@
 #include "window_fixture.h"
 
+#include "window_design/window_design.h"
 #include "windows/dpi.h"
 #include "windows/picture.h"
 #include "windows/text.h"
-#include "windows/title.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(ApplicationTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
       {u"C:\\NoExtension", u"Noextension"},
       {u"C:\\x.y\\Q.exe", u"Q"},
   };
-  for (const TitleCase& c : cases) EXPECT_EQ(win32::applicationTitle(c.path), c.title) << shown(c.path);
+  for (const TitleCase& c : cases) EXPECT_EQ(window_design::applicationTitle(c.path), c.title) << shown(c.path);
 }
 
 TEST(Scaling, RoundsAsMulDivDoes) {

@@ -1,6 +1,7 @@
-#include "app/title.h"
 #include "named_case.h"
 #include "print_qstring.h"
+#include "qt_edge/qt_text.h"
+#include "window_design/window_design.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ struct TitleCase : testsupport::NamedCase {
 class ApplicationTitleTest : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(ApplicationTitleTest, CutsAtFirstDotAndLowersAllButFirst) {
-  EXPECT_EQ(app::applicationTitle(QString::fromUtf8(GetParam().path)), QString::fromUtf8(GetParam().title));
+  EXPECT_EQ(qtedge::toQString(window_design::applicationTitle(qtedge::toU16String(QString::fromUtf8(GetParam().path)))),
+            QString::fromUtf8(GetParam().title));
 }
 
 INSTANTIATE_TEST_SUITE_P(
