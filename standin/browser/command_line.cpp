@@ -8,9 +8,6 @@
 namespace standin::browser {
 namespace {
 
-// The longest instance name a client can ask for (CLNT_UCAST_INST), and so the longest worth serving.
-constexpr size_t LongestInstanceName = 32;
-
 Instance parseInstance(const std::string& s) {
   const auto eq = s.rfind('=');
   if (eq == std::string::npos) throw UsageError("--instance wants NAME=PORT, not " + s);

@@ -9,8 +9,7 @@ constexpr uint8_t BroadcastEx = 0x02;
 constexpr uint8_t UnicastEx = 0x03;
 constexpr uint8_t UnicastInstance = 0x04;
 constexpr uint8_t ServerResponse = 0x05;
-// [MC-SQLR] 2.2.2: the instance name of CLNT_UCAST_INST is at most 32 bytes; 2.2.5: RESP_DATA's limits.
-constexpr size_t LongestInstanceName = 32;
+// [MC-SQLR] 2.2.5: RESP_DATA's limits.
 constexpr size_t LongestInstanceAnswer = 1024;
 constexpr size_t LongestListAnswer = 65535;
 

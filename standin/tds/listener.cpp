@@ -17,7 +17,7 @@ namespace {
 // Beyond this many connections at once, new ones are closed at once rather than given a thread each.
 constexpr size_t MaxConnections = 256;
 
-[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void failSystem(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 }  // namespace
 
@@ -29,9 +29,9 @@ Listener::Listener(Server& server, Journal& journal, const std::string& address,
       loginFault_(loginFault),
       encryption_(encryption),
       windowsLogins_(std::move(windowsLogins)) {
-  if (::pipe(stopPipe_) != 0) fail("pipe");
+  if (::pipe(stopPipe_) != 0) failSystem("pipe");
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) fail("socket");
+  if (listenFd_ < 0) failSystem("socket");
   const int on = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in bound{};
@@ -40,10 +40,10 @@ Listener::Listener(Server& server, Journal& journal, const std::string& address,
   if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) {
     throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 address: " + address);
   }
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) fail("bind " + address);
-  if (::listen(listenFd_, 64) != 0) fail("listen");
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) failSystem("bind " + address);
+  if (::listen(listenFd_, 64) != 0) failSystem("listen");
   socklen_t length = sizeof bound;
-  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) fail("getsockname");
+  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) failSystem("getsockname");
   port_ = ntohs(bound.sin_port);
 }
 
@@ -76,7 +76,7 @@ void Listener::run() {
   const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, encryption_, windowsLogins_};
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, 1000) < 0 && errno != EINTR) fail("poll");
+    if (::poll(fds, 2, 1000) < 0 && errno != EINTR) failSystem("poll");
     reapFinished();
     if (fds[1].revents & POLLIN) break;
     if (!(fds[0].revents & POLLIN)) continue;

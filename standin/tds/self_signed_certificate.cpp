@@ -31,13 +31,13 @@ constexpr long ValidDays = 3650;
 template <typename T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, decltype([](T* p) { Free(p); })>;
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void failCertificate(const std::string& what) {
   throw std::runtime_error("cannot make the self-signed certificate: " + what + ": " + drainTlsErrors());
 }
 
 std::string pem(const std::function<int(BIO*)>& write) {
   Owned<BIO, BIO_free_all> out(BIO_new(BIO_s_mem()));
-  if (!out || write(out.get()) != 1) fail("writing PEM");
+  if (!out || write(out.get()) != 1) failCertificate("writing PEM");
   char* data = nullptr;
   const long size = BIO_get_mem_data(out.get(), &data);
   return std::string(data, size_t(size));
@@ -85,23 +85,23 @@ void syncFolder(const std::filesystem::path& folder) {
 void make(const CertificateFiles& files) {
   ERR_clear_error();
   Owned<EVP_PKEY, EVP_PKEY_free> key(EVP_RSA_gen(2048));
-  if (!key) fail("generating the key");
+  if (!key) failCertificate("generating the key");
 
   Owned<X509, X509_free> certificate(X509_new());
-  if (!certificate || X509_set_version(certificate.get(), X509_VERSION_3) != 1) fail("making the certificate");
+  if (!certificate || X509_set_version(certificate.get(), X509_VERSION_3) != 1) failCertificate("making the certificate");
   Owned<BIGNUM, BN_free> serial(BN_new());
   if (!serial || BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
       !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate.get())))
-    fail("choosing a serial number");
+    failCertificate("choosing a serial number");
   if (!X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0) ||
       !X509_time_adj_ex(X509_getm_notAfter(certificate.get()), ValidDays, 0, nullptr))
-    fail("setting the validity");
+    failCertificate("setting the validity");
   X509_NAME* name = X509_get_subject_name(certificate.get());
   if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(CommonName), -1,
                                  -1, 0) != 1 ||
       X509_set_issuer_name(certificate.get(), name) != 1 || X509_set_pubkey(certificate.get(), key.get()) != 1)
-    fail("naming the certificate");
-  if (X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0) fail("signing the certificate");
+    failCertificate("naming the certificate");
+  if (X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0) failCertificate("signing the certificate");
 
   const std::string keyText =
       pem([&](BIO* out) { return PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });

@@ -17,7 +17,7 @@
 namespace standin::tds {
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + drainTlsErrors()); }
+[[noreturn]] void failTls(const std::string& what) { throw std::runtime_error(what + ": " + drainTlsErrors()); }
 
 // OpenSSL's own password callback reads the terminal; a key that wants a passphrase must fail instead.
 int noPassphrase(char*, int, int, void*) { return 0; }
@@ -52,7 +52,7 @@ void checkReadable(const std::filesystem::path& file, const char* what) {
 TlsContext::TlsContext(const std::filesystem::path& certificate, const std::filesystem::path& privateKey)
     : context_(SSL_CTX_new(TLS_server_method())) {
   ERR_clear_error();
-  if (!context_) fail("cannot set up TLS");
+  if (!context_) failTls("cannot set up TLS");
   std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> owner(context_, SSL_CTX_free);
   SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
   // Every connection makes a full handshake: no session is kept or ticketed for a client to resume.
@@ -64,20 +64,20 @@ TlsContext::TlsContext(const std::filesystem::path& certificate, const std::file
 
   checkReadable(certificate, "certificate");
   if (SSL_CTX_use_certificate_chain_file(context_, certificate.c_str()) != 1)
-    fail("cannot use the certificate " + certificate.string());
+    failTls("cannot use the certificate " + certificate.string());
 
   checkReadable(privateKey, "private key");
   std::unique_ptr<BIO, decltype(&BIO_free)> keyFile(BIO_new_file(privateKey.c_str(), "r"), BIO_free);
-  if (!keyFile) fail("cannot read the private key " + privateKey.string());
+  if (!keyFile) failTls("cannot read the private key " + privateKey.string());
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       PEM_read_bio_PrivateKey(keyFile.get(), nullptr, noPassphrase, nullptr), EVP_PKEY_free);
-  if (!key) fail("cannot use the private key " + privateKey.string() + " (a PEM key without a passphrase)");
+  if (!key) failTls("cannot use the private key " + privateKey.string() + " (a PEM key without a passphrase)");
   if (X509_check_private_key(SSL_CTX_get0_certificate(context_), key.get()) != 1) {
     ERR_clear_error();
     throw std::runtime_error("the private key " + privateKey.string() + " does not match the certificate " +
                              certificate.string());
   }
-  if (SSL_CTX_use_PrivateKey(context_, key.get()) != 1) fail("cannot use the private key " + privateKey.string());
+  if (SSL_CTX_use_PrivateKey(context_, key.get()) != 1) failTls("cannot use the private key " + privateKey.string());
   owner.release();
 }
 

@@ -11,7 +11,7 @@
 
 namespace clitest {
 
-struct Outcome {
+struct CliResult {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -24,7 +24,7 @@ inline QProcessEnvironment withoutPassword() {
 }
 
 // Runs the program to its end (at most a minute), its standard input closed.
-inline Outcome runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
+inline CliResult runCli(const QStringList& arguments, const QProcessEnvironment& environment = withoutPassword()) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(QUORVEL_CLI), arguments);

@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <regex>
 
-using clitest::Outcome;
+using clitest::CliResult;
 using clitest::runCli;
 using clitest::withoutPassword;
 using testing::HasSubstr;
@@ -56,7 +56,7 @@ class Cli : public testing::Test {
   void writeLink(const std::string& initString) { testsupport::writeDataLinkFile(link(), initString); }
   fs::path link() const { return fs::path(dir.path().toStdString()) / "backup.udl"; }
 
-  Outcome cli(QStringList arguments, const QProcessEnvironment& environment = withoutPassword()) {
+  CliResult cli(QStringList arguments, const QProcessEnvironment& environment = withoutPassword()) {
     arguments.prepend(QString::fromStdString(link().string()));
     arguments.prepend(QStringLiteral("--data-link"));
     return runCli(arguments, environment);
@@ -102,14 +102,14 @@ TEST_F(Cli, ListPrintsEveryNameAsSentOnePerLineOrEndedByNul) {
   const auto names = serverNames(admin);
   ASSERT_EQ(names.size(), 11u);
 
-  const Outcome lines = cli({QStringLiteral("list")});
+  const CliResult lines = cli({QStringLiteral("list")});
   EXPECT_EQ(lines.exitCode, 0) << lines.err;
   std::string expected;
   for (const auto& name : names) expected += name + "\n";
   EXPECT_EQ(lines.out, expected);
   EXPECT_EQ(lines.err, "");
 
-  const Outcome nul = cli({QStringLiteral("list"), QStringLiteral("--null")});
+  const CliResult nul = cli({QStringLiteral("list"), QStringLiteral("--null")});
   EXPECT_EQ(nul.exitCode, 0) << nul.err;
   EXPECT_EQ(split(nul.out, '\0'), names);
 }
@@ -126,7 +126,7 @@ TEST_F(Cli, CleanRunsTheWindowsBatchOnceAndCountsTheDatabases) {
   const long untouchedBefore = logSize(admin, "untouched");
   const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
 
-  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
+  const CliResult run = cli({QStringLiteral("clean"), QStringLiteral("销售库"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // The window's batch for the names in the order given, sent unchanged; its text is pinned in
   // tests/unit/maintenance.
@@ -165,7 +165,7 @@ TEST_P(BackupKinds, EachKindBacksUpBothDatabasesInOneBatch) {
   }
   const size_t batchesBefore = server.journalBatches().size(), loginsBefore = logins();
 
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QString::fromLatin1(k.name),
                            QStringLiteral("beta"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // The window's batch for the names in the order given, sent unchanged; its text is pinned in
@@ -197,7 +197,7 @@ TEST_F(Cli, FolderIsAPathOnTheServersMachine) {
   createDatabase(admin, "alpha", Sized);
   const fs::path folder = server.stateDir() / "disks" / "root" / "var" / "opt" / "mssql" / "backup";
   fs::create_directories(folder);
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("--folder"), QStringLiteral("/var/opt/mssql/backup"), QStringLiteral("alpha")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -211,7 +211,7 @@ TEST_F(Cli, RefusedDatabaseAmongThreeIsOnStandardErrorAndTheOthersAreDone) {
   }
   admin.run("ALTER DATABASE b_simple SET RECOVERY SIMPLE");
 
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("log"),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("log"),
                            QStringLiteral("c_full"), QStringLiteral("b_simple"), QStringLiteral("a_full")});
   EXPECT_EQ(run.exitCode, 1);
   const std::string inSimple = "Msg 4208: The statement BACKUP LOG is not allowed while the recovery model is SIMPLE. "
@@ -232,7 +232,7 @@ TEST_F(Cli, OfflineDatabaseAmongThreeIsRefusedByTheCleanup) {
   }
   admin.run("ALTER DATABASE b_offline SET OFFLINE");
 
-  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("a_first"), QStringLiteral("b_offline"),
+  const CliResult run = cli({QStringLiteral("clean"), QStringLiteral("a_first"), QStringLiteral("b_offline"),
                            QStringLiteral("c_last")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, HasSubstr("Msg 942: Database 'b_offline' cannot be opened because it is offline.\n"));
@@ -268,7 +268,7 @@ TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
     return "quorvel-cli: " + name + " was refused: " + error + "\n";
   };
 
-  const Outcome clean = cli(QStringList{QStringLiteral("clean")} + names);
+  const CliResult clean = cli(QStringList{QStringLiteral("clean")} + names);
   EXPECT_EQ(clean.exitCode, 1);
   EXPECT_THAT(clean.err, HasSubstr(refused("b_offline", offline) + refused("c_read_only", notWritable) +
                                    refused("d_restoring", restoring) +
@@ -277,7 +277,7 @@ TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
                                    refused("f_emergency", notWritable) + refused("g_single", inUse)));
   EXPECT_TRUE(clean.out.ends_with("\n2 databases done, 6 refused\n")) << clean.out;
 
-  const Outcome backup = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full")} +
+  const CliResult backup = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full")} +
                              names);
   EXPECT_EQ(backup.exitCode, 1);
   EXPECT_THAT(backup.err,
@@ -297,7 +297,7 @@ TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
 // The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.
 TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
   createDatabase(admin, "alpha", Sized);
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("alpha"), QStringLiteral("alhpa")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "quorvel-cli: 1 database named was neither done nor refused: the server has no database of that "
@@ -311,7 +311,7 @@ TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {
   createDatabase(admin, "Beta", Sized);
   const size_t loginsBefore = logins(), batchesBefore = server.journalBatches().size();
 
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("--user-databases")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto files = backupFiles();
@@ -329,7 +329,7 @@ TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {
 
 TEST_F(Cli, NoUserDatabasesSendsNoBatch) {
   const size_t batchesBefore = server.journalBatches().size();
-  const Outcome run = cli({QStringLiteral("clean"), QStringLiteral("--user-databases")});
+  const CliResult run = cli({QStringLiteral("clean"), QStringLiteral("--user-databases")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(server.journalBatchesSince(batchesBefore),
             std::vector<std::string>{"select name from master..sysdatabases order by name"});
@@ -341,7 +341,7 @@ TEST_F(Cli, NoUserDatabasesSendsNoBatch) {
 TEST(CliWithoutServer, WithoutADataLinkFileNothingIsTried) {
   const QTemporaryDir dir;
   const std::string missing = dir.path().toStdString() + "/none.udl";
-  const Outcome run = runCli({QStringLiteral("--data-link"), QString::fromStdString(missing), QStringLiteral("list")});
+  const CliResult run = runCli({QStringLiteral("--data-link"), QString::fromStdString(missing), QStringLiteral("list")});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err, "quorvel-cli: no data link file " + missing +
                          ": write one with datalink-editor, or name another with --data-link.\n");
@@ -352,7 +352,7 @@ TEST_F(Cli, PasswordThatTheLinkDoesNotSaveComesFromTheEnvironmentOnly) {
   writeLink("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;Data Source=127.0.0.1," +
             std::to_string(server.port()));
   const size_t loginsBefore = logins();
-  const Outcome refused = cli({QStringLiteral("list")});
+  const CliResult refused = cli({QStringLiteral("list")});
   EXPECT_EQ(refused.exitCode, 3);
   EXPECT_THAT(refused.err, HasSubstr("saves no password for the login sa, and standard input is not a terminal"));
   EXPECT_THAT(refused.err, HasSubstr("QUORVEL_PASSWORD"));
@@ -361,7 +361,7 @@ TEST_F(Cli, PasswordThatTheLinkDoesNotSaveComesFromTheEnvironmentOnly) {
 
   QProcessEnvironment environment = withoutPassword();
   environment.insert(QStringLiteral("QUORVEL_PASSWORD"), QString::fromStdString(server.saPassword()));
-  const Outcome listed = cli({QStringLiteral("list")}, environment);
+  const CliResult listed = cli({QStringLiteral("list")}, environment);
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_THAT(listed.out, HasSubstr("master\n"));
 }
@@ -400,7 +400,7 @@ TEST_F(Cli, PasswordIsAskedOnTheTerminalWithoutEcho) {
 TEST_F(Cli, RefusedLoginAndUnreachableServerAreNoConnection) {
   const size_t batchesBefore = server.journalBatches().size();
   writeLink(testsupport::sqlLoginInitString(server, "sa", "not-the-password"));
-  const Outcome refused = cli({QStringLiteral("clean"), QStringLiteral("master")});
+  const CliResult refused = cli({QStringLiteral("clean"), QStringLiteral("master")});
   EXPECT_EQ(refused.exitCode, 3);
   EXPECT_THAT(refused.err, HasSubstr("Login failed for user 'sa'"));
   EXPECT_EQ(server.journalBatchesSince(batchesBefore), std::vector<std::string>{});
@@ -409,7 +409,7 @@ TEST_F(Cli, RefusedLoginAndUnreachableServerAreNoConnection) {
   server.stop();
   writeLink("Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=sa;Connect Timeout=5;"
             "Data Source=127.0.0.1," + std::to_string(port));
-  const Outcome unreachable = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+  const CliResult unreachable = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                                    QStringLiteral("--user-databases")});
   EXPECT_EQ(unreachable.exitCode, 3);
   EXPECT_THAT(unreachable.err, HasSubstr("127.0.0.1"));
@@ -433,13 +433,13 @@ TEST_F(SlowBackup, TimeoutCancelsTheSilentBackupAndZeroWaits) {
   createDatabase(admin, "alpha", Sized);
   const QStringList backup{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("alpha")};
-  const Outcome cancelled = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("1")} + backup);
+  const CliResult cancelled = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("1")} + backup);
   EXPECT_EQ(cancelled.exitCode, 1);
   EXPECT_THAT(cancelled.err, testing::StartsWith("quorvel-cli: Timeout expired.\n"));
   EXPECT_EQ(cancelled.out, "0 databases done\n");
   EXPECT_EQ(backupFiles(), std::vector<std::string>{});
 
-  const Outcome waited = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("0")} + backup);
+  const CliResult waited = cli(QStringList{QStringLiteral("--timeout"), QStringLiteral("0")} + backup);
   EXPECT_EQ(waited.exitCode, 0) << waited.err;
   EXPECT_TRUE(waited.out.ends_with("\n1 database done\n")) << waited.out;
   EXPECT_EQ(backupFiles().size(), 1u);
@@ -486,7 +486,7 @@ TEST_F(SlowBackupInSmallPackets, MessagesArePrintedAsTheyArrive) {
 // ---- usage
 
 TEST(CliUsage, HelpVersionAndUsageErrors) {
-  const Outcome help = runCli({QStringLiteral("--help")});
+  const CliResult help = runCli({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_THAT(help.out, testing::StartsWith("Usage: "));
   EXPECT_THAT(help.out, HasSubstr("--user-databases"));
@@ -495,7 +495,7 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
   EXPECT_THAT(help.out, HasSubstr("-h, --help"));
   EXPECT_THAT(help.out, HasSubstr("-v, --version"));
   for (const char* option : {"--version", "-v"}) {
-    const Outcome version = runCli({QString::fromLatin1(option)});
+    const CliResult version = runCli({QString::fromLatin1(option)});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "quorvel-cli " QUORVEL_FILE_VERSION " (product version " QUORVEL_PRODUCT_VERSION ")\n");
   }
@@ -521,7 +521,7 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
       {{QStringLiteral("--report"), QStringLiteral("xml"), QStringLiteral("list")}, "--report wants json, not 'xml'"},
   };
   for (const auto& [arguments, text] : wrong) {
-    const Outcome run = runCli(arguments);
+    const CliResult run = runCli(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
     EXPECT_THAT(run.err, HasSubstr(text)) << arguments.join(u' ').toStdString();
     EXPECT_THAT(run.err, HasSubstr("Try 'quorvel-cli --help'"));

@@ -28,7 +28,7 @@
 #include <set>
 #include <sstream>
 
-using clitest::Outcome;
+using clitest::CliResult;
 using clitest::runCli;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -119,7 +119,7 @@ TEST_F(Fleet, BacksUpEveryServerSideBySideAndReportsEachDatabase) {
 
   QElapsedTimer timer;
   timer.start();
-  const Outcome run = runCli({QStringLiteral("--servers"), file("servers"), QStringLiteral("--jobs"),
+  const CliResult run = runCli({QStringLiteral("--servers"), file("servers"), QStringLiteral("--jobs"),
                               QStringLiteral("4"), QStringLiteral("--report"), QStringLiteral("json"),
                               QStringLiteral("--metrics"), file("quorvel.prom"), QStringLiteral("backup"),
                               QStringLiteral("--kind"), QStringLiteral("full"), QStringLiteral("--user-databases")});
@@ -244,17 +244,17 @@ TEST_F(Fleet, ExitCodeIsTheWorstOfTheServers) {
     for (const char* name : names) arguments = QStringList{QStringLiteral("--data-link"), QString::fromStdString(link(name))} + arguments;
     return runCli(arguments);
   };
-  const Outcome allDone = withLinks({"a", "b"}, {QStringLiteral("list")});
+  const CliResult allDone = withLinks({"a", "b"}, {QStringLiteral("list")});
   EXPECT_EQ(allDone.exitCode, 0) << allDone.err;
   EXPECT_THAT(allDone.out, HasSubstr("[" + source("b") + "] b_offline\n"));
   EXPECT_THAT(allDone.err, HasSubstr("2 servers: 11 databases listed"));
 
-  const Outcome oneRefused = withLinks({"a", "b"}, {QStringLiteral("clean"), QStringLiteral("--user-databases")});
+  const CliResult oneRefused = withLinks({"a", "b"}, {QStringLiteral("clean"), QStringLiteral("--user-databases")});
   EXPECT_EQ(oneRefused.exitCode, 1) << oneRefused.err;
   EXPECT_THAT(oneRefused.err, HasSubstr("[" + source("b") + "] quorvel-cli: b_offline was refused: Msg 942: "));
   EXPECT_TRUE(oneRefused.out.ends_with("2 servers: 2 databases done, 1 refused\n")) << oneRefused.out;
 
-  const Outcome oneDown = withLinks({"a", "d", "b"}, {QStringLiteral("clean"), QStringLiteral("--user-databases")});
+  const CliResult oneDown = withLinks({"a", "d", "b"}, {QStringLiteral("clean"), QStringLiteral("--user-databases")});
   EXPECT_EQ(oneDown.exitCode, 3) << oneDown.err;
   EXPECT_TRUE(oneDown.out.ends_with("3 servers: 2 databases done, 1 refused; 1 not reached\n")) << oneDown.out;
 }
@@ -273,7 +273,7 @@ TEST_F(Fleet, AWrongListSendsNothingAndADataLinkNamedTwiceIsWorkedOnOnce) {
       {"only-comments", "the servers file " + file("only-comments").toStdString() + " names no data link"},
   };
   for (const auto& [list, message] : wrong) {
-    const Outcome run = runCli({QStringLiteral("--servers"), file(list), QStringLiteral("list")});
+    const CliResult run = runCli({QStringLiteral("--servers"), file(list), QStringLiteral("list")});
     EXPECT_EQ(run.exitCode, 2) << list;
     EXPECT_THAT(run.err, StartsWith("quorvel-cli: " + message)) << list;
     EXPECT_EQ(run.out, "") << list;
@@ -281,7 +281,7 @@ TEST_F(Fleet, AWrongListSendsNothingAndADataLinkNamedTwiceIsWorkedOnOnce) {
   EXPECT_EQ(a.journalCount("login"), logins);
 
   write("twice", "./a.udl\n");
-  const Outcome twice = runCli({QStringLiteral("--data-link"), QString::fromStdString(link("a")),
+  const CliResult twice = runCli({QStringLiteral("--data-link"), QString::fromStdString(link("a")),
                                 QStringLiteral("--servers"), file("twice"), QStringLiteral("list")});
   EXPECT_EQ(twice.exitCode, 0) << twice.err;
   EXPECT_THAT(twice.err, HasSubstr(file("twice").toStdString() + ":1: "));
@@ -294,7 +294,7 @@ TEST_F(Fleet, AWrongListSendsNothingAndADataLinkNamedTwiceIsWorkedOnOnce) {
 TEST_F(Fleet, NamesAreEscapedInTheMetricsAndReadBackAsTheyAre) {
   const std::vector<std::string> odd{"back\\slash", "two\nlines", "we\"ird"};
   addServer("a", odd, "0");
-  const Outcome run = runCli({QStringLiteral("--data-link"), QString::fromStdString(link("a")), QStringLiteral("--report"),
+  const CliResult run = runCli({QStringLiteral("--data-link"), QString::fromStdString(link("a")), QStringLiteral("--report"),
                               QStringLiteral("json"), QStringLiteral("--metrics"), file("list.prom"),
                               QStringLiteral("list")});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using clitest::Outcome;
+using clitest::CliResult;
 
 class CliWindowsLogin : public testing::Test {
  protected:
@@ -46,7 +46,7 @@ class CliWindowsLogin : public testing::Test {
     return environment;
   }
 
-  Outcome cli(const QStringList& arguments, const QProcessEnvironment& environment) {
+  CliResult cli(const QStringList& arguments, const QProcessEnvironment& environment) {
     return clitest::runCli(QStringList{QStringLiteral("--data-link"), QString::fromStdString(link().string())} +
                                arguments,
                            environment);
@@ -64,18 +64,18 @@ TEST_F(CliWindowsLogin, AJobWithAKeytabBacksUpWithoutTicketOrPassword) {
   sa.run("create database Payroll");
   QProcessEnvironment environment = jobEnvironment();
   environment.insert(QStringLiteral("KRB5_CLIENT_KTNAME"), QString::fromStdString("FILE:" + keytab.string()));
-  const Outcome run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
+  const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
                            QStringLiteral("--user-databases")},
                           environment);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("BACKUP DATABASE successfully processed"));
   EXPECT_EQ(sa.scalar("select count(*) from msdb.dbo.backupset where database_name = 'Payroll'"), "1");
-  const Outcome list = cli({QStringLiteral("list")}, environment);
+  const CliResult list = cli({QStringLiteral("list")}, environment);
   EXPECT_THAT(list.out, HasSubstr("master\n"));
 }
 
 TEST_F(CliWindowsLogin, WithoutTicketOrKeytabItSaysSoAndAsksForNoPassword) {
-  const Outcome run = cli({QStringLiteral("list")}, jobEnvironment());
+  const CliResult run = cli({QStringLiteral("list")}, jobEnvironment());
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_THAT(run.err, HasSubstr("没有 Kerberos 票据"));
   EXPECT_THAT(run.err, HasSubstr("kinit"));

@@ -7,18 +7,18 @@
 
 namespace {
 
-const QString Missing = QStringLiteral("Missing Connection or ConnectionString.");
+const QString MissingConnection = QStringLiteral("Missing Connection or ConnectionString.");
 
 // Before any listing qry1 has no connection string: the data-access layer's error reaches the error display, and
 // the window goes on working.
 TEST_F(WindowTest, CleanupBeforeListingShowsTheMissingConnectionAndTheWindowStaysUsable) {
   QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
-  EXPECT_EQ(fakes.errors, QStringList{Missing});
+  EXPECT_EQ(fakes.errors, QStringList{MissingConnection});
   EXPECT_TRUE(fakes.messages.isEmpty());
   EXPECT_TRUE(window->isVisible());
 
   QTest::keyClick(window->删除数据库日志, Qt::Key_Space);
-  EXPECT_EQ(fakes.errors, (QStringList{Missing, Missing}));
+  EXPECT_EQ(fakes.errors, (QStringList{MissingConnection, MissingConnection}));
 
   window->edt1->setFocus();
   window->edt1->selectAll();

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::u16string text(HWND control) {
-  std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  buffer.resize(static_cast<size_t>(GetWindowTextW(control, buffer.data(), static_cast<int>(buffer.size()))));
-  return win32::utf16(buffer);
-}
-
 class HandlerTest : public WindowTest {
  protected:
   void list() { click(window->连接数据库); }
@@ -77,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackupKindTest,
                                          KindCase{u"rb3", maintenance::bkLog}));
 
 TEST_F(HandlerTest, AChosenFolderReplacesTheTextAndACancelLeavesIt) {
-  EXPECT_EQ(text(window->edt1), u"D:\\SQLBAK");
+  EXPECT_EQ(controlText(window->edt1), u"D:\\SQLBAK");
   click(window->edt1);
-  EXPECT_EQ(text(window->edt1), u"D:\\SQLBAK") << "cancelled";
+  EXPECT_EQ(controlText(window->edt1), u"D:\\SQLBAK") << "cancelled";
   fakes.chosenFolder = u"C:\\";
   click(window->edt1);
-  EXPECT_EQ(text(window->edt1), u"C:\\");
+  EXPECT_EQ(controlText(window->edt1), u"C:\\");
   EXPECT_EQ(fakes.browserCaptions.size(), 2u);
 }
 

@@ -16,12 +16,6 @@ std::wstring className(HWND control) {
   return std::wstring(name, static_cast<size_t>(GetClassNameW(control, name, 64)));
 }
 
-std::u16string text(HWND control) {
-  std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  buffer.resize(static_cast<size_t>(GetWindowTextW(control, buffer.data(), static_cast<int>(buffer.size()))));
-  return win32::utf16(buffer);
-}
-
 RECT boxInParent(HWND control) {
   RECT box;
   GetWindowRect(control, &box);
@@ -96,7 +90,7 @@ TEST_F(WindowTest, EveryControlHasItsKindParentPlaceTextAndFont) {
       EXPECT_EQ(box.bottom - box.top, design.height);
     }
     if (design.kind != Kind::Picture && design.kind != Kind::Panel && design.name != u"lbl2") {
-      EXPECT_EQ(text(c), design.caption);
+      EXPECT_EQ(controlText(c), design.caption);
     }
 
     if (design.kind == Kind::Panel || design.kind == Kind::Picture) continue;  // they show no text
@@ -145,7 +139,7 @@ TEST_F(WindowTest, QrCaptionStacksItsFiveCharactersOneCharacterHeightApart) {
 
 TEST_F(WindowTest, WindowIsFixedAtItsDesignPlaceAndLooks) {
   EXPECT_EQ(className(window->handle()), L"TMSSQL");
-  EXPECT_EQ(text(window->handle()), u"QuorvelV9.12");
+  EXPECT_EQ(controlText(window->handle()), u"QuorvelV9.12");
   RECT client;
   GetClientRect(window->handle(), &client);
   EXPECT_EQ(client.right, 643);

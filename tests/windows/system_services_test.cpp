@@ -17,12 +17,6 @@
 
 namespace {
 
-std::u16string text(HWND control) {
-  std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  buffer.resize(static_cast<size_t>(GetWindowTextW(control, buffer.data(), static_cast<int>(buffer.size()))));
-  return win32::utf16(buffer);
-}
-
 // What a person saw of the modal dialog that the calling thread opens next, and how they answered: act reads
 // the dialog and answers it, on a thread of its own, while the caller's modal loop runs.
 template <typename Result>
@@ -56,7 +50,7 @@ struct SeenBox {
 
 SeenBox readAndClose(HWND box) {
   HWND icon = GetDlgItem(box, 0x440);  // the static that shows the box's icon
-  SeenBox seen{text(box), text(GetDlgItem(box, 0xFFFF)),
+  SeenBox seen{controlText(box), controlText(GetDlgItem(box, 0xFFFF)),
                icon && IsWindowVisible(icon) && SendMessageW(icon, STM_GETICON, 0, 0) != 0};
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   return seen;
@@ -93,7 +87,7 @@ constexpr int BrowserNewFolder = 14150;
 
 SeenBrowser readBrowser(HWND browser) {
   const auto shown = [&](int id) { return IsWindowVisible(GetDlgItem(browser, id)) != FALSE; };
-  return {text(GetDlgItem(browser, BrowserInstruction)), (GetWindowLongPtrW(browser, GWL_STYLE) & WS_THICKFRAME) != 0,
+  return {controlText(GetDlgItem(browser, BrowserInstruction)), (GetWindowLongPtrW(browser, GWL_STYLE) & WS_THICKFRAME) != 0,
           shown(BrowserNewFolder), shown(BrowserEditBox)};
 }
 
@@ -135,7 +129,7 @@ struct SeenPrompt {
 std::function<SeenPrompt(HWND)> answerPrompt(const wchar_t* typed, int button) {
   return [typed, button](HWND dialog) {
     HWND field = GetDlgItem(dialog, win32::PasswordFieldId);
-    SeenPrompt seen{text(dialog), text(GetDlgItem(dialog, win32::PasswordQuestionId)),
+    SeenPrompt seen{controlText(dialog), controlText(GetDlgItem(dialog, win32::PasswordQuestionId)),
                     (GetWindowLongPtrW(field, GWL_STYLE) & ES_PASSWORD) != 0};
     SetWindowTextW(field, typed);
     PostMessageW(dialog, WM_COMMAND, button, 0);

@@ -6,6 +6,12 @@
 
 std::string shown(std::u16string_view text) { return text::toUtf8(text); }
 
+std::u16string controlText(HWND control) {
+  std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  buffer.resize(static_cast<size_t>(GetWindowTextW(control, buffer.data(), static_cast<int>(buffer.size()))));
+  return win32::utf16(buffer);
+}
+
 void settle(HWND window) {
   // Input sent through the system reaches the queue after a round trip to the display; a few quiet turns of the
   // loop are enough, and the count bounds the wait. Timers (a blinking caret's, the system's own) go on ticking

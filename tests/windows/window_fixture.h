@@ -14,6 +14,9 @@
 // The text of a UTF-16 string in test output, as UTF-8.
 std::string shown(std::u16string_view text);
 
+// A control's text, as GetWindowTextW reads it.
+std::u16string controlText(HWND control);
+
 // Handles what the window's queue holds, for a while, so that input sent through the system has arrived.
 void settle(HWND window);
 

@@ -33,7 +33,7 @@ const DiagRecord MicrosoftRefused{u"08001", 10061,
 using dataaccess::KerberosFinding;
 using dataaccess::ProbeFinding;
 
-struct Case : testsupport::NamedCase {
+struct ConnectErrorCase : testsupport::NamedCase {
   std::vector<DiagRecord> records;
   std::string message;
   const char* state;
@@ -42,7 +42,7 @@ struct Case : testsupport::NamedCase {
   std::optional<KerberosFinding> kerberos = std::nullopt;
 };
 
-class ConnectError : public testing::TestWithParam<Case> {};
+class ConnectError : public testing::TestWithParam<ConnectErrorCase> {};
 
 TEST_P(ConnectError, NamesTheServerAndKeepsTheDriversDetail) {
   const dataaccess::Error error = dataaccess::connectError(GetParam().records, u"db.example,1433", 7,
@@ -61,58 +61,58 @@ const std::string Closed = "服务器“db.example,1433”在登录过程中关�
 INSTANTIATE_TEST_SUITE_P(
     Records, ConnectError,
     testing::Values(
-        Case{"refused", {Unavailable, Generic}, Unreachable, "08S01", 20009},
-        Case{"refusedGenericOnly", {Generic}, Unreachable, "08001", 0},
-        Case{"unknownHost", {Generic, UnknownHost}, Unreachable + "（Unknown host machine name）", "01000", 20013},
-        Case{"otherDriversRefusal", {MicrosoftRefused}, Unreachable + "（TCP Provider: Error code 0x274D）", "08001",
+        ConnectErrorCase{"refused", {Unavailable, Generic}, Unreachable, "08S01", 20009},
+        ConnectErrorCase{"refusedGenericOnly", {Generic}, Unreachable, "08001", 0},
+        ConnectErrorCase{"unknownHost", {Generic, UnknownHost}, Unreachable + "（Unknown host machine name）", "01000", 20013},
+        ConnectErrorCase{"otherDriversRefusal", {MicrosoftRefused}, Unreachable + "（TCP Provider: Error code 0x274D）", "08001",
              10061},
-        Case{"closedAfterPrelogin", {Generic, Eof, ConnectionFailed}, Closed + "（Unexpected EOF from the server）",
+        ConnectErrorCase{"closedAfterPrelogin", {Generic, Eof, ConnectionFailed}, Closed + "（Unexpected EOF from the server）",
              "01000", 20017},
-        Case{"closedAtOnce", {Generic, ConnectionFailed}, Closed, "01000", 20002},
-        Case{"loginNeverAnswered", {Generic, Timeout},
+        ConnectErrorCase{"closedAtOnce", {Generic, ConnectionFailed}, Closed, "01000", 20002},
+        ConnectErrorCase{"loginNeverAnswered", {Generic, Timeout},
              "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
              "HYT00", 0},
-        Case{"loginRefusedByTheServer", {Generic, LoginFailed}, "Login failed for user 'sa'", "28000", 18456},
-        Case{"databaseRefusedByTheServer", {NoDatabase, Generic},
+        ConnectErrorCase{"loginRefusedByTheServer", {Generic, LoginFailed}, "Login failed for user 'sa'", "28000", 18456},
+        ConnectErrorCase{"databaseRefusedByTheServer", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060},
         // What the layer's own probe found words a refusal that FreeTDS gave no reason for.
-        Case{"noEncryptionOffered", {Generic, ConnectionFailed},
+        ConnectErrorCase{"noEncryptionOffered", {Generic, ConnectionFailed},
              "服务器“db.example,1433”不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，"
              "或者连接途中有人冒充它），请检查数据链接中的服务器名称和端口",
              "01000", 20002, ProbeFinding{ProbeFinding::Kind::NoEncryption}},
-        Case{"untrustedCertificate", {Generic, Eof, ConnectionFailed},
+        ConnectErrorCase{"untrustedCertificate", {Generic, Eof, ConnectionFailed},
              "服务器“db.example,1433”的证书不受信任（使用者：CN=standin,O=Quorvel；颁发者：CN=standin,O=Quorvel；"
              "self-signed certificate），请在数据链接属性中把“Trust Server Certificate”设为 True，或者把颁发者的证书"
              "加入本机系统的受信任证书",
              "01000", 20017,
              ProbeFinding{.kind = ProbeFinding::Kind::UntrustedCertificate, .subject = u"CN=standin,O=Quorvel",
                           .issuer = u"CN=standin,O=Quorvel", .reason = u"self-signed certificate"}},
-        Case{"hostNameMismatch", {Generic, ConnectionFailed},
+        ConnectErrorCase{"hostNameMismatch", {Generic, ConnectionFailed},
              "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书是为“other.example”“10.0.0.9”颁发的），"
              "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
              "01000", 20002,
              ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = u"db.example",
                           .names = {u"other.example", u"10.0.0.9"}}},
-        Case{"hostNameMismatchNoNames", {Generic, ConnectionFailed},
+        ConnectErrorCase{"hostNameMismatchNoNames", {Generic, ConnectionFailed},
              "服务器“db.example,1433”的证书与连接的主机名“db.example”不符（证书上没有主机名），"
              "请在数据链接中改用证书上的名称连接，或者把“Trust Server Certificate”设为 True",
              "01000", 20002, ProbeFinding{.kind = ProbeFinding::Kind::HostNameMismatch, .host = u"db.example"}},
         // A Windows login: what this machine's Kerberos says words a failure FreeTDS gave no reason for.
-        Case{"noTicketForTheRealmTheServerImplies", {Generic, ConnectionFailed},
+        ConnectErrorCase{"noTicketForTheRealmTheServerImplies", {Generic, ConnectionFailed},
              "没有 Kerberos 票据，无法以 Windows 身份（集成安全）登录服务器“db.example,1433”，请先用 kinit "
              "用户名@EXAMPLE 获取票据，再连接",
              "01000", 20002, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket, .realm = u"EXAMPLE"}},
-        Case{"kerberosInItsOwnWords", {Generic, ConnectionFailed},
+        ConnectErrorCase{"kerberosInItsOwnWords", {Generic, ConnectionFailed},
              "Kerberos 无法为登录服务器“db.example,1433”取得票据，请用 klist 检查票据，并检查本机的 Kerberos 配置"
              "（Cannot contact any KDC for realm 'EXAMPLE'）",
              "01000", 20002, std::nullopt,
              KerberosFinding{.kind = KerberosFinding::Kind::Failed, .detail = u"Cannot contact any KDC for realm 'EXAMPLE'"}},
-        Case{"kerberosWithoutFaultLeavesTheDriversWords", {Generic, ConnectionFailed}, Closed, "01000", 20002,
+        ConnectErrorCase{"kerberosWithoutFaultLeavesTheDriversWords", {Generic, ConnectionFailed}, Closed, "01000", 20002,
              std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::Usable, .client = u"alice@EXAMPLE"}},
-        Case{"timeOutIsNoMatterOfKerberos", {Generic, Timeout},
+        ConnectErrorCase{"timeOutIsNoMatterOfKerberos", {Generic, Timeout},
              "服务器“db.example,1433”在 7 秒内没有回应登录（数据链接的连接超时），请检查它是否正常运行（Timeout expired）",
              "HYT00", 0, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket}},
-        Case{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
+        ConnectErrorCase{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
              KerberosFinding{.client = u"alice@EXAMPLE"}}),
     testsupport::caseName);

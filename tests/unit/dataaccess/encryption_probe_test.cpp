@@ -16,12 +16,12 @@ std::string fromHex(const char* hex) {
   return bytes;
 }
 
-struct Case : testsupport::NamedCase {
+struct ProbeCase : testsupport::NamedCase {
   std::string payload;
   std::optional<std::uint8_t> encryption;
 };
 
-class PreloginAnswer : public testing::TestWithParam<Case> {};
+class PreloginAnswer : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(PreloginAnswer, GivesTheEncryptionOptionOnlyWhenItIsThereWhole) {
   EXPECT_EQ(dataaccess::preloginEncryption(GetParam().payload), GetParam().encryption);
@@ -33,14 +33,14 @@ const std::string Answer = fromHex("00001a0006" "0100200001" "0200210001" "03002
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, PreloginAnswer,
-    testing::Values(Case{"serverAnswer", Answer, 0x02},
-                    Case{"encryptionFirst", fromHex("0100060001ff01"), 0x01},
-                    Case{"noEncryptionOption", fromHex("0000060001ff10"), std::nullopt},
-                    Case{"empty", std::string(), std::nullopt},
-                    Case{"tableCutShort", fromHex("010006"), std::nullopt},
-                    Case{"offsetPastTheEnd", fromHex("0100400001ff"), std::nullopt},
-                    Case{"lengthZero", fromHex("0100060000ff01"), std::nullopt},
-                    Case{"noTerminator", fromHex("0000050000"), std::nullopt}),
+    testing::Values(ProbeCase{"serverAnswer", Answer, 0x02},
+                    ProbeCase{"encryptionFirst", fromHex("0100060001ff01"), 0x01},
+                    ProbeCase{"noEncryptionOption", fromHex("0000060001ff10"), std::nullopt},
+                    ProbeCase{"empty", std::string(), std::nullopt},
+                    ProbeCase{"tableCutShort", fromHex("010006"), std::nullopt},
+                    ProbeCase{"offsetPastTheEnd", fromHex("0100400001ff"), std::nullopt},
+                    ProbeCase{"lengthZero", fromHex("0100060000ff01"), std::nullopt},
+                    ProbeCase{"noTerminator", fromHex("0000050000"), std::nullopt}),
     testsupport::caseName);
 
 }  // namespace

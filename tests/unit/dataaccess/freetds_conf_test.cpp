@@ -10,6 +10,7 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "utf8_literal.h"
 
 #include <QTemporaryDir>
 
@@ -26,8 +27,6 @@
 namespace {
 
 using dataaccess::ServerAddress;
-
-std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 TEST(FreeTdsSection, SaysWhereAndHowToConnect) {
   EXPECT_EQ(dataaccess::freeTdsSection(q("quorvel-Ab12cd"), {q("db.example"), q("SQLEXPRESS"), q("1500")}),

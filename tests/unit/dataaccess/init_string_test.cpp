@@ -5,6 +5,7 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "utf8_literal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ namespace {
 
 using dataaccess::InitProperties;
 using dataaccess::parseInitString;
-
-std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 struct ParseCase : testsupport::NamedCase {
   const char* text;

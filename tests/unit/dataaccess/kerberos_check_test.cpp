@@ -7,6 +7,7 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "utf8_literal.h"
 
 #include <gssapi/gssapi.h>
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@
 namespace {
 
 using namespace dataaccess;
-using Kind = KerberosFinding::Kind;
-
-std::u16string q(const char* text) { return text::fromUtf8(text); }
+using FindingKind = KerberosFinding::Kind;
 
 TEST(ServicePrincipal, IsTheHostAsWrittenUnlessOnlyTheResolversNameHasADot) {
   EXPECT_EQ(servicePrincipalName(q("sql01.quorvel.test"), q("other.quorvel.test"), 1433), q("MSSQLSvc/sql01.quorvel.test:1433"));
@@ -45,7 +44,7 @@ TEST(ImpliedRealm, IsTheHostsDomainInCapitals) {
 struct Status : testsupport::NamedCase {
   uint32_t major;
   uint32_t minor;
-  Kind kind;
+  FindingKind kind;
 };
 
 class StatusKinds : public testing::TestWithParam<Status> {};
@@ -56,14 +55,14 @@ TEST_P(StatusKinds, SayWhatTheUserCanDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, StatusKinds,
-    testing::Values(Status{"noCache", GSS_S_NO_CRED, uint32_t(KRB5_FCC_NOFILE), Kind::NoTicket},
-                    Status{"noCredential", GSS_S_NO_CRED, 0, Kind::NoTicket},
-                    Status{"ticketExpired", GSS_S_FAILURE, uint32_t(KRB5KRB_AP_ERR_TKT_EXPIRED), Kind::TicketExpired},
-                    Status{"credentialsExpired", GSS_S_CREDENTIALS_EXPIRED, 0, Kind::TicketExpired},
+    testing::Values(Status{"noCache", GSS_S_NO_CRED, uint32_t(KRB5_FCC_NOFILE), FindingKind::NoTicket},
+                    Status{"noCredential", GSS_S_NO_CRED, 0, FindingKind::NoTicket},
+                    Status{"ticketExpired", GSS_S_FAILURE, uint32_t(KRB5KRB_AP_ERR_TKT_EXPIRED), FindingKind::TicketExpired},
+                    Status{"credentialsExpired", GSS_S_CREDENTIALS_EXPIRED, 0, FindingKind::TicketExpired},
                     Status{"unknownService", GSS_S_FAILURE, uint32_t(KRB5KDC_ERR_S_PRINCIPAL_UNKNOWN),
-                           Kind::UnknownService},
-                    Status{"kdcUnreachable", GSS_S_FAILURE, uint32_t(KRB5_KDC_UNREACH), Kind::Failed},
-                    Status{"fine", GSS_S_COMPLETE, 0, Kind::Usable}),
+                           FindingKind::UnknownService},
+                    Status{"kdcUnreachable", GSS_S_FAILURE, uint32_t(KRB5_KDC_UNREACH), FindingKind::Failed},
+                    Status{"fine", GSS_S_COMPLETE, 0, FindingKind::Usable}),
     testsupport::caseName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "utf8_literal.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 namespace {
 
 using namespace dataaccess;
-
-std::u16string q(const char* text) { return text::fromUtf8(text); }
 
 InitProperties properties(const char* init) {
   auto parsed = parseInitString(q(init));
@@ -37,7 +36,7 @@ struct Served {
 
 using Kind = TranslationFailure::Kind;
 
-struct Case : testsupport::NamedCase {
+struct TranslationCase : testsupport::NamedCase {
   std::string init;
   std::vector<std::u16string> drivers;
   std::variant<Served, TranslationFailure> expected;
@@ -51,7 +50,7 @@ FreeTdsEncryption checked(const char* host, const char* port = "", const char* i
 }
 TranslationFailure failure(Kind kind, const char* detail = "") { return {kind, q(detail)}; }
 
-class Translation : public testing::TestWithParam<Case> {};
+class Translation : public testing::TestWithParam<TranslationCase> {};
 
 TEST_P(Translation, GivesTheDriverWhatTheDataLinkSays) {
   const auto result = translateDataLink(properties(GetParam().init.c_str()), GetParam().drivers);
@@ -130,136 +129,136 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Translation,
     testing::Values(
         // Where the server is and how to log in.
-        Case{"sqlLogin",
+        TranslationCase{"sqlLogin",
              "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
              "Data Source=srv",
              FreeTds,
              Served{"Driver={FreeTDS};Server={srv};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};Encryption=require;",
                     required("srv")}},
-        Case{"emptyPasswordIsAPasswordToo", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=",
+        TranslationCase{"emptyPasswordIsAPasswordToo", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=",
              FreeTds,
              Served{"Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};Encryption=require;",
                     required("10.0.0.5", "14330")}},
-        Case{"tcpPrefixNoLogin", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3",
+        TranslationCase{"tcpPrefixNoLogin", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3",
              FreeTds, Served{"Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;", {}, 3}},
-        Case{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", FreeTds,
+        TranslationCase{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", FreeTds,
              Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;"}},
-        Case{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
+        TranslationCase{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
              Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;"}},
-        Case{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
+        TranslationCase{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
-        Case{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
+        TranslationCase{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;"}},
-        Case{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+        TranslationCase{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
         // A Windows login sends no password: FreeTDS's own default stands.
-        Case{"integratedSecurityIgnoresUser",
+        TranslationCase{"integratedSecurityIgnoresUser",
              "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";"
              "Initial Catalog=db;Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
              FreeTds,
              Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"}},
         // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
-        Case{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
+        TranslationCase{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
                     required("localhost")}},
-        Case{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
+        TranslationCase{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={sa};PWD={ pw };Encryption=require;",
                     required("localhost")}},
-        Case{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
+        TranslationCase{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
              failure(Kind::Unrepresentable, "PWD")},
-        Case{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
+        TranslationCase{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
 
         // Each provider's default for "Use Encryption for Data": the older ones encrypt a SQL login only for its
         // password's sake, MSOLEDBSQL19 encrypts and checks the certificate.
-        Case{"sqloledbDefault", with("SQLOLEDB.1"), FreeTds,
+        TranslationCase{"sqloledbDefault", with("SQLOLEDB.1"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
-        Case{"msoledbsql18Default", with("MSOLEDBSQL18.1"), FreeTds,
+        TranslationCase{"msoledbsql18Default", with("MSOLEDBSQL18.1"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
-        Case{"msoledbsql19Default", with("MSOLEDBSQL19"), FreeTds,
+        TranslationCase{"msoledbsql19Default", with("MSOLEDBSQL19"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
-        Case{"msoledbsql19DefaultWindowsLogin", "Provider=MSOLEDBSQL19.1;Integrated Security=SSPI;Data Source=h\\INST",
+        TranslationCase{"msoledbsql19DefaultWindowsLogin", "Provider=MSOLEDBSQL19.1;Integrated Security=SSPI;Data Source=h\\INST",
              FreeTds, Served{"Driver={FreeTDS};Trusted_Connection=Yes;", checked("h", "", "INST")}},
-        Case{"windowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Use Encryption for Data=no",
+        TranslationCase{"windowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Use Encryption for Data=no",
              FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;Trusted_Connection=Yes;"}},
 
         // Each value of the keyword, without regard to case.
-        Case{"olderYes", with("SQLOLEDB", "Use Encryption for Data=yes"), FreeTds,
+        TranslationCase{"olderYes", with("SQLOLEDB", "Use Encryption for Data=yes"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
-        Case{"olderTrueWithoutLogin", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=TRUE", FreeTds,
+        TranslationCase{"olderTrueWithoutLogin", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=TRUE", FreeTds,
              Served{"Driver={FreeTDS};", checked("s")}},
-        Case{"olderFalse", with("MSOLEDBSQL", "Use Encryption for Data=False"), FreeTds,
+        TranslationCase{"olderFalse", with("MSOLEDBSQL", "Use Encryption for Data=False"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
-        Case{"olderKnowsNoMandatory", with("SQLNCLI11", "Use Encryption for Data=Mandatory"), FreeTds,
+        TranslationCase{"olderKnowsNoMandatory", with("SQLNCLI11", "Use Encryption for Data=Mandatory"), FreeTds,
              failure(Kind::UnknownValue, "Use Encryption for Data")},
-        Case{"olderKnowsNoStrict", with("SQLOLEDB", "Use Encryption for Data=Strict"), FreeTds,
+        TranslationCase{"olderKnowsNoStrict", with("SQLOLEDB", "Use Encryption for Data=Strict"), FreeTds,
              failure(Kind::UnknownValue, "Use Encryption for Data")},
-        Case{"newerOptional", with("MSOLEDBSQL19", "Use Encryption for Data=optional"), FreeTds,
+        TranslationCase{"newerOptional", with("MSOLEDBSQL19", "Use Encryption for Data=optional"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
-        Case{"newerNo", with("MSOLEDBSQL19", "Use Encryption for Data=No"), FreeTds,
+        TranslationCase{"newerNo", with("MSOLEDBSQL19", "Use Encryption for Data=No"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
-        Case{"newerMandatory", with("MSOLEDBSQL19", "Use Encryption for Data=mAnDaToRy"), FreeTds,
+        TranslationCase{"newerMandatory", with("MSOLEDBSQL19", "Use Encryption for Data=mAnDaToRy"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
-        Case{"newerTrue", with("MSOLEDBSQL19", "Use Encryption for Data=true"), FreeTds,
+        TranslationCase{"newerTrue", with("MSOLEDBSQL19", "Use Encryption for Data=true"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
-        Case{"newerStrict", with("MSOLEDBSQL19", "Use Encryption for Data=Strict"), FreeTds,
+        TranslationCase{"newerStrict", with("MSOLEDBSQL19", "Use Encryption for Data=Strict"), FreeTds,
              failure(Kind::StrictUnavailable)},
-        Case{"newerUnknown", with("MSOLEDBSQL19", "Use Encryption for Data=always"), FreeTds,
+        TranslationCase{"newerUnknown", with("MSOLEDBSQL19", "Use Encryption for Data=always"), FreeTds,
              failure(Kind::UnknownValue, "Use Encryption for Data")},
 
         // Trust Server Certificate: encrypted, any certificate, no section needed.
-        Case{"trustedCertificate", with("MSOLEDBSQL19", "Trust Server Certificate=True"), FreeTds,
+        TranslationCase{"trustedCertificate", with("MSOLEDBSQL19", "Trust Server Certificate=True"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
         // Host Name In Certificate: FreeTDS can check only the host it connects to.
-        Case{"hostNameInCertificateIsTheHost", with("MSOLEDBSQL19", "Host Name In Certificate=SRV"), FreeTds,
+        TranslationCase{"hostNameInCertificateIsTheHost", with("MSOLEDBSQL19", "Host Name In Certificate=SRV"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
-        Case{"hostNameInCertificateIsAnother", with("MSOLEDBSQL19", "Host Name In Certificate=db.example"),
+        TranslationCase{"hostNameInCertificateIsAnother", with("MSOLEDBSQL19", "Host Name In Certificate=db.example"),
              FreeTds, failure(Kind::UncheckableHostName, "db.example")},
-        Case{"hostNameInCertificateWithTrust",
+        TranslationCase{"hostNameInCertificateWithTrust",
              with("MSOLEDBSQL19", "Host Name In Certificate=db.example;Trust Server Certificate=yes"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
         // What goes into the section must read back as written.
-        Case{"hostWithLineBreak", "Provider=MSOLEDBSQL19;Data Source=\"srv\nport = 1\"", FreeTds,
+        TranslationCase{"hostWithLineBreak", "Provider=MSOLEDBSQL19;Data Source=\"srv\nport = 1\"", FreeTds,
              failure(Kind::UnwritableServerName)},
-        Case{"instanceWithCommentSign", "Provider=MSOLEDBSQL19;Data Source=srv\\a#b", FreeTds,
+        TranslationCase{"instanceWithCommentSign", "Provider=MSOLEDBSQL19;Data Source=srv\\a#b", FreeTds,
              failure(Kind::UnwritableServerName)},
-        Case{"portNotANumber", "Provider=MSOLEDBSQL19;Data Source=srv,14 33", FreeTds,
+        TranslationCase{"portNotANumber", "Provider=MSOLEDBSQL19;Data Source=srv,14 33", FreeTds,
              failure(Kind::UnwritableServerName)},
-        Case{"lineBreakNotWrittenIsNotRefused", "Provider=SQLOLEDB;Data Source=\"srv\nx\"", FreeTds,
+        TranslationCase{"lineBreakNotWrittenIsNotRefused", "Provider=SQLOLEDB;Data Source=\"srv\nx\"", FreeTds,
              Served{"Driver={FreeTDS};Server={srv\nx};TDS_Version=7.4;"}},
 
         // Microsoft's drivers take the keywords as they are; a password never goes unencrypted.
-        Case{"microsoftDriverPreferred",
+        TranslationCase{"microsoftDriverPreferred",
              "Provider=SQLOLEDB.1;Data Source=tcp:HOST\\INST,1500;User ID=sa;Password=p}w;Use Encryption for Data=False",
              Microsoft,
              Served{"Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=yes;"
                     "TrustServerCertificate=yes;"}},
-        Case{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
+        TranslationCase{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
              Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Trusted_Connection=Yes;Encrypt=no;"}},
-        Case{"microsoftTrust",
+        TranslationCase{"microsoftTrust",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;Trust Server Certificate=True",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
              Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;"}},
-        Case{"microsoftStrictAndHostName",
+        TranslationCase{"microsoftStrictAndHostName",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Strict;Host Name In Certificate=db.example",
              Microsoft,
              Served{"Driver={ODBC Driver 18 for SQL Server};Server={s};Encrypt=strict;HostnameInCertificate={db.example};"}},
 
         // No driver, another provider, the ODBC bridge.
-        Case{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", std::vector<std::u16string>{q("PostgreSQL Unicode")},
+        TranslationCase{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", std::vector<std::u16string>{q("PostgreSQL Unicode")},
              failure(Kind::NoSqlServerDriver)},
-        Case{"otherProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds,
+        TranslationCase{"otherProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb", FreeTds,
              failure(Kind::UnsupportedProvider, "Microsoft.Jet.OLEDB.4.0")},
-        Case{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
+        TranslationCase{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
              FreeTds, Served{"DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};"}},
-        Case{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", std::vector<std::u16string>{},
+        TranslationCase{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", std::vector<std::u16string>{},
              Served{"DSN={MQIS};", {}, 7}}),
     testsupport::caseName);
 

@@ -24,14 +24,14 @@ const DiagRecord Terminating{u"42000", 3013, u"[FreeTDS][SQL Server]BACKUP DATAB
 const DiagRecord Printed{u"01000", 0, u"[FreeTDS][SQL Server]hello"};
 const DiagRecord InvalidName{u"42S02", 208, u"[FreeTDS][SQL Server]Invalid object name 'x'."};
 
-struct Case : testsupport::NamedCase {
+struct StepErrorCase : testsupport::NamedCase {
   std::vector<DiagRecord> records;
   const char* state;
   int native;
   const char* message;
 };
 
-class StepError : public testing::TestWithParam<Case> {};
+class StepError : public testing::TestWithParam<StepErrorCase> {};
 
 TEST_P(StepError, IsTheCauseWithItsNumbers) {
   const dataaccess::Error error = dataaccess::stepError(GetParam().records);
@@ -43,13 +43,13 @@ TEST_P(StepError, IsTheCauseWithItsNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StepError,
     testing::Values(
-        Case{"companionRankedFirst", {AlterFailed, NotAllowed}, "42000", 5011,
+        StepErrorCase{"companionRankedFirst", {AlterFailed, NotAllowed}, "42000", 5011,
              "User does not have permission to alter database 'msdb'"},
-        Case{"causeFirst", {NotAllowed, AlterFailed}, "42000", 5011, "User does not have permission to alter database 'msdb'"},
-        Case{"backupCompanion", {Terminating, CannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
-        Case{"companionAlone", {Printed, Terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
-        Case{"messagesAreNotErrors", {Printed, InvalidName}, "42S02", 208, "Invalid object name 'x'"},
-        Case{"onlyAMessage", {Printed}, "01000", 0, "hello"}),
+        StepErrorCase{"causeFirst", {NotAllowed, AlterFailed}, "42000", 5011, "User does not have permission to alter database 'msdb'"},
+        StepErrorCase{"backupCompanion", {Terminating, CannotOpen}, "42000", 3201, "Cannot open backup device 'D:\\x.bak'"},
+        StepErrorCase{"companionAlone", {Printed, Terminating}, "42000", 3013, "BACKUP DATABASE is terminating abnormally"},
+        StepErrorCase{"messagesAreNotErrors", {Printed, InvalidName}, "42S02", 208, "Invalid object name 'x'"},
+        StepErrorCase{"onlyAMessage", {Printed}, "01000", 0, "hello"}),
     testsupport::caseName);
 
 TEST(StepError, WithoutRecordsSaysSo) {

@@ -12,18 +12,18 @@ using maintenance::SelectedDatabaseList;
 
 namespace {
 
-struct Case : testsupport::NamedCase {
+struct SelectionCase : testsupport::NamedCase {
   std::vector<CheckListItem> items;
   std::u16string expected;
 };
 
-class SelectedDatabaseListTest : public testing::TestWithParam<Case> {};
+class SelectedDatabaseListTest : public testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectedDatabaseListTest, ComposesTheInList) {
   EXPECT_EQ(SelectedDatabaseList(GetParam().items), GetParam().expected);
 }
 
-const Case Cases[] = {
+const SelectionCase Selections[] = {
     {"empty_list", {}, u""},
     {"nothing_checked", {{u"master", false}, {u"sales", false}}, u""},
     {"one_checked", {{u"master", false}, {u"sales", true}}, u"N'sales'"},
@@ -38,7 +38,7 @@ const Case Cases[] = {
     {"empty_name", {{u"", true}, {u"b", true}}, u"N'',N'b'"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(Cases), testsupport::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, SelectedDatabaseListTest, testing::ValuesIn(Selections), testsupport::caseName);
 
 TEST(SelectedDatabaseList, SameTextWhenCalledTwiceAndItemsUnchanged) {
   const std::vector<CheckListItem> items{{u"a", true}, {u"b", false}, {u"c'", true}};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace standin::browser;
+namespace standin::browser {
 
 namespace {
 
@@ -133,3 +133,5 @@ TEST(BrowserCommandLine, RefusesWhatItCannotServe) {
     EXPECT_THROW(parseCommandLine(args), UsageError) << shown;
   }
 }
+
+}  // namespace standin::browser
