@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from the commit at the source's HEAD, in two folders of different names, one after
-# the other, with another time zone and locale the second time, and compares the two files byte for byte. (The
-# umask stays: CPack gives the members of the .deb's outer archive the modes of its temporary files.)
-# Each build holds only what the package needs (QUORVEL_PACKAGE_ONLY) and uses ccache where it is installed; the
-# folders stay in WORK_DIR between runs, so that a later run finds its objects in the cache.
-# usage: reproducible_test.sh SOURCE_DIR WORK_DIR PRODUCT_VERSION      exit 77 (skipped) outside a git checkout
+# Builds the Debian package from the commit at the source's HEAD in a folder of another name, with another time zone
+# and locale, and compares it byte for byte with the package of the build that runs the tests: two builds, made
+# apart, of the same commit. Where that build cannot stand for the commit (the work tree has changes, or the build
+# took its time stamps from elsewhere than the commit), a first build of the commit is made the same way, in a
+# folder of its own. (The umask stays: CPack gives the members of the .deb's outer archive the modes of its
+# temporary files.)
+# Each build of the commit holds only what the package needs (QUORVEL_PACKAGE_ONLY) and uses ccache where it is
+# installed; the folders stay in WORK_DIR between runs, so that a later run finds its objects in the cache.
+# usage: reproducible_test.sh SOURCE_DIR WORK_DIR PRODUCT_VERSION BUILD_DIR BUILD_EPOCH
+#        exit 77 (skipped) outside a git checkout
 set -euo pipefail
 source=$1
 work=$2
 version=$3
+build=$4
+build_epoch=$5
 
 commit=$(git -C "$source" rev-parse --verify -q HEAD) || { echo "SKIPPED: $source is not a git checkout"; exit 77; }
 launcher=()
@@ -33,8 +39,23 @@ package() {
   ls "$tree"/package/quorvel_"$version"_*.deb
 }
 
+# The tests' build is the commit's when the work tree holds nothing else and its time stamps are the commit's.
+the_commits_build() {
+  [ -z "$(git -C "$source" status --porcelain --untracked-files=no)" ] &&
+    [ "$build_epoch" = "$(git -C "$source" log -1 --format=%ct "$commit")" ]
+}
+
 mkdir -p "$work"
-first=$(package first) || { cat "$work/first.log"; exit 1; }
+if the_commits_build; then
+  rm -rf "$work/first" "$work/first-package"
+  env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$work/first-package" --config "$build/CPackConfig.cmake" >"$work/first.log" 2>&1 ||
+    { cat "$work/first.log"; exit 1; }
+  first=$(ls "$work"/first-package/quorvel_"$version"_*.deb)
+  echo "first: the package of the tests' build in $build"
+else
+  echo "first: a build of commit $commit of its own (the work tree has changes, or the tests' build has other time stamps)"
+  first=$(package first) || { cat "$work/first.log"; exit 1; }
+fi
 second=$(TZ=Asia/Shanghai LC_ALL=C.UTF-8 package second-build-folder) ||
   { cat "$work/second-build-folder.log"; exit 1; }
 
