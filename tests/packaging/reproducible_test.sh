@@ -39,10 +39,13 @@ package() {
   ls "$tree"/package/quorvel_"$version"_*.deb
 }
 
-# The tests' build is the commit's when the work tree holds nothing else and its time stamps are the commit's.
+# The tests' build is the commit's when the work tree holds nothing else and its time stamps are the commit's. It
+# must also lie where the builds of the commit lie, in a folder of the source: moc includes each header by its path
+# from the build folder, which the debugging information keeps and the build ID is computed over.
 the_commits_build() {
   [ -z "$(git -C "$source" status --porcelain --untracked-files=no)" ] &&
-    [ "$build_epoch" = "$(git -C "$source" log -1 --format=%ct "$commit")" ]
+    [ "$build_epoch" = "$(git -C "$source" log -1 --format=%ct "$commit")" ] &&
+    [ "$(cd "$build/.." && pwd -P)" = "$(cd "$source" && pwd -P)" ]
 }
 
 mkdir -p "$work"
@@ -53,7 +56,8 @@ if the_commits_build; then
   first=$(ls "$work"/first-package/quorvel_"$version"_*.deb)
   echo "first: the package of the tests' build in $build"
 else
-  echo "first: a build of commit $commit of its own (the work tree has changes, or the tests' build has other time stamps)"
+  echo "first: a build of commit $commit of its own (the work tree has changes, or the tests' build has other time" \
+    "stamps or lies elsewhere than in a folder of the source)"
   first=$(package first) || { cat "$work/first.log"; exit 1; }
 fi
 second=$(TZ=Asia/Shanghai LC_ALL=C.UTF-8 package second-build-folder) ||
