@@ -17,13 +17,10 @@ build=$4
 build_epoch=$5
 
 commit=$(git -C "$source" rev-parse --verify -q HEAD) || { echo "SKIPPED: $source is not a git checkout"; exit 77; }
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # With a base folder ccache writes the paths below it as relative ones, so that the second folder would be
-  # served the first one's objects and the comparison would prove nothing; without one, each folder has its own.
-  export CCACHE_BASEDIR=
-fi
+# The build takes ccache where it is installed. With a base folder ccache writes the paths below it as relative
+# ones, so that one folder would be served another's objects and the comparison would prove nothing; without one,
+# each folder has its own.
+export CCACHE_BASEDIR=
 
 # package FOLDER: a clone of the commit in WORK_DIR/FOLDER, configured, built and packed; the .deb's path.
 package() {
@@ -32,7 +29,7 @@ package() {
   git clone -q --shared --no-checkout "$source" "$tree"
   git -C "$tree" checkout -q --detach "$commit"
   # The build's time stamps are the commit's, not a time the caller names.
-  env -u SOURCE_DATE_EPOCH cmake -S "$tree" -B "$tree/build" -G Ninja -DQUORVEL_PACKAGE_ONLY=ON "${launcher[@]}" \
+  env -u SOURCE_DATE_EPOCH cmake -S "$tree" -B "$tree/build" -G Ninja -DQUORVEL_PACKAGE_ONLY=ON \
     >"$tree.log" 2>&1
   env -u SOURCE_DATE_EPOCH cmake --build "$tree/build" >>"$tree.log" 2>&1
   env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$tree/package" --config "$tree/build/CPackConfig.cmake" >>"$tree.log" 2>&1
