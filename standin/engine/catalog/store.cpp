@@ -91,13 +91,13 @@ StateError damaged(const fs::path& file, const std::string& why) {
                     "); it is left as it is: restore it from a copy, or move it away to start afresh");
 }
 
-Recovery recoveryFromName(const std::string& s) {
+Recovery storedRecovery(const std::string& s) {
   if (s == "SIMPLE") return Recovery::Simple;
   if (s == "BULK_LOGGED") return Recovery::BulkLogged;
   return Recovery::Full;
 }
 
-DbState stateFromName(const std::string& s) {
+DbState storedState(const std::string& s) {
   if (s == "OFFLINE") return DbState::Offline;
   if (s == "RESTORING") return DbState::Restoring;
   if (s == "EMERGENCY") return DbState::Emergency;
@@ -195,8 +195,8 @@ Catalog readCatalog(SQLite::Database& db) {
     Database d;
     d.id = databases.getColumn(0).getInt();
     d.name = databases.getColumn(1).getString();
-    d.recovery = recoveryFromName(databases.getColumn(2).getString());
-    d.state = stateFromName(databases.getColumn(3).getString());
+    d.recovery = storedRecovery(databases.getColumn(2).getString());
+    d.state = storedState(databases.getColumn(3).getString());
     d.readOnly = databases.getColumn(4).getInt() != 0;
     d.userAccess = databases.getColumn(5).getString() == "SINGLE_USER" ? UserAccess::Single : UserAccess::Multi;
     d.sourceDatabaseId = databases.getColumn(6).getInt();
