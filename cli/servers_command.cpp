@@ -13,7 +13,7 @@
 namespace cli {
 namespace {
 
-const QString Description = QStringLiteral(
+const QString ServersDescription = QStringLiteral(
     "Lists the SQL Servers that answer through their machine's SQL Server Browser (UDP 1434): this machine's\n"
     "and those of the local network (a broadcast on every interface that has one), one per line as a data link\n"
     "names them, HOST for a default instance and HOST\\INSTANCE for a named one, sorted. A server whose browser\n"
@@ -37,7 +37,7 @@ bool isServersCommand(const QStringList& arguments) { return arguments.size() > 
 
 std::variant<ServersCommand, ParseEnd> parseServersCommand(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(Description);
+  parser.setApplicationDescription(ServersDescription);
   const QCommandLineOption help = app::helpOption();
   const QCommandLineOption timeout(QStringLiteral("timeout"),
                                    QStringLiteral("Seconds to collect the answers for (default: 2)."),

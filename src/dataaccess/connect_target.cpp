@@ -1,6 +1,7 @@
 #include "dataaccess/connect_target.h"
 
 #include "dataaccess/error.h"
+#include "dataaccess/error_text.h"
 #include "dataaccess/messages.h"
 #include "dataaccess/udl_file.h"
 
@@ -17,8 +18,6 @@ namespace dataaccess {
 namespace {
 
 constexpr std::u16string_view FileNameKey = u"file name";
-
-std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
 
 // The whole file; Error with the system's reason when it cannot be read.
 std::string readWholeFile(const std::u16string& path) {

@@ -1,5 +1,9 @@
 #include "dataaccess/error_text.h"
 
+#include "text/unicode.h"
+
+#include <system_error>
+
 namespace dataaccess {
 
 std::u16string cleanErrorText(std::u16string_view diagnostic) {
@@ -21,5 +25,7 @@ std::u16string withoutDriverPrefixes(std::u16string_view diagnostic) {
   }
   return std::u16string(diagnostic.substr(start));
 }
+
+std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
 
 }  // namespace dataaccess

@@ -13,4 +13,7 @@ std::u16string cleanErrorText(std::u16string_view diagnostic);
 // Drops only the leading "[vendor][component]" groups: the server's text as it was sent.
 std::u16string withoutDriverPrefixes(std::u16string_view diagnostic);
 
+// The system's own words for an errno value, as a message quotes them.
+std::u16string systemReason(int error);
+
 }  // namespace dataaccess

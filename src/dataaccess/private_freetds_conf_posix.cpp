@@ -1,6 +1,7 @@
 #include "dataaccess/private_freetds_conf.h"
 
 #include "dataaccess/error.h"
+#include "dataaccess/error_text.h"
 #include "dataaccess/freetds_section.h"
 #include "dataaccess/messages.h"
 #include "text/unicode.h"
@@ -19,8 +20,6 @@ std::shared_mutex& environmentLock() {
   static std::shared_mutex lock;
   return lock;
 }
-
-std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }
 
 Error unwritable(const std::string& folder, int error) {
   return Error(messages::privateConfUnwritable(text::fromUtf8(folder), systemReason(error)));

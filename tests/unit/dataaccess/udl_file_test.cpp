@@ -12,7 +12,7 @@ namespace {
 
 using dataaccess::readUdl;
 using dataaccess::UdlContent;
-using Kind = UdlContent::Kind;
+using ContentKind = UdlContent::Kind;
 using namespace std::string_literals;
 
 const char Init[] = "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
@@ -53,7 +53,7 @@ TEST(UdlWrite, WritesTheBytesOfTheWindowsEditor) {
 
 TEST(UdlWrite, RoundTripsUnicodeText) {
   const std::u16string Init = text::fromUtf8("Provider=SQLOLEDB.1;Initial Catalog=\"库 ]'\";Data Source=𝔘,1433");
-  EXPECT_EQ(readUdl(dataaccess::writeUdl(Init)), (UdlContent{Kind::InitString, Init}));
+  EXPECT_EQ(readUdl(dataaccess::writeUdl(Init)), (UdlContent{ContentKind::InitString, Init}));
 }
 
 struct ReadCase : testsupport::NamedCase {
@@ -65,7 +65,7 @@ class UdlRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(UdlRead, ReadsWhatWindowsAndOtherToolsWrite) { EXPECT_EQ(readUdl(GetParam().bytes), GetParam().expected); }
 
-const UdlContent Link{Kind::InitString, text::fromUtf8(Init)};
+const UdlContent Link{ContentKind::InitString, text::fromUtf8(Init)};
 const std::string Utf8 = "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"s + Init + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"unixLinesNoCommentOtherCase", "[OLEDB]\n"s + Init + "\n", Link},
         ReadCase{"propertiesOnSeveralLines",
                  "[oledb]\n; comment\nProvider=SQLOLEDB.1\n\n; another\nData Source=srv\n",
-                 {Kind::InitString, u"Provider=SQLOLEDB.1;Data Source=srv"}},
-        ReadCase{"zeroBytes", ""s, {Kind::Empty, {}}},
-        ReadCase{"onlyTheMark", "\xFF\xFE"s, {Kind::Empty, {}}},
+                 {ContentKind::InitString, u"Provider=SQLOLEDB.1;Data Source=srv"}},
+        ReadCase{"zeroBytes", ""s, {ContentKind::Empty, {}}},
+        ReadCase{"onlyTheMark", "\xFF\xFE"s, {ContentKind::Empty, {}}},
         ReadCase{"onlyTheHeader", utf16le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"),
-                 {Kind::Empty, {}}},
-        ReadCase{"oddLength", windowsFile() + 'x', {Kind::NotDataLink, {}}},
-        ReadCase{"noHeader", Init, {Kind::NotDataLink, {}}},
-        ReadCase{"otherText", "<html>\n[oledb]\n"s, {Kind::NotDataLink, {}}},
-        ReadCase{"invalidUtf8", "[oledb]\n\xC3\x28"s, {Kind::NotDataLink, {}}}),
+                 {ContentKind::Empty, {}}},
+        ReadCase{"oddLength", windowsFile() + 'x', {ContentKind::NotDataLink, {}}},
+        ReadCase{"noHeader", Init, {ContentKind::NotDataLink, {}}},
+        ReadCase{"otherText", "<html>\n[oledb]\n"s, {ContentKind::NotDataLink, {}}},
+        ReadCase{"invalidUtf8", "[oledb]\n\xC3\x28"s, {ContentKind::NotDataLink, {}}}),
     testsupport::caseName);
 
 }  // namespace

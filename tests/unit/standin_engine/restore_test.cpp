@@ -102,79 +102,79 @@ TEST_F(RestoreTest, VerifyOnlyAndHeaderOnlyDescribeEachFile) {
   EXPECT_EQ(full.at("RecoveryModel"), "FULL");
 }
 
-struct Refusal : testsupport::NamedCase {
+struct RestoreRefusal : testsupport::NamedCase {
   Strings before;  // what is restored first, in order
   std::string statement;
   Strings messages;
 };
 
-class RestoreRefusals : public RestoreTest, public ::testing::WithParamInterface<Refusal> {};
+class RestoreRefusals : public RestoreTest, public ::testing::WithParamInterface<RestoreRefusal> {};
 
 TEST_P(RestoreRefusals, NameTheStatementIn3013AndLeaveTheRestoreAsItWas) {
-  const Refusal& c = GetParam();
+  const RestoreRefusal& c = GetParam();
   for (const auto& statement : c.before) ok(statement);
   const Rows before = run("select name, state_desc from sys.databases order by name").rows();
   EXPECT_EQ(run(c.statement).messageLines(), c.messages);
   EXPECT_EQ(run("select name, state_desc from sys.databases order by name").rows(), before);
 }
 
-const std::string DatabaseTerminated = "3013: RESTORE DATABASE is terminating abnormally.";
-const std::string LogTerminated = "3013: RESTORE LOG is terminating abnormally.";
+const std::string RestoreDatabaseTerminated = "3013: RESTORE DATABASE is terminating abnormally.";
+const std::string RestoreLogTerminated = "3013: RESTORE LOG is terminating abnormally.";
 const std::string NoRollForward =
     "3117: The log or differential backup cannot be restored because no files are ready to rollforward.";
 
 INSTANTIATE_TEST_SUITE_P(
     Chain, RestoreRefusals,
     ::testing::Values(
-        Refusal{"DifferentialOfAnotherFull",
+        RestoreRefusal{"DifferentialOfAnotherFull",
                 {into("DATABASE", "full.bak", "norecovery")},
                 into("DATABASE", "diff2.bak", "norecovery"),
                 {"3136: This differential backup cannot be restored because the database has not been restored to "
                  "the correct earlier state.",
-                 DatabaseTerminated}},
-        Refusal{"LogThatSkipsOne",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"LogThatSkipsOne",
                 {into("DATABASE", "full.bak", "norecovery")},
                 into("LOG", "log2.trn", "norecovery"),
                 {"4305: The log in this backup set begins at LSN 1503, which is too recent to apply to the database. "
                  "An earlier log backup that includes LSN 1001 can be restored.",
-                 LogTerminated}},
-        Refusal{"LogAlreadyApplied",
+                 RestoreLogTerminated}},
+        RestoreRefusal{"LogAlreadyApplied",
                 {into("DATABASE", "full2.bak", "norecovery")},
                 into("LOG", "log1.trn", "norecovery"),
                 {"4326: The log in this backup set terminates at LSN 1503, which is too early to apply to the "
                  "database. A more recent log backup that includes LSN 1505 can be restored.",
-                 LogTerminated}},
-        Refusal{"LogFromAFullBackup",
+                 RestoreLogTerminated}},
+        RestoreRefusal{"LogFromAFullBackup",
                 {into("DATABASE", "full.bak", "norecovery")},
                 into("LOG", "full.bak", "norecovery"),
                 {"3135: The backup set in file 'D:\\SQLBAK\\full.bak' was created by BACKUP DATABASE and cannot be "
                  "used for this restore operation.",
-                 LogTerminated}},
-        Refusal{"DatabaseFromALogBackup",
+                 RestoreLogTerminated}},
+        RestoreRefusal{"DatabaseFromALogBackup",
                 {},
                 into("DATABASE", "log1.trn", "norecovery"),
                 {"3135: The backup set in file 'D:\\SQLBAK\\log1.trn' was created by BACKUP LOG and cannot be used for "
                  "this restore operation.",
-                 DatabaseTerminated}},
-        Refusal{"DifferentialWithoutItsFull", {}, into("DATABASE", "diff.bak", "norecovery"),
-                {NoRollForward, DatabaseTerminated}},
-        Refusal{"LogOntoADatabaseThatIsOnline",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"DifferentialWithoutItsFull", {}, into("DATABASE", "diff.bak", "norecovery"),
+                {NoRollForward, RestoreDatabaseTerminated}},
+        RestoreRefusal{"LogOntoADatabaseThatIsOnline",
                 {into("DATABASE", "full.bak", "recovery")},
                 into("LOG", "log1.trn", "recovery"),
-                {NoRollForward, LogTerminated}},
-        Refusal{"OverAnotherDatabaseWithoutReplace",
+                {NoRollForward, RestoreLogTerminated}},
+        RestoreRefusal{"OverAnotherDatabaseWithoutReplace",
                 {},
                 "restore database inventory from disk = 'D:\\SQLBAK\\full.bak'",
                 {"3154: The backup set holds a backup of a database other than the existing 'inventory' database.",
-                 DatabaseTerminated}},
-        Refusal{"LogOfAnotherDatabase",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"LogOfAnotherDatabase",
                 {"backup database inventory to disk = 'D:\\SQLBAK\\inventory.bak' with init "
                  "backup log inventory to disk = 'D:\\SQLBAK\\inventory.trn' with init",
                  into("DATABASE", "full.bak", "norecovery")},
                 "restore log Copy from disk = 'D:\\SQLBAK\\inventory.trn'",
                 {"3154: The backup set holds a backup of a database other than the existing 'Copy' database.",
-                 LogTerminated}},
-        Refusal{"FilesOfTheDatabaseBackedUp",
+                 RestoreLogTerminated}},
+        RestoreRefusal{"FilesOfTheDatabaseBackedUp",
                 {},
                 "restore database Copy from disk = 'D:\\SQLBAK\\full.bak'",
                 {"1834: The file 'D:\\ledger.mdf' cannot be overwritten.  It is being used by database 'Ledger'.",
@@ -185,27 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "location for the file.",
                  "3119: Problems were identified while planning for the RESTORE statement. Previous messages provide "
                  "details.",
-                 DatabaseTerminated}},
-        Refusal{"MoveOfAFileTheBackupDoesNotHold",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"MoveOfAFileTheBackupDoesNotHold",
                 {},
                 "restore database Copy from disk = 'D:\\SQLBAK\\full.bak' with move 'Other' to 'D:\\o.mdf'",
                 {"3234: Logical file 'Other' is not part of database 'Ledger'. Use RESTORE FILELISTONLY to list the "
                  "logical file names.",
-                 DatabaseTerminated}},
-        Refusal{"SetThatTheFileDoesNotHold",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"SetThatTheFileDoesNotHold",
                 {},
                 into("DATABASE", "full.bak", "file = 2"),
-                {"4038: Cannot find file ID 2 on device 'D:\\SQLBAK\\full.bak'.", DatabaseTerminated}},
-        Refusal{"FileThatIsNotThere",
+                {"4038: Cannot find file ID 2 on device 'D:\\SQLBAK\\full.bak'.", RestoreDatabaseTerminated}},
+        RestoreRefusal{"FileThatIsNotThere",
                 {},
                 into("DATABASE", "none.bak", "norecovery"),
                 {"3201: Cannot open backup device 'D:\\SQLBAK\\none.bak'. Operating system error 2(The system cannot "
                  "find the file specified.).",
-                 DatabaseTerminated}},
-        Refusal{"Tempdb",
+                 RestoreDatabaseTerminated}},
+        RestoreRefusal{"Tempdb",
                 {},
                 "restore database tempdb from disk = 'D:\\SQLBAK\\full.bak' with replace",
-                {"3147: Backup and restore operations are not allowed on database tempdb.", DatabaseTerminated}}),
+                {"3147: Backup and restore operations are not allowed on database tempdb.", RestoreDatabaseTerminated}}),
     testsupport::caseName);
 
 // A log cleanup switches to SIMPLE and back: the log backups taken after it do not continue the chain of those
