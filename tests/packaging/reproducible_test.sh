@@ -48,8 +48,8 @@ the_commits_build() {
 mkdir -p "$work"
 if the_commits_build; then
   rm -rf "$work/first" "$work/first-package"
-  env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$work/first-package" --config "$build/CPackConfig.cmake" >"$work/first.log" 2>&1 ||
-    { cat "$work/first.log"; exit 1; }
+  env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$work/first-package" --config "$build/CPackConfig.cmake" \
+    >"$work/first.log" 2>&1 || { cat "$work/first.log"; exit 1; }
   first=$(ls "$work"/first-package/quorvel_"$version"_*.deb)
   echo "first: the package of the tests' build in $build"
 else
