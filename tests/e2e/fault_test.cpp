@@ -10,14 +10,47 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <signal.h>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
+
+// A port of 127.0.0.1 held bound and not listening while a killed server is away, so that a connection to it is
+// refused: no server of the tests that run beside this one takes the port meanwhile. It is held once the killed
+// server's socket is gone, which may be a moment after the kill.
+class HeldPort {
+ public:
+  explicit HeldPort(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int tries = 0; tries < 500 && !held_; ++tries) {
+      held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~HeldPort() { ::close(fd_); }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
 
 class Faults : public RoadTest {
  protected:
@@ -69,11 +102,15 @@ TEST_F(Faults, ServerStoppedInTheMiddleOfACleanupKeepsWhatItFinishedAndServesAga
   EXPECT_EQ(checkedNames(), (QStringList{"a1", "a2", "a3"}));
 
   // While the server is away the next click says the connection is gone.
-  QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
-  ASSERT_EQ(fakes.errors.size(), 2);
-  EXPECT_THAT(fakes.errors[1].toStdString(),
-              StartsWith("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1," +
-                         std::to_string(server->port()) + "”"));
+  {
+    const HeldPort away(server->port());
+    ASSERT_TRUE(away.held()) << "the killed server's port was not freed, or another took it";
+    QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+    ASSERT_EQ(fakes.errors.size(), 2);
+    EXPECT_THAT(fakes.errors[1].toStdString(),
+                StartsWith("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1," +
+                           std::to_string(server->port()) + "”"));
+  }
 
   server->restart();
   EXPECT_EQ(recovery("a1"), "FULL");
