@@ -1,6 +1,7 @@
 // The window when the server or the data link file fails it: the error shown, the window still usable, the
 // server's state what it finished before the fault, and the next click working again once the fault is gone.
 
+#include "held_port.h"
 #include "road_fixture.h"
 
 #include <QPushButton>
@@ -10,47 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-// A port of 127.0.0.1 held bound and not listening while a killed server is away, so that a connection to it is
-// refused: no server of the tests that run beside this one takes the port meanwhile. It is held once the killed
-// server's socket is gone, which may be a moment after the kill.
-class HeldPort {
- public:
-  explicit HeldPort(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int tries = 0; tries < 500 && !held_; ++tries) {
-      held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~HeldPort() { ::close(fd_); }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 class Faults : public RoadTest {
  protected:
@@ -103,7 +71,7 @@ TEST_F(Faults, ServerStoppedInTheMiddleOfACleanupKeepsWhatItFinishedAndServesAga
 
   // While the server is away the next click says the connection is gone.
   {
-    const HeldPort away(server->port());
+    const testsupport::HeldPort away(server->port());
     ASSERT_TRUE(away.held()) << "the killed server's port was not freed, or another took it";
     QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
     ASSERT_EQ(fakes.errors.size(), 2);

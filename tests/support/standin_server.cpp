@@ -29,7 +29,7 @@ StandinServer::StandinServer(StandinOptions options) : options_(std::move(option
   start();
 }
 
-StandinServer::~StandinServer() { stop(); }
+StandinServer::~StandinServer() { stopChild(process_); }
 
 void StandinServer::start() {
   // A restart listens on the port of the first start, so that clients can come back to the same address.
@@ -39,6 +39,7 @@ void StandinServer::start() {
   for (const auto& d : options_.delays) args << "--delay" << QString::fromStdString(d);
   for (const auto& a : options_.extraArguments) args << QString::fromStdString(a);
 
+  heldPort_.reset();
   process_ = std::make_unique<QProcess>();
   if (options_.errorLog.empty())
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -63,7 +64,9 @@ void StandinServer::start() {
 }
 
 int StandinServer::stop() {
-  return stopChild(process_);
+  const int code = stopChild(process_);
+  if (port_ != 0 && !heldPort_) heldPort_ = std::make_unique<HeldPort>(port_);
+  return code;
 }
 
 void StandinServer::restart() {

@@ -2,6 +2,8 @@
 // A stand-in SQL Server for one test: started on a free loopback port with a state folder of its own, stopped
 // (SIGTERM, then kill) when the object goes.
 
+#include "held_port.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -61,6 +63,7 @@ class StandinServer {
   bool waitForBatch(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
   // Sends SIGTERM and returns the exit code; -1 when it was not running, crashed, or had to be killed after 5 s.
+  // Until it starts again, its port is held (held_port.h): a client that comes back is refused.
   int stop();
   // Stops (if running) and starts again on the same state folder and port.
   void restart();
@@ -73,6 +76,7 @@ class StandinServer {
   std::filesystem::path stateDir_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;
+  std::unique_ptr<HeldPort> heldPort_;
 };
 
 }  // namespace testsupport
