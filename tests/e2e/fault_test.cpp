@@ -1,7 +1,6 @@
 // The window when the server or the data link file fails it: the error shown, the window still usable, the
 // server's state what it finished before the fault, and the next click working again once the fault is gone.
 
-#include "held_port.h"
 #include "road_fixture.h"
 
 #include <QPushButton>
@@ -69,16 +68,14 @@ TEST_F(Faults, ServerStoppedInTheMiddleOfACleanupKeepsWhatItFinishedAndServesAga
   EXPECT_TRUE(fakes.messages.isEmpty());
   EXPECT_EQ(checkedNames(), (QStringList{"a1", "a2", "a3"}));
 
-  // While the server is away the next click says the connection is gone.
-  {
-    const testsupport::HeldPort away(server->port());
-    ASSERT_TRUE(away.held()) << "the killed server's port was not freed, or another took it";
-    QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
-    ASSERT_EQ(fakes.errors.size(), 2);
-    EXPECT_THAT(fakes.errors[1].toStdString(),
-                StartsWith("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1," +
-                           std::to_string(server->port()) + "”"));
-  }
+  // While the server is away the next click says the connection is gone. Stopping the killed server reaps it and
+  // holds its port until the restart, so that no other test's server takes it meanwhile.
+  server->stop();
+  QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+  ASSERT_EQ(fakes.errors.size(), 2);
+  EXPECT_THAT(fakes.errors[1].toStdString(),
+              StartsWith("与服务器的连接已断开，重新连接失败：无法访问服务器“127.0.0.1," +
+                         std::to_string(server->port()) + "”"));
 
   server->restart();
   EXPECT_EQ(recovery("a1"), "FULL");

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the commit at the source's HEAD in a folder of another name, with another time zone
 # and locale, and compares it byte for byte with the package of the build that runs the tests: two builds, made
-# apart, of the same commit. Where that build cannot stand for the commit (the work tree has changes, or the build
-# took its time stamps from elsewhere than the commit), a first build of the commit is made the same way, in a
-# folder of its own. (The umask stays: CPack gives the members of the .deb's outer archive the modes of its
+# apart, of the same commit. Where that build cannot stand for the commit (the work tree has changes, the build took
+# its time stamps from elsewhere than the commit, or it lies elsewhere than in a folder of the source), a first
+# build of the commit is made the same way, in a folder of its own. (The umask stays: CPack gives the members of the .deb's outer archive the modes of its
 # temporary files.)
 # Each build of the commit holds only what the package needs (QUORVEL_PACKAGE_ONLY) and uses ccache where it is
 # installed; the folders stay in WORK_DIR between runs, so that a later run finds its objects in the cache.
