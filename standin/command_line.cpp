@@ -75,8 +75,9 @@ std::string parseInstanceName(const std::string& s) {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
   static const std::set<std::string> withValue = {
-      "--state",       "--listen",      "--port",      "--instance",    "--seed",        "--clock",  "--delay",
-      "--packet-size", "--login-fault", "--collation", "--certificate", "--private-key", "--keytab", "--domain"};
+      "--state",       "--listen",      "--port",        "--instance",    "--seed",
+      "--clock",       "--delay",       "--packet-size", "--login-fault", "--batch-fault",
+      "--collation",   "--certificate", "--private-key", "--keytab",      "--domain"};
   CommandLine line;
   bool haveState = false;
   bool forced = false;
@@ -108,6 +109,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (value == "close") line.loginFault = tds::LoginFault::Close;
       else if (value == "silent") line.loginFault = tds::LoginFault::Silent;
       else throw UsageError("--login-fault: close or silent, not " + value);
+    } else if (option == "--batch-fault") {
+      if (value != "close") throw UsageError("--batch-fault: close, not " + value);
+      line.batchFault = tds::BatchFault::Close;
     } else if (option == "--collation") {
       if (value != "ci" && value != "cs") throw UsageError("--collation: ci or cs, not " + value);
       line.caseSensitive = value == "cs";
@@ -146,7 +150,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usage() {
   return "usage: standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo]\n"
          "               [--clock \"YYYY-MM-DD hh:mm:ss\"] [--delay KIND=SECONDS]...\n"
-         "               [--packet-size N] [--login-fault close|silent] [--collation ci|cs]\n"
+         "               [--packet-size N] [--login-fault close|silent] [--batch-fault close] [--collation ci|cs]\n"
          "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
          "               [--keytab FILE [--domain NAME]]\n"
          "  KIND is backup, shrink or alter; --listen is the address to bind (default 127.0.0.1);\n"
@@ -155,6 +159,8 @@ std::string usage() {
          "  instance; clients find a named instance's port through standin-browser;\n"
          "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
          "  --login-fault makes the server close the connection when a login arrives, or never answer it;\n"
+         "  --batch-fault close makes it end the connection cleanly (TLS close_notify, then the close) when a batch\n"
+         "  arrives, the batch journaled and not run;\n"
          "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively);\n"
          "  encryption as SQL Server's: by default TLS when a client asks for it, else the login alone inside TLS\n"
          "  unless the client has no TLS; --force-encryption puts every connection inside TLS and refuses a client\n"

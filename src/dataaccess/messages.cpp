@@ -102,6 +102,11 @@ std::u16string connectionLost(std::u16string_view driverText) {
   return withDetail(u"与服务器的连接已断开，再次操作时会重新连接", driverText);
 }
 
+std::u16string closedByServerDuringBatch() {
+  return u"服务器在执行过程中关闭了连接：已报告完成的操作已经执行，其余的操作可能执行了，也可能没有，请查看服务器上的结果；"
+         u"再次操作时会重新连接";
+}
+
 std::u16string reconnectFailed(std::u16string_view reason) {
   return u"与服务器的连接已断开，重新连接失败：" + std::u16string(reason);
 }

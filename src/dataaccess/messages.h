@@ -37,6 +37,9 @@ std::u16string noCurrentRow();
 std::u16string errorWithoutText();
 // driverText: what the driver said of it, possibly empty.
 std::u16string connectionLost(std::u16string_view driverText);
+// The server ended the connection while a batch ran, with no error of its own: the steps it reported are done, the
+// others may or may not be.
+std::u16string closedByServerDuringBatch();
 // A connection that was lost could not be made again; reason: why, as the user reads it.
 std::u16string reconnectFailed(std::u16string_view reason);
 // server: as the data link names it, empty when unknown; detail: the driver's own text.

@@ -2,6 +2,7 @@
 
 #include "dataaccess/batch_reader.h"
 #include "dataaccess/connect_target.h"
+#include "dataaccess/connection_watch.h"
 #include "dataaccess/driver_connect.h"
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
@@ -20,16 +21,20 @@ class OdbcConnection {
     check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                             reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, handle_.get());
+    const SocketSnapshot before;
     connectDriver(handle_.get(), target);
+    sockets_ = ConnectionSockets(before);
   }
   ~OdbcConnection() { SQLDisconnect(handle_.get()); }
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
   SQLHDBC get() const { return handle_.get(); }
+  const ConnectionSockets& sockets() const { return sockets_; }
 
  private:
   OdbcHandle handle_;
+  ConnectionSockets sockets_;
 };
 
 }  // namespace
@@ -68,6 +73,13 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     established = target;
   }
   BatchOutcome outcome;
+  std::optional<BatchWatch> watch;
+  // Whether the server's end of the connection cut the batch short, the watch stopped at the batch's end.
+  const auto closedByServer = [&] {
+    const bool closed = watch && watch->serverClosed();
+    watch.reset();
+    return closed;
+  };
   try {
     OdbcHandle statement(SQL_HANDLE_STMT, connection->get());
     check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -77,11 +89,18 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
     // checked names is 0.9 MB, and the driver makes copies of its own.
     const std::u16string joined = sql.size() == 1 ? std::u16string() : text::join(sql, u"\n");
     const std::u16string_view batch = sql.size() == 1 ? std::u16string_view(sql.front()) : std::u16string_view(joined);
+    watch.emplace(connection->sockets());
     outcome = runBatch(connection->get(), statement.get(), batch, keepFirstRows, messageObserver);
   } catch (const Error& e) {
-    if (!connectionDead(connection->get())) throw;
+    const bool closed = closedByServer();
+    if (!closed && !connectionDead(connection->get())) throw;
     connection.reset();
+    if (closed) throw Error(messages::closedByServerDuringBatch(), e.sqlState(), e.nativeError());
     throw Error(messages::connectionLost(e.message()), e.sqlState(), e.nativeError());
+  }
+  if (closedByServer()) {
+    connection.reset();
+    throw Error(messages::closedByServerDuringBatch());
   }
   // A broken connection fails this call; the next one connects again. The driver's own text for it can be as
   // little as "Unknown error", so the message says what happened.

@@ -365,6 +365,7 @@ class Connection {
   void runBatch(std::span<const uint8_t> payload) {
     const std::string text = batchText(payload, version_);
     context_.journal.record(number_, "batch", text);
+    if (context_.batchFault == BatchFault::Close) return closeCleanly();
     bool protocolBroken = false;
     TdsReply out(
         sender(),
@@ -387,6 +388,16 @@ class Connection {
     out.finish();
     if (protocolBroken) throw ProtocolError("a request while the previous one was still running");
     if (out.attentionReceived() && !broken_) acknowledgeAttention();
+  }
+
+  // The end a server gives a connection it closes on purpose: TLS's close_notify first where records travel on the
+  // socket; the socket itself closes when run() returns.
+  void closeCleanly() {
+    if (recordsOnSocket_) {
+      tls_->close();
+      sendBare(tls_->output());
+    }
+    broken_ = true;
   }
 
   // The cause goes to the server's standard error only: a client never reads the server's internals.

@@ -22,11 +22,13 @@ constexpr size_t MaxConnections = 256;
 }  // namespace
 
 Listener::Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize,
-                   LoginFault loginFault, EncryptionSettings encryption, WindowsLogins windowsLogins)
+                   LoginFault loginFault, EncryptionSettings encryption, WindowsLogins windowsLogins,
+                   BatchFault batchFault)
     : server_(server),
       journal_(journal),
       packetSize_(packetSize),
       loginFault_(loginFault),
+      batchFault_(batchFault),
       encryption_(encryption),
       windowsLogins_(std::move(windowsLogins)) {
   if (::pipe(stopPipe_) != 0) failSystem("pipe");
@@ -73,7 +75,8 @@ void Listener::reapFinished() {
 }
 
 void Listener::run() {
-  const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, encryption_, windowsLogins_};
+  const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, batchFault_, encryption_,
+                              windowsLogins_};
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0 && errno != EINTR) failSystem("poll");

@@ -17,7 +17,7 @@ class Listener {
   // Binds address:port (an IPv4 address in dotted form; port 0: a free port). Throws std::system_error.
   Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize = 0,
            LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {},
-           WindowsLogins windowsLogins = {});
+           WindowsLogins windowsLogins = {}, BatchFault batchFault = BatchFault::None);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -43,6 +43,7 @@ class Listener {
   uint16_t port_ = 0;
   size_t packetSize_;
   LoginFault loginFault_;
+  BatchFault batchFault_;
   EncryptionSettings encryption_;
   WindowsLogins windowsLogins_;
   int connections_ = 0;

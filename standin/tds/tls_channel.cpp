@@ -75,6 +75,12 @@ void TlsChannel::write(std::span<const uint8_t> data) {
   if (result != 1) fail("writing TLS", result);
 }
 
+void TlsChannel::close() {
+  ERR_clear_error();
+  // 0: the alert is written and the client's own is not awaited, as a server that closes the socket next does.
+  if (SSL_shutdown(ssl_) < 0) fail("ending TLS", -1);
+}
+
 Bytes TlsChannel::output() {
   Bytes records(BIO_ctrl_pending(outgoing_));
   size_t got = 0;

@@ -27,6 +27,8 @@ class TlsChannel {
   Bytes read();
   // Encrypts data for the client.
   void write(std::span<const uint8_t> data);
+  // Ends the session with a close_notify alert, which output() then holds.
+  void close();
   // The records to send to the client (handshake flights, encrypted data, alerts) since the last call.
   Bytes output();
 

@@ -401,6 +401,28 @@ TEST_F(QueryAgainstServer, ServersThatDoNotAnswerTheLoginAreNamedWithinTheConnec
   }
 }
 
+// A server that ends the connection cleanly while a batch runs (TLS's close_notify, then the close): the batch
+// ends with the layer's own words for it, not after the driver has spun on the closed session, and the next call
+// connects again.
+TEST_F(QueryAgainstServer, AServerThatClosesTheSessionDuringABatchIsSaidToHaveClosedIt) {
+  testsupport::StandinOptions closing;
+  closing.extraArguments = {"--batch-fault", "close"};
+  testsupport::StandinServer closingServer(closing);
+  writeLink("Provider=SQLOLEDB.1;Password=" + closingServer.saPassword() + ";User ID=sa;Data Source=127.0.0.1," +
+            std::to_string(closingServer.port()));
+  const QString closed = QStringLiteral(
+      "服务器在执行过程中关闭了连接：已报告完成的操作已经执行，其余的操作可能执行了，也可能没有，请查看服务器上的结果；"
+      "再次操作时会重新连接");
+  Query query;
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+    EXPECT_EQ(errorOf([&] { query.open(); }), closed);
+    EXPECT_EQ(closingServer.journalCount("login"), size_t(call));
+    EXPECT_EQ(closingServer.journalBatches().size(), size_t(call));
+  }
+}
+
 // A server gone for good: the call that finds the connection broken says so, and so does every later one until
 // the server is back; then the first connection's properties serve again.
 TEST_F(QueryAgainstServer, AServerThatStaysAwaySaysTheConnectionIsGone) {
