@@ -1,6 +1,6 @@
 #pragma once
 // A freetds.conf of one connection's own, which FreeTDS is pointed at only while that connection is made. The
-// machine's /etc/freetds/freetds.conf is neither read for it nor changed.
+// machine's /etc/freetds/freetds.conf is neither read for it nor changed, nor is any other freetds.conf.
 
 #include "dataaccess/odbc_translation.h"
 
@@ -13,19 +13,23 @@ namespace dataaccess {
 
 class PrivateFreeTdsConf {
  public:
-  // Writes the address's section, under a name made for it, to a new file that only this user may read: in
-  // $XDG_RUNTIME_DIR, or else in a folder of this user's alone under the temporary folder. Throws Error when it
-  // cannot, and always on Windows, where FreeTDS is not pointed at a file of the process's own.
+  // Writes the address's section, under a name made for it, to a new file that only this user may read, in a folder
+  // no other user may change (private_folder.h), and removes the file's name and that folder at once: the file is
+  // held open, and FreeTDS reads it through this process's descriptor, so that no one can swap it or remove it to
+  // make FreeTDS read another. Throws Error when it cannot, or when FreeTDS could not reach the file that way, and
+  // always on Windows, where FreeTDS is not pointed at a file of the process's own.
   explicit PrivateFreeTdsConf(const ServerAddress& address);
-  // Removes the file.
+  // Closes the file, which goes with it.
   ~PrivateFreeTdsConf();
   PrivateFreeTdsConf(const PrivateFreeTdsConf&) = delete;
   PrivateFreeTdsConf& operator=(const PrivateFreeTdsConf&) = delete;
 
   const std::u16string& sectionName() const { return section_; }
+  // What FreeTDS is to open: the file through its descriptor, /proc/self/fd/N.
   const std::string& path() const { return path_; }
 
  private:
+  int fd_ = -1;
   std::string path_;
   std::u16string section_;
 };
