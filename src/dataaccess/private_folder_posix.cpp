@@ -25,7 +25,9 @@ std::string temporaryFolder() {
 }
 
 // The folder itself, not a link to one: a link's target may be changed by whoever owns the link's folder.
-int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+int openFolder(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 bool isOwnAlone(int fd) {
   struct stat status {};

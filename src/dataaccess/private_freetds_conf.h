@@ -8,6 +8,8 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dataaccess {
 
@@ -35,7 +37,9 @@ class PrivateFreeTdsConf {
 };
 
 // FreeTDS finds the file through the FREETDSCONF environment variable, which is the whole process's: while this
-// object lives it names the file, and no other connection of the process is being made; then it is put back.
+// object lives it names the file, and no other connection of the process is being made; then it is put back. So
+// are TDSHOST, TDSPORT and TDSVER, which FreeTDS would take over the section's own host, port and TDS version and
+// which are removed meanwhile: an environment handed down (`sudo -E`) would otherwise send the connection elsewhere.
 class FreeTdsConfInUse {
  public:
   explicit FreeTdsConfInUse(const PrivateFreeTdsConf& conf);
@@ -45,7 +49,7 @@ class FreeTdsConfInUse {
 
  private:
   std::unique_lock<std::shared_mutex> lock_;
-  std::optional<std::string> before_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> before_;
 };
 
 // Held while a connection that needs no file of its own is made, and while a failed one is examined, on any

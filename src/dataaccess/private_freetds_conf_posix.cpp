@@ -94,15 +94,21 @@ PrivateFreeTdsConf::PrivateFreeTdsConf(const ServerAddress& address) {
 PrivateFreeTdsConf::~PrivateFreeTdsConf() { ::close(fd_); }
 
 FreeTdsConfInUse::FreeTdsConfInUse(const PrivateFreeTdsConf& conf) : lock_(environmentLock()) {
-  if (const char* now = std::getenv("FREETDSCONF")) before_ = now;
+  for (const char* name : {"FREETDSCONF", "TDSHOST", "TDSPORT", "TDSVER"}) {
+    const char* now = std::getenv(name);
+    before_.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+    ::unsetenv(name);
+  }
   ::setenv("FREETDSCONF", conf.path().c_str(), 1);
 }
 
 FreeTdsConfInUse::~FreeTdsConfInUse() {
-  if (before_) {
-    ::setenv("FREETDSCONF", before_->c_str(), 1);
-  } else {
-    ::unsetenv("FREETDSCONF");
+  for (const auto& [name, value] : before_) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
 }
 

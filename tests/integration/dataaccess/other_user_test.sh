@@ -3,9 +3,10 @@
 # and removes. Runs through with_test_ca.sh, so that the stand-in's certificate is a trusted one.
 #
 #  - A root run of quorvel-cli with that user's environment (as `sudo -E` keeps it): XDG_RUNTIME_DIR a folder of
-#    the user's, and FREETDS a folder whose etc/freetds.conf sends every connection, in the clear, to the user's
-#    relay. The user's conf_swapper swaps each freetds.conf written into its folder for a section of its own, or
-#    removes it. Every run still reaches the genuine server, encrypted; the relay sees nothing, the swapper no file.
+#    the user's, FREETDS a folder whose etc/freetds.conf sends every connection, in the clear, to the user's
+#    relay, and TDSPORT the relay's port. The user's conf_swapper swaps each freetds.conf written into its folder
+#    for a section of its own, or removes it. Every run still reaches the genuine server, encrypted; the relay sees
+#    nothing, the swapper no file.
 #  - The user without XDG_RUNTIME_DIR (as under cron), when quorvel-UID in the temporary folder is already another
 #    user's (root's here): the connection is made all the same.
 #
@@ -93,8 +94,8 @@ for attack in swap delete; do
   swapping=$!
   before=$(logins genuine | wc -l)
   for run in $(seq "$runs"); do
-    XDG_RUNTIME_DIR=$runtime FREETDS=$work/freetds "$cli" --data-link "$work/link.udl" list >"$work/out" 2>&1 ||
-      fail "$attack, run $run: exit code $?: $(cat "$work/out")"
+    XDG_RUNTIME_DIR=$runtime FREETDS=$work/freetds TDSPORT=$relay "$cli" --data-link "$work/link.udl" list \
+      >"$work/out" 2>&1 || fail "$attack, run $run: exit code $?: $(cat "$work/out")"
     grep -qx master "$work/out" || fail "$attack, run $run: master is not listed: $(cat "$work/out")"
   done
   touch "$work/stop-$attack"

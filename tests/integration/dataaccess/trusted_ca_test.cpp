@@ -76,7 +76,8 @@ TEST_F(TrustedCa, ALostConnectionIsMadeAgainWithASectionWrittenAgain) {
 
 // FreeTDS reads the connection's own file and no other: the file's name swapped, before FreeTDS reads it, for a
 // section that sends the login in the clear to another server, or removed, so that FreeTDS would look for the
-// section in $FREETDS/etc/freetds.conf, ~/.freetds.conf and the system's file, changes nothing.
+// section in $FREETDS/etc/freetds.conf, ~/.freetds.conf and the system's file, changes nothing; nor does a TDSPORT
+// of the environment that names the other server's port.
 TEST_F(TrustedCa, NothingDoneToTheFilesNameChangesWhatFreeTdsReads) {
   const auto server = serverWith("server");
   testsupport::StandinOptions plain;
@@ -87,6 +88,7 @@ TEST_F(TrustedCa, NothingDoneToTheFilesNameChangesWhatFreeTdsReads) {
   std::ofstream(freetds.filePath("etc/freetds.conf").toStdString())
       << "[global]\n\thost = 127.0.0.1\n\tport = " << relay.port() << "\n\tencryption = off\n";
   setenv("FREETDS", freetds.path().toUtf8().constData(), 1);
+  setenv("TDSPORT", std::to_string(relay.port()).c_str(), 1);
 
   for (const bool swapped : {true, false}) {
     const dataaccess::PrivateFreeTdsConf conf({u"127.0.0.1", {}, text::fromUtf8(std::to_string(server->port()))});
@@ -105,6 +107,7 @@ TEST_F(TrustedCa, NothingDoneToTheFilesNameChangesWhatFreeTdsReads) {
         << (swapped ? "swapped" : "removed");
   }
   unsetenv("FREETDS");
+  unsetenv("TDSPORT");
   EXPECT_EQ(logins(*server), (Protections{"tls=full", "tls=full"}));
   EXPECT_EQ(logins(relay), Protections{});
 }

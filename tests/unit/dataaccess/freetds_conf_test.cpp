@@ -113,7 +113,7 @@ class PrivateConf : public testing::Test {
   void SetUp() override {
     keep("XDG_RUNTIME_DIR");
     keep("TMPDIR");
-    keep("FREETDSCONF");
+    for (const char* name : {"FREETDSCONF", "TDSHOST", "TDSPORT", "TDSVER"}) keep(name);
     setenv("TMPDIR", temporary().c_str(), 1);
   }
   void TearDown() override {
@@ -161,16 +161,26 @@ TEST_F(PrivateConf, IsTheOwnersAloneReadThroughItsDescriptorAndLeavesNoName) {
     EXPECT_TRUE(std::regex_match(unique, std::regex("[A-Za-z0-9]{12}"))) << unique;
     EXPECT_EQ(watch.made(), std::vector<std::string>{"freetds-" + unique + ".conf"});
     EXPECT_TRUE(isEmpty(runtime()));
+    // Nor do the variables that FreeTDS would take over the section's host, port and version.
+    setenv("TDSHOST", "relay.example", 1);
+    setenv("TDSPORT", "1434", 1);
+    setenv("TDSVER", "5.0", 1);
     {
       const dataaccess::FreeTdsConfInUse named(conf);
       EXPECT_STREQ(std::getenv("FREETDSCONF"), path.c_str());
+      for (const char* name : {"TDSHOST", "TDSPORT", "TDSVER"}) EXPECT_EQ(std::getenv(name), nullptr) << name;
     }
     EXPECT_STREQ(std::getenv("FREETDSCONF"), "/etc/freetds/freetds.conf");
+    EXPECT_STREQ(std::getenv("TDSHOST"), "relay.example");
+    EXPECT_STREQ(std::getenv("TDSPORT"), "1434");
+    EXPECT_STREQ(std::getenv("TDSVER"), "5.0");
+    unsetenv("TDSHOST");
     unsetenv("FREETDSCONF");
     {
       const dataaccess::FreeTdsConfInUse named(conf);
     }
     EXPECT_EQ(std::getenv("FREETDSCONF"), nullptr);
+    EXPECT_EQ(std::getenv("TDSHOST"), nullptr);
   }
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(isEmpty(temporary()));
