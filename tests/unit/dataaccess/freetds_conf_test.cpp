@@ -186,6 +186,24 @@ TEST_F(PrivateConf, IsTheOwnersAloneReadThroughItsDescriptorAndLeavesNoName) {
   EXPECT_TRUE(isEmpty(temporary()));
 }
 
+// Where FreeTDS could not open the file by the path of its descriptor, it would read the other freetds.conf files
+// instead: the connection is not made. Run by the CTest entry unit_dataaccess_without_descriptor_paths.
+TEST_F(PrivateConf, IsRefusedWhereFreeTdsCouldNotReachItThroughItsDescriptor) {
+  if (!std::getenv("QUORVEL_TEST_WITHOUT_DESCRIPTOR_PATHS")) GTEST_SKIP() << "runs through without_descriptor_paths.sh";
+  setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+  std::u16string refusal;
+  try {
+    const dataaccess::PrivateFreeTdsConf conf({q("h"), {}, {}});
+  } catch (const dataaccess::Error& e) {
+    refusal = e.message();
+  }
+  EXPECT_TRUE(std::regex_match(text::toUtf8(refusal),
+                               std::regex("FreeTDS 无法通过“/proc/self/fd/[0-9]+”读取本次连接的配置（.+），"
+                                          "为免它改用其他的 freetds.conf，连接没有进行，请确认 /proc 已经挂载")))
+      << text::toUtf8(refusal);
+  EXPECT_TRUE(isEmpty(runtime()));
+}
+
 // $XDG_RUNTIME_DIR as each case leaves it, made under base; nullopt: not set.
 struct Runtime : testsupport::NamedCase {
   std::function<std::optional<std::string>(const std::string& base)> make;
