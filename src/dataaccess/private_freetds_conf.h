@@ -16,9 +16,9 @@ namespace dataaccess {
 class PrivateFreeTdsConf {
  public:
   // Writes the address's section, under a name made for it, to a new file that only this user may read, in a folder
-  // no other user may change (private_folder.h), and removes the file's name and that folder at once: the file is
-  // held open, and FreeTDS reads it through this process's descriptor, so that no one can swap it or remove it to
-  // make FreeTDS read another. Throws Error when it cannot, or when FreeTDS could not reach the file that way, and
+  // no other user may change (private_folder.h), and removes the file's name, and the folder when one was made for
+  // it, at once: the file is held open, and FreeTDS reads it through this process's descriptor, so that no one can
+  // swap it or remove it to make FreeTDS read another. Throws Error when it cannot, or when FreeTDS could not reach the file that way, and
   // always on Windows, where FreeTDS is not pointed at a file of the process's own.
   explicit PrivateFreeTdsConf(const ServerAddress& address);
   // Closes the file, which goes with it.
