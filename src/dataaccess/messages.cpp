@@ -66,10 +66,27 @@ std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_
   return format(u"无法在“%1”中写入本次连接的 FreeTDS 配置（%2），请检查这个文件夹是否存在、是否可写", {folder, reason});
 }
 
+std::u16string privateFolderUnavailable(std::u16string_view runtime, std::u16string_view temporary,
+                                        std::u16string_view reason) {
+  const std::u16string runtimeState =
+      runtime.empty() ? u"没有设置 XDG_RUNTIME_DIR"
+                      : format(u"XDG_RUNTIME_DIR 所指的“%1”不是当前用户独有的、权限为 0700 的文件夹，不能使用", {runtime});
+  return format(u"%1，而在临时文件夹“%2”中也无法为本次连接建立只属于当前用户的文件夹（%3），因此无法写入核对服务器证书"
+                u"所需的 FreeTDS 配置，请检查临时文件夹是否存在、是否可写，或者把 XDG_RUNTIME_DIR 设为当前用户独有的、"
+                u"权限为 0700 的文件夹",
+                {runtimeState, temporary, reason});
+}
+
 std::u16string privateConfFolderUnsafe(std::u16string_view folder) {
-  return format(u"文件夹“%1”不是当前用户独有的（属于其他用户，或者其他用户也能访问），不能在其中写入连接配置，"
-                u"请删除它后重试，或者设置 XDG_RUNTIME_DIR",
+  return format(u"为本次连接建立的文件夹“%1”已被换成其他用户的文件夹，不能在其中写入连接配置，"
+                u"请检查临时文件夹是否只有可信的用户能改动，或者把 XDG_RUNTIME_DIR 设为当前用户独有的、权限为 0700 的文件夹",
                 {folder});
+}
+
+std::u16string privateConfUnreadable(std::u16string_view path, std::u16string_view reason) {
+  return format(u"FreeTDS 无法通过“%1”读取本次连接的配置（%2），为免它改用其他的 freetds.conf，连接没有进行，"
+                u"请确认 /proc 已经挂载",
+                {path, reason});
 }
 
 std::u16string privateConfUnavailable() {

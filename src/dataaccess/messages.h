@@ -25,7 +25,15 @@ std::u16string uncheckableHostName(std::u16string_view hostNameInCertificate);
 std::u16string unwritableServerName();
 // folder: where the connection's own freetds.conf was to be written; reason: the system's words.
 std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_view reason);
+// No folder for that file: runtime is $XDG_RUNTIME_DIR as found (empty when it is not set), which was not this
+// user's alone; a folder of the connection's own could not be made in temporary, for the reason given.
+std::u16string privateFolderUnavailable(std::u16string_view runtime, std::u16string_view temporary,
+                                        std::u16string_view reason);
+// The folder made for the file was found to be another's: someone replaced it in the temporary folder.
 std::u16string privateConfFolderUnsafe(std::u16string_view folder);
+// FreeTDS could not have opened the file through the path that names its descriptor (path), which is the only way
+// it is let read it.
+std::u16string privateConfUnreadable(std::u16string_view path, std::u16string_view reason);
 // The certificate was to be checked through FreeTDS, which takes that from a freetds.conf of the connection's own,
 // and this system gives FreeTDS none.
 std::u16string privateConfUnavailable();

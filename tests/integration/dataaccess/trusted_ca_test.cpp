@@ -4,8 +4,13 @@
 
 #include "encryption_fixture.h"
 
+#include "dataaccess/private_freetds_conf.h"
+#include "odbc_client.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -67,6 +72,44 @@ TEST_F(TrustedCa, ALostConnectionIsMadeAgainWithASectionWrittenAgain) {
   EXPECT_EQ(listingError(query), "");
   EXPECT_EQ(logins(*server), (Protections{"tls=full", "tls=full"}));
   EXPECT_TRUE(runtimeFolderEmpty());
+}
+
+// FreeTDS reads the connection's own file and no other: the file's name swapped, before FreeTDS reads it, for a
+// section that sends the login in the clear to another server, or removed, so that FreeTDS would look for the
+// section in $FREETDS/etc/freetds.conf, ~/.freetds.conf and the system's file, changes nothing; nor does a TDSPORT
+// of the environment that names the other server's port.
+TEST_F(TrustedCa, NothingDoneToTheFilesNameChangesWhatFreeTdsReads) {
+  const auto server = serverWith("server");
+  testsupport::StandinOptions plain;
+  plain.extraArguments = {"--no-encryption"};
+  const testsupport::StandinServer relay(plain);
+  const QTemporaryDir freetds;
+  std::filesystem::create_directory(freetds.filePath("etc").toStdString());
+  std::ofstream(freetds.filePath("etc/freetds.conf").toStdString())
+      << "[global]\n\thost = 127.0.0.1\n\tport = " << relay.port() << "\n\tencryption = off\n";
+  setenv("FREETDS", freetds.path().toUtf8().constData(), 1);
+  setenv("TDSPORT", std::to_string(relay.port()).c_str(), 1);
+
+  for (const bool swapped : {true, false}) {
+    const dataaccess::PrivateFreeTdsConf conf({u"127.0.0.1", {}, text::fromUtf8(std::to_string(server->port()))});
+    const std::string section = text::toUtf8(conf.sectionName());
+    const std::string name = runtime_.filePath("freetds-").toStdString() + section.substr(8) + ".conf";
+    if (swapped) {
+      std::ofstream(name) << "[" << section << "]\n\thost = 127.0.0.1\n\tport = " << relay.port()
+                          << "\n\tencryption = off\n";
+    } else {
+      std::filesystem::remove(name);
+    }
+    const dataaccess::FreeTdsConfInUse named(conf);
+    EXPECT_EQ(testsupport::connectionRefusal("Driver=FreeTDS;Servername=" + section + ";UID=sa;PWD={" +
+                                             server->saPassword() + "};"),
+              "connected")
+        << (swapped ? "swapped" : "removed");
+  }
+  unsetenv("FREETDS");
+  unsetenv("TDSPORT");
+  EXPECT_EQ(logins(*server), (Protections{"tls=full", "tls=full"}));
+  EXPECT_EQ(logins(relay), Protections{});
 }
 
 }  // namespace
