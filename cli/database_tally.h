@@ -1,32 +1,12 @@
 #pragma once
-// What a maintenance batch did to each database, told from what the server sent, and how many were done and how
-// many the server refused.
-//
-// The batch walks the databases with a cursor in the server's order and sends nothing of its own between them,
-// so the messages are split into one run per database by what they say:
-// - a message that names one of the batch's databases ("… database 'Sales' …", "… database \"Sales\" …",
-//   "Changed database context to 'Sales'.") belongs to that database, and one naming another database than the
-//   run before it begins a new run;
-// - a database's work ends with a sign: a backup's "… successfully processed …" (3014) or "… is terminating
-//   abnormally." (3013), the cleanup's "DBCC execution completed. …" (2528), after which it sends nothing on
-//   success, or its own refusal of a database without a log file (50000); so the message after such a sign begins
-//   a new run, named or not (a refusal such as 4208 or 5004 names no database);
-// - every other message belongs to the run before it.
-// A run is refused when it holds an error with a server number, and done when it holds the batch's sign of a
-// finished database (3014 for a backup, the DBCC's 2528 for a log cleanup) and no such error. A database that sent
-// nothing is neither: the server has no database of that name (the batch passes over it), or the batch was
-// cancelled before it.
-//
-// A refused run that named no database is one of the names no run named. The runs come in the server's order by
-// name, so between two named runs it is one of the names that sort between theirs: where there are as many such
-// names as such runs, they are matched in order (the server's collation, approximated by the language-neutral
-// Unicode one without case); elsewhere the run's database stays unnamed.
+// What a maintenance batch did to each database, as the window's own tally tells it (maintenance/database_runs.h),
+// with the times of each database's work, and how many were done, refused and not found.
 
+#include "dataaccess/error.h"
 #include "dataaccess/server_message.h"
+#include "maintenance/database_runs.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -34,7 +14,7 @@
 
 namespace cli {
 
-enum class Batch { LogCleanup, Backup };
+using maintenance::Batch;
 
 enum class Outcome {
   Done,
@@ -62,39 +42,20 @@ class DatabaseRuns {
 
   // The next message, arrived at the time given; the results it settles, in the server's order.
   std::vector<DatabaseResult> take(const dataaccess::ServerMessage& message, const QDateTime& at);
-  // The end of the batch (completed: it ran to its end rather than being cut short): every result not given yet,
+  // The end of the batch, failed being the execution's error (none when it returned): every result not given yet,
   // the names that no run stood for last.
-  std::vector<DatabaseResult> finish(bool completed, const QDateTime& at);
+  std::vector<DatabaseResult> finish(const std::optional<dataaccess::Error>& failed, const QDateTime& at);
 
   // The number of databases named, told apart as the server compares names.
-  qsizetype distinctNames() const { return folded_.size(); }
+  qsizetype distinctNames() const { return qsizetype(runs_.distinctNames()); }
 
  private:
-  struct Run {
-    QString name;  // case-folded; empty until a message names the database
-    bool refused = false;
-    bool finished = false;
-    bool ended = false;  // the batch's sign of a database's end came: the next message is another database's
-    std::vector<dataaccess::ServerMessage> errors;
-    QString file;
-    QDateTime start;
-    QDateTime end;
-  };
+  std::vector<DatabaseResult> timed(const std::vector<maintenance::DatabaseResult>& results,
+                                    const QDateTime& end) const;
 
-  void close(std::vector<DatabaseResult>& settled);
-  void namePending(const QString* upper, std::vector<DatabaseResult>& settled);
-  DatabaseResult resultOf(const Run& run) const;
-
-  Batch batch_;
-  QStringList order_;                // the folded names in the order given, each once
-  QSet<QString> folded_;
-  QHash<QString, QString> given_;    // the folded name → the name as the user gave it
-  QSet<QString> named_;              // the folded names that a run has stood for
-  std::optional<QString> lastNamed_;  // the last run with a name, the lower bound of the unnamed after it
-  std::vector<Run> pending_;         // ended runs without a name, waiting for the next named one
-  Run run_;
-  bool runStarted_ = false;
-  QDateTime lastEnd_;
+  maintenance::DatabaseRuns runs_;
+  QDateTime sent_;
+  std::vector<QDateTime> arrivals_;  // of every message taken, in order
 };
 
 struct RefusedDatabase {
@@ -107,20 +68,18 @@ struct RefusedDatabase {
 struct DatabaseTally {
   int done = 0;
   int refused = 0;
-  int neither = 0;  // of the names given, told apart as the server compares names
+  int neither = 0;  // not run: of the names given, told apart as the server compares names
   std::vector<RefusedDatabase> refusals;  // one for each refused database, in the server's order
+  QStringList notFound;                   // the names given that the server has no database of, in the order given
   bool operator==(const DatabaseTally&) const = default;
 };
 
 // The counts of a batch's results; distinctNames as DatabaseRuns counts them.
 DatabaseTally tallyOf(const std::vector<DatabaseResult>& results, qsizetype distinctNames);
 
-// names: the databases the batch was given; messages: all it sent, in order.
+// names: the databases the batch was given; messages: all it sent, in order; failed: the execution's error.
 DatabaseTally tallyDatabases(Batch batch, const QStringList& names,
-                             const std::vector<dataaccess::ServerMessage>& messages);
-
-// The backup file a message names as the device it could not open or read ("Cannot open backup device
-// 'D:\SQLBAK\a20240101013000_FULL.bak'. …"): the server names the file of a backup in no other message.
-std::optional<QString> backupFileNamed(const QString& text);
+                             const std::vector<dataaccess::ServerMessage>& messages,
+                             const std::optional<dataaccess::Error>& failed = std::nullopt);
 
 }  // namespace cli

@@ -70,6 +70,7 @@ texts::RunTally tallyOf(const std::vector<ServerResult>& results) {
     if (result.exitCode == NoConnection) ++tally.notReached;
     tally.done += result.tally.done;
     tally.refused += result.tally.refused;
+    tally.notFound += int(result.tally.notFound.size());
     tally.neither += result.tally.neither;
     tally.listed += result.listed;
   }

@@ -125,16 +125,16 @@ class Work {
     std::optional<dataaccess::Error> failed;
     try {
       if (command.action == Action::Clean) {
-        maintenance::cleanLogs(query, std::move(items));
+        maintenance::runLogCleanup(query, std::move(items));
       } else {
-        maintenance::backUp(query, std::move(items), qtedge::toU16String(command.folder), command.kind);
+        maintenance::runBackup(query, std::move(items), qtedge::toU16String(command.folder), command.kind);
       }
     } catch (const dataaccess::Error& e) {
       if (!query.hasConnected()) throw;
       failed = e;
     }
     query.setMessageObserver({});
-    settle(runs.finish(!failed, now()), failed ? qtedge::toQString(failed->message()) : QString());
+    settle(runs.finish(failed, now()), failed ? qtedge::toQString(failed->message()) : QString());
     const DatabaseTally tally = tallyOf(results, runs.distinctNames());
     result_.tally = tally;
 
@@ -146,9 +146,10 @@ class Work {
     }
     for (const RefusedDatabase& refused : tally.refusals) job_.output.error(texts::refusedDatabase(refused));
     // The batch passes silently over a name the server has no database of: a schedule must not take that for done.
+    for (const QString& name : tally.notFound) job_.output.error(texts::notFoundDatabase(name));
     if (tally.neither > 0) job_.output.error(texts::failureLine(texts::neitherDoneNorRefused(tally.neither)));
     job_.output.message(texts::closingLine(tally));
-    return failed || tally.neither > 0 ? Refused : AllDone;
+    return failed || tally.neither > 0 || !tally.notFound.isEmpty() ? Refused : AllDone;
   }
 
   // A run that could not go on: not reached (no connection), or ended before the databases were known.

@@ -30,6 +30,10 @@ QString refusedDatabase(const RefusedDatabase& refused) {
   return failureLine(QStringLiteral("%1 was refused: %2").arg(who, refusal(refused.number, refused.text)));
 }
 
+QString notFoundDatabase(const QString& name) {
+  return failureLine(QStringLiteral("%1 was not found: the server has no database of that name").arg(name));
+}
+
 QString neitherDoneNorRefused(int count) {
   return (count == 1 ? QStringLiteral("1 database named was") : QStringLiteral("%1 databases named were").arg(count)) +
          QStringLiteral(" neither done nor refused: the server has no database of that name, or the batch ended "
@@ -39,6 +43,7 @@ QString neitherDoneNorRefused(int count) {
 QString closingLine(const DatabaseTally& tally) {
   QString line = tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
   if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);
+  if (!tally.notFound.isEmpty()) line += QStringLiteral(", %1 not found").arg(tally.notFound.size());
   return line;
 }
 
@@ -55,6 +60,7 @@ QString runClosingLine(const RunTally& tally, bool listing) {
   } else {
     line += tally.done == 1 ? QStringLiteral("1 database done") : QStringLiteral("%1 databases done").arg(tally.done);
     if (tally.refused > 0) line += QStringLiteral(", %1 refused").arg(tally.refused);
+    if (tally.notFound > 0) line += QStringLiteral(", %1 not found").arg(tally.notFound);
     if (tally.neither > 0) line += QStringLiteral(", %1 neither done nor refused").arg(tally.neither);
   }
   if (tally.notReached > 0) line += QStringLiteral("; %1 not reached").arg(tally.notReached);

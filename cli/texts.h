@@ -19,9 +19,13 @@ QString refusal(int number, const QString& text);
 // A refused database named with its first error, on standard error at the end of the run:
 // "quorvel-cli: b_simple was refused: Msg 4208: The statement BACKUP LOG is not allowed …".
 QString refusedDatabase(const RefusedDatabase& refused);
-// Databases named that the server sent nothing for.
+// A database named that the server has none of, on standard error at the end of the run:
+// "quorvel-cli: alhpa was not found: the server has no database of that name.".
+QString notFoundDatabase(const QString& name);
+// Databases named that the server sent nothing for, the batch having ended before them or their messages not
+// telling them apart from another's.
 QString neitherDoneNorRefused(int count);
-// The closing line: "2 databases done, 1 refused".
+// The closing line: "2 databases done, 1 refused, 1 not found".
 QString closingLine(const DatabaseTally& tally);
 // A server's closing line when no connection could be made to it.
 QString notReached();
@@ -29,12 +33,13 @@ QString notReached();
 QString listedLine(int count);
 
 // What the whole run did, its last line when it worked on several servers:
-// "3 servers: 20 databases done, 1 refused, 2 neither done nor refused; 1 not reached".
+// "3 servers: 20 databases done, 1 refused, 1 not found, 2 neither done nor refused; 1 not reached".
 struct RunTally {
   int servers = 0;
   int notReached = 0;
   int done = 0;
   int refused = 0;
+  int notFound = 0;
   int neither = 0;
   int listed = 0;
 };

@@ -1,6 +1,7 @@
 #include "maintenance/backup.h"
 
 #include "dataaccess/query.h"
+#include "maintenance/names_not_found.h"
 #include "text/strings.h"
 
 namespace maintenance {
@@ -74,12 +75,20 @@ std::u16string BackupBatch(std::u16string_view selectedDatabaseList, std::u16str
   return aroundList(head, selectedDatabaseList, tail);
 }
 
-std::u16string backUp(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
-                      TBackupKind kind) {
+void runBackup(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
+               TBackupKind kind) {
   query.clearSql();
   query.addSql(BackupBatch(takeSelectedDatabaseList(items), folder, kind));
   query.execSQL();
-  return BackupSucceeded;
+}
+
+std::u16string backUp(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
+                      TBackupKind kind) {
+  const std::vector<std::u16string> missing =
+      namesNotFound(query, Batch::Backup, std::move(items), [&](std::vector<CheckListItem> checked) {
+        runBackup(query, std::move(checked), folder, kind);
+      });
+  return missing.empty() ? BackupSucceeded : notBackedUp(missing.front(), missing.size());
 }
 
 }  // namespace maintenance

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/messages.h"
 #include "maintenance/selected_database_list.h"
 
 #include <string>
@@ -11,8 +12,6 @@ class Query;
 }
 
 namespace maintenance {
-
-inline const std::u16string BackupSucceeded = u"备份成功！！";
 
 // The folder on the server's machine for backups until another is chosen (the window's edit box, quorvel-cli).
 inline constexpr char16_t DefaultBackupFolder[] = u"D:\\SQLBAK";
@@ -42,9 +41,13 @@ std::u16string backupStatement(TBackupKind kind);
 std::u16string BackupBatch(std::u16string_view selectedDatabaseList, std::u16string_view folder,
                            TBackupKind kind);
 
-// Backs up the checked databases in one execution of query and returns the text to show. Errors of the
-// data-access layer pass through. The items are let go once the batch is composed: given as a temporary, the names
-// are not held while the server works.
+// Backs up the checked databases in one execution of query. Errors of the data-access layer pass through. The
+// items are let go once the batch is composed: given as a temporary, the names are not held while the server works.
+void runBackup(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
+               TBackupKind kind);
+
+// The window's backup: runBackup, and the text to show: BackupSucceeded, or, when the server has no database of
+// some checked names, which they are (notBackedUp). Errors of the data-access layer pass through.
 std::u16string backUp(dataaccess::Query& query, std::vector<CheckListItem> items, std::u16string_view folder,
                       TBackupKind kind);
 

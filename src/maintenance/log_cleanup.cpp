@@ -1,6 +1,7 @@
 #include "maintenance/log_cleanup.h"
 
 #include "dataaccess/query.h"
+#include "maintenance/names_not_found.h"
 #include "text/strings.h"
 
 namespace maintenance {
@@ -67,11 +68,17 @@ std::u16string LogCleanupBatch(std::u16string_view selectedDatabaseList) {
   return aroundList(head, selectedDatabaseList, tail);
 }
 
-std::u16string cleanLogs(dataaccess::Query& query, std::vector<CheckListItem> items) {
+void runLogCleanup(dataaccess::Query& query, std::vector<CheckListItem> items) {
   query.clearSql();
   query.addSql(LogCleanupBatch(takeSelectedDatabaseList(items)));
   query.execSQL();
-  return LogCleanupSucceeded;
+}
+
+std::u16string cleanLogs(dataaccess::Query& query, std::vector<CheckListItem> items) {
+  const std::vector<std::u16string> missing =
+      namesNotFound(query, Batch::LogCleanup, std::move(items),
+                    [&query](std::vector<CheckListItem> checked) { runLogCleanup(query, std::move(checked)); });
+  return missing.empty() ? LogCleanupSucceeded : logsNotCleaned(missing.front(), missing.size());
 }
 
 }  // namespace maintenance

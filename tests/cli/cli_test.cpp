@@ -22,7 +22,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <map>
 #include <regex>
 
 using clitest::CliResult;
@@ -294,16 +297,43 @@ TEST_F(Cli, DatabasesInEachStateAreNamedWithTheirRefusal) {
   EXPECT_THAT(files[2], testing::StartsWith("z_fine"));
 }
 
-// The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it.
-TEST_F(Cli, NameTheServerDoesNotHaveIsNotDone) {
+// The batch passes over a name the server has no database of, as the window's does; a schedule must hear of it,
+// and of which.
+TEST_F(Cli, NameTheServerDoesNotHaveIsNamedAsNotFound) {
   createDatabase(admin, "alpha", Sized);
   const CliResult run = cli({QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full"),
-                           QStringLiteral("alpha"), QStringLiteral("alhpa")});
+                           QStringLiteral("alpha"), QStringLiteral("alhpa"), QStringLiteral("omega")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "quorvel-cli: 1 database named was neither done nor refused: the server has no database of that "
-                     "name, or the batch ended before it.\n");
-  EXPECT_TRUE(run.out.ends_with("\n1 database done\n")) << run.out;
+  EXPECT_EQ(run.err, "quorvel-cli: alhpa was not found: the server has no database of that name.\n"
+                     "quorvel-cli: omega was not found: the server has no database of that name.\n");
+  EXPECT_TRUE(run.out.ends_with("\n1 database done, 2 not found\n")) << run.out;
   EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+// An offline database's refusal is the call's error, yet the batch ran to its end: the name between it and a good
+// one that the server has no database of is not found, not cut short by that refusal.
+TEST_F(Cli, EachDatabaseOfTheReportHasItsOwnOutcome) {
+  for (const std::string name : {"offdb", "qa"}) createDatabase(admin, name, Sized);
+  admin.run("ALTER DATABASE offdb SET OFFLINE");
+
+  const CliResult run = cli({QStringLiteral("--report"), QStringLiteral("json"), QStringLiteral("clean"),
+                           QStringLiteral("offdb"), QStringLiteral("nosuchdb"), QStringLiteral("qa")});
+  EXPECT_EQ(run.exitCode, 1);
+  std::map<std::string, nlohmann::json> reported;
+  for (const std::string& line : split(run.out, '\n')) {
+    if (!line.starts_with("{")) continue;
+    const nlohmann::json record = nlohmann::json::parse(line);
+    reported[record.at("database").get<std::string>()] = record;
+  }
+  ASSERT_EQ(reported.size(), 3u) << run.out;
+  EXPECT_EQ(reported["offdb"].at("outcome"), "refused");
+  EXPECT_EQ(reported["offdb"].at("errors").at(0).at("number"), 942);
+  EXPECT_EQ(reported["nosuchdb"].at("outcome"), "not-found");
+  EXPECT_FALSE(reported["nosuchdb"].contains("reason")) << reported["nosuchdb"];
+  EXPECT_FALSE(reported["nosuchdb"].contains("errors")) << reported["nosuchdb"];
+  EXPECT_EQ(reported["qa"].at("outcome"), "done");
+  EXPECT_EQ(recovery(admin, "qa"), "FULL");
+  EXPECT_THAT(run.err, HasSubstr("quorvel-cli: nosuchdb was not found: the server has no database of that name.\n"));
 }
 
 TEST_F(Cli, UserDatabasesAreEveryListedOneButTheSystemDatabases) {

@@ -13,9 +13,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -65,6 +69,35 @@ TEST_F(WindowEndToEnd, CleaningTheCheckedLogsReportsSuccessAndChangesOnlyThem) {
   EXPECT_EQ(recovery("销售库"), "FULL");
   EXPECT_EQ(recovery("gamma"), "SIMPLE");
   EXPECT_EQ(checkedCount(), 2);  // the check marks last until the next listing
+}
+
+// A checked database dropped since the listing: the batch passes over it, and the window names it in place of the
+// success message. The picture shows the box over the window as the user sees it.
+TEST_F(WindowEndToEnd, CleaningADatabaseDroppedSinceTheListingNamesIt) {
+  for (const char* name : {"alpha", "dropped"}) admin->run(std::string("CREATE DATABASE [") + name + "]");
+  admin->run("ALTER DATABASE alpha SET RECOVERY SIMPLE");
+  writeDataLink();
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  ASSERT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  check(QStringLiteral("alpha"));
+  check(QStringLiteral("dropped"));
+  admin->run("DROP DATABASE dropped");
+
+  QTest::mouseClick(window->删除数据库日志, Qt::LeftButton);
+
+  EXPECT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
+  ASSERT_EQ(fakes.messages, QStringList{QStringLiteral("服务器上找不到数据库“dropped”，未清理它的日志！！")});
+  EXPECT_EQ(recovery("alpha"), "FULL");
+
+  QPixmap shot = window->grab();
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvel"), fakes.messages.front(), QMessageBox::Ok);
+  const QPixmap boxShot = box.grab();
+  QRect place(QPoint(), boxShot.deviceIndependentSize().toSize());
+  place.moveCenter(QRect(QPoint(), shot.deviceIndependentSize().toSize()).center());
+  QPainter(&shot).drawPixmap(place.topLeft(), boxShot);
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(shot.save(folder + QStringLiteral("/missing_database.png")));
 }
 
 // The folder picked in the browser, the log kind from its radio button: one file per checked database on the

@@ -338,12 +338,14 @@ TEST_F(Backup, NothingCheckedIsTheServersSyntaxErrorAndWritesNothing) {
   EXPECT_TRUE(filesIn("D:\\SQLBAK").empty());
 }
 
-TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkipped) {
+// The batch passes over a name the server has no database of; the text shown names it in place of the success.
+TEST_F(Backup, DatabaseNoLongerOnTheServerIsSkippedAndNamed) {
   createDatabase(*admin, "kept");
-  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}, {u"kept", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}, {u"kept", true}}), u"服务器上找不到数据库“dropped_meanwhile”，未备份它！！");
   ASSERT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
   EXPECT_TRUE(filesIn("D:\\SQLBAK")[0].starts_with("kept20171123"));
-  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}}), Succeeded);
+  EXPECT_EQ(backUp({{u"dropped_meanwhile", true}, {u"gone", true}}),
+            u"服务器上找不到数据库“dropped_meanwhile”等 2 个数据库，未备份它们！！");
   EXPECT_EQ(filesIn("D:\\SQLBAK").size(), 1u);
 }
 

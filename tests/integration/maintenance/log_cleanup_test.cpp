@@ -149,12 +149,15 @@ TEST_F(LogCleanup, LongestNameIsProcessedWhole) {
   EXPECT_LT(logSize(*admin, name), before);
 }
 
-TEST_F(LogCleanup, DatabaseNoLongerOnTheServerIsSkipped) {
+// The batch passes over a name the server has no database of; the text shown names it in place of the success.
+TEST_F(LogCleanup, DatabaseNoLongerOnTheServerIsSkippedAndNamed) {
   createWithGrownLog("kept", "kept_log");
   const long before = logSize(*admin, "kept");
-  EXPECT_EQ(clean({{u"dropped_meanwhile", true}, {u"kept", true}}), u"删除日志成功！！");
+  EXPECT_EQ(clean({{u"dropped_meanwhile", true}, {u"kept", true}}),
+            u"服务器上找不到数据库“dropped_meanwhile”，未清理它的日志！！");
   EXPECT_LT(logSize(*admin, "kept"), before);
-  EXPECT_EQ(clean({{u"dropped_meanwhile", true}}), u"删除日志成功！！");
+  EXPECT_EQ(clean({{u"dropped_meanwhile", true}, {u"KEPT", true}, {u"renamed", true}}),
+            u"服务器上找不到数据库“dropped_meanwhile”等 2 个数据库，未清理它们的日志！！");
 }
 
 TEST_F(LogCleanup, NothingCheckedIsTheServersSyntaxErrorAndChangesNothing) {
