@@ -9,6 +9,8 @@
 #include "tds/tls_channel.h"
 #include "tds/tokens.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -246,7 +248,7 @@ class Connection {
       refuse(untrustedLoginMessage());
       return std::nullopt;
     }
-    kerberos::SecurityContext security({windows.keytab, windows.replayCache});
+    kerberos::SecurityContext security({windows.keytab, windows.replayCache, localPort(), windows.instance});
     for (int leg = 1;; ++leg) {
       const kerberos::Leg step = security.accept(token);
       if (step.outcome == kerberos::Leg::Outcome::Refused) return windowsLoginRefused(step.reason);
@@ -281,6 +283,15 @@ class Connection {
     std::fprintf(stderr, "standin: connection %d: a Windows login refused: %s\n", number_, reason.c_str());
     refuse(untrustedLoginMessage());
     return std::nullopt;
+  }
+
+  // The port the client came in on, which the service principal of its ticket names.
+  uint16_t localPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
+      return 0;
+    return ntohs(address.sin_port);
   }
 
   EncryptionMode encryptionMode() const {

@@ -9,6 +9,7 @@
 #include "tds/tls_context.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace standin::tds {
@@ -29,6 +30,7 @@ struct WindowsLogins {
   std::filesystem::path keytab;       // the keys of MSSQLSvc/HOST:PORT@REALM; empty: none
   std::filesystem::path replayCache;  // in the state folder
   std::string domain;                 // the domain of the logins; empty: the first label of the realm
+  std::optional<std::string> instance;  // a named instance's name, which its service principals may name
 };
 
 struct ClientContext {
