@@ -31,18 +31,21 @@ constexpr size_t MaxLoginMessage = 64 * 1024;
 // Kerberos takes one leg, SPNEGO around it two or three; a client that goes on is not logging in.
 constexpr int MaxSspiLegs = 8;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
-constexpr auto HandshakeTime = std::chrono::seconds(30);
+// From the connection's first byte to the login's acknowledgement: PRELOGIN, the TLS handshake, LOGIN7 and the
+// legs of a Windows login. A client on any network does all of it in well under a second.
+constexpr auto HandshakeTime = std::chrono::seconds(5);
 constexpr int NoLimit = -1;
 // The content type of a TLS handshake record, the first byte of a ClientHello; no TDS packet type has this value.
 constexpr uint8_t TlsHandshakeRecord = 0x16;
 
 class Connection {
  public:
-  Connection(int fd, int number, const ClientContext& context)
-      : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context) {}
+  Connection(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn)
+      : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context), loggedIn_(loggedIn) {}
 
   void run() {
     if (!logIn()) return;
+    if (loggedIn_) loggedIn_();
     in_.setMaxMessageBytes(MaxRequestMessage);
     while (!broken_) {
       auto request = read(NoLimit);
@@ -411,6 +414,7 @@ class Connection {
   int number_;
   uint16_t spid_;
   const ClientContext& context_;
+  const std::function<void()>& loggedIn_;
   MessageAssembler in_{MaxLoginMessage};
   Version version_ = Tds74;
   size_t packetSize_ = DefaultPacketSize;
@@ -424,15 +428,14 @@ class Connection {
 
 }  // namespace
 
-void serveClient(int fd, int number, const ClientContext& context) {
+void serveClient(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn) {
   try {
-    Connection(fd, number, context).run();
+    Connection(fd, number, context, loggedIn).run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "standin: connection %d ended: %s\n", number, e.what());
   } catch (...) {
     std::fprintf(stderr, "standin: connection %d ended by an exception of no known type\n", number);
   }
-  ::close(fd);
 }
 
 }  // namespace standin::tds

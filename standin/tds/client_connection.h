@@ -9,6 +9,7 @@
 #include "tds/tls_context.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,8 +46,10 @@ struct ClientContext {
   WindowsLogins windowsLogins = {};
 };
 
-// Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.
+// Serves the connection on fd until the client leaves, breaks the protocol, or the server stops; the caller closes
+// fd. loggedIn is called once the login is acknowledged. The login must be done within a few seconds of the
+// connection's start, so that connections which never finish one do not hold the server's room for long.
 // Never throws.
-void serveClient(int fd, int number, const ClientContext& context);
+void serveClient(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn = {});
 
 }  // namespace standin::tds
