@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
     if (!line.keytab.empty()) kerberos::checkKeytab(line.keytab);
     tds::Listener listener(*server, journal, line.listenAddress, line.port, line.packetSize, line.loginFault,
                            {tls.get(), line.encryption, line.strict},
-                           {line.keytab, line.server.stateDir / "kerberos-replay-cache", line.domain}, line.batchFault);
+                           {line.keytab, line.server.stateDir / "kerberos-replay-cache", line.domain,
+                            line.server.instanceName},
+                           line.batchFault);
     std::printf("listening on %s:%u\n", line.listenAddress.c_str(), unsigned(listener.port()));
     std::fflush(stdout);
 

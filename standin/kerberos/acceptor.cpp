@@ -57,14 +57,15 @@ struct SecurityContext::Handles {
   }
 };
 
-SecurityContext::SecurityContext(const AcceptorSettings& settings) : handles_(std::make_unique<Handles>()) {
+SecurityContext::SecurityContext(const AcceptorSettings& settings)
+    : port_(settings.port), instance_(settings.instance), handles_(std::make_unique<Handles>()) {
   const std::string keytab = "FILE:" + settings.keytab.string();
   const std::string replayCache = "file2:" + settings.replayCache.string();
   gss_key_value_element_desc elements[] = {{"keytab", keytab.c_str()}, {"rcache", replayCache.c_str()}};
   const gss_key_value_set_desc store = {2, elements};
   OM_uint32 minor = 0;
-  // No name: a ticket for any principal of the keytab is taken, as a service account takes those for each of
-  // its service principal names.
+  // No name: the keytab's keys for every principal, since the server cannot know under which host name its clients
+  // ask for it; the principal a ticket was for is checked once the context is accepted.
   const OM_uint32 major = gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET,
                                                 GSS_C_ACCEPT, &store, &handles_->credential, nullptr, nullptr);
   if (GSS_ERROR(major))
@@ -113,8 +114,11 @@ Leg SecurityContext::accept(std::span<const uint8_t> token) {
   if (GSS_ERROR(gss_inquire_context(&minor, handles_->context, nullptr, &target, nullptr, nullptr, nullptr, nullptr,
                                     nullptr)))
     return refused("the accepted context names no service principal");
-  leg.service = parsePrincipal(displayName(target));
+  const std::string service = displayName(target);
   gss_release_name(&ignored, &target);
+  leg.service = parsePrincipal(service);
+  if (!isServerPrincipal(leg.service, port_, instance_))
+    return refused("a ticket for " + service + ", which is not a service principal of this server");
   leg.client = parsePrincipal(displayName(client));
   leg.outcome = Leg::Outcome::Complete;
   return leg;

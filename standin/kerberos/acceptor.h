@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ namespace standin::kerberos {
 struct AcceptorSettings {
   std::filesystem::path keytab;       // the service principal's keys, MSSQLSvc/HOST:PORT@REALM
   std::filesystem::path replayCache;  // the authenticators already accepted, so that none is accepted twice
+  // The names a ticket must be for (isServerPrincipal): the keytab of a service account may hold the keys of
+  // other services too (HTTP/HOST, host/HOST), whose tickets log no one in here.
+  uint16_t port = 0;                    // the TCP port the client came in on
+  std::optional<std::string> instance;  // a named instance's name; none: the default instance
 };
 
 struct Leg {
@@ -34,7 +39,8 @@ void checkKeytab(const std::filesystem::path& keytab);
 class SecurityContext {
  public:
   // Takes the keytab's keys afresh, so that a keytab renewed while the server runs serves the next login. A keytab
-  // that cannot be used makes every leg a refusal that says why.
+  // that cannot be used makes every leg a refusal that says why, and so does a ticket for a principal of the
+  // keytab that is not this server's.
   explicit SecurityContext(const AcceptorSettings& settings);
   ~SecurityContext();
   SecurityContext(const SecurityContext&) = delete;
@@ -46,6 +52,8 @@ class SecurityContext {
  private:
   Leg refused(const std::string& reason);
 
+  uint16_t port_;
+  std::optional<std::string> instance_;
   struct Handles;
   std::unique_ptr<Handles> handles_;
   std::string unusable_;  // why the keytab gave no credential; empty when it did

@@ -1,5 +1,8 @@
 #include "kerberos/principal.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace standin::kerberos {
 
 Principal parsePrincipal(std::string_view text) {
@@ -22,12 +25,34 @@ Principal parsePrincipal(std::string_view text) {
   return principal;
 }
 
+namespace {
+
+bool equalIgnoringCase(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+}  // namespace
+
 std::string domainOfRealm(std::string_view realm) { return std::string(realm.substr(0, realm.find('.'))); }
 
 std::optional<std::string> windowsLoginName(const Principal& client, const Principal& service,
                                             const std::string& domain) {
   if (client.name.empty() || client.realm.empty() || client.realm != service.realm) return std::nullopt;
   return (domain.empty() ? domainOfRealm(client.realm) : domain) + '\\' + client.name;
+}
+
+bool isServerPrincipal(const Principal& service, uint16_t port, const std::optional<std::string>& instance) {
+  const std::string_view name = service.name;
+  const size_t slash = name.find('/');
+  if (slash == std::string_view::npos || !equalIgnoringCase(name.substr(0, slash), "MSSQLSvc")) return false;
+  const std::string_view host = name.substr(slash + 1);
+  const size_t colon = host.rfind(':');
+  if (host.substr(0, colon).empty() || host.find('/') != std::string_view::npos) return false;
+  if (colon == std::string_view::npos) return !instance;
+  const std::string_view suffix = host.substr(colon + 1);
+  return suffix == std::to_string(port) || (instance && equalIgnoringCase(suffix, *instance));
 }
 
 }  // namespace standin::kerberos

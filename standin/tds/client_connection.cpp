@@ -9,6 +9,8 @@
 #include "tds/tls_channel.h"
 #include "tds/tokens.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,18 +31,21 @@ constexpr size_t MaxLoginMessage = 64 * 1024;
 // Kerberos takes one leg, SPNEGO around it two or three; a client that goes on is not logging in.
 constexpr int MaxSspiLegs = 8;
 constexpr size_t MaxRequestMessage = 16 * 1024 * 1024;
-constexpr auto HandshakeTime = std::chrono::seconds(30);
+// From the connection's first byte to the login's acknowledgement: PRELOGIN, the TLS handshake, LOGIN7 and the
+// legs of a Windows login. A client on any network does all of it in well under a second.
+constexpr auto HandshakeTime = std::chrono::seconds(5);
 constexpr int NoLimit = -1;
 // The content type of a TLS handshake record, the first byte of a ClientHello; no TDS packet type has this value.
 constexpr uint8_t TlsHandshakeRecord = 0x16;
 
 class Connection {
  public:
-  Connection(int fd, int number, const ClientContext& context)
-      : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context) {}
+  Connection(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn)
+      : fd_(fd), number_(number), spid_(uint16_t(50 + number % 30000)), context_(context), loggedIn_(loggedIn) {}
 
   void run() {
     if (!logIn()) return;
+    if (loggedIn_) loggedIn_();
     in_.setMaxMessageBytes(MaxRequestMessage);
     while (!broken_) {
       auto request = read(NoLimit);
@@ -246,7 +251,7 @@ class Connection {
       refuse(untrustedLoginMessage());
       return std::nullopt;
     }
-    kerberos::SecurityContext security({windows.keytab, windows.replayCache});
+    kerberos::SecurityContext security({windows.keytab, windows.replayCache, localPort(), windows.instance});
     for (int leg = 1;; ++leg) {
       const kerberos::Leg step = security.accept(token);
       if (step.outcome == kerberos::Leg::Outcome::Refused) return windowsLoginRefused(step.reason);
@@ -281,6 +286,15 @@ class Connection {
     std::fprintf(stderr, "standin: connection %d: a Windows login refused: %s\n", number_, reason.c_str());
     refuse(untrustedLoginMessage());
     return std::nullopt;
+  }
+
+  // The port the client came in on, which the service principal of its ticket names.
+  uint16_t localPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
+      return 0;
+    return ntohs(address.sin_port);
   }
 
   EncryptionMode encryptionMode() const {
@@ -391,7 +405,7 @@ class Connection {
   }
 
   // The end a server gives a connection it closes on purpose: TLS's close_notify first where records travel on the
-  // socket; the socket itself closes when run() returns.
+  // socket; the socket itself is closed once the connection has been served.
   void closeCleanly() {
     if (recordsOnSocket_) {
       tls_->close();
@@ -411,6 +425,7 @@ class Connection {
   int number_;
   uint16_t spid_;
   const ClientContext& context_;
+  const std::function<void()>& loggedIn_;
   MessageAssembler in_{MaxLoginMessage};
   Version version_ = Tds74;
   size_t packetSize_ = DefaultPacketSize;
@@ -424,15 +439,14 @@ class Connection {
 
 }  // namespace
 
-void serveClient(int fd, int number, const ClientContext& context) {
+void serveClient(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn) {
   try {
-    Connection(fd, number, context).run();
+    Connection(fd, number, context, loggedIn).run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "standin: connection %d ended: %s\n", number, e.what());
   } catch (...) {
     std::fprintf(stderr, "standin: connection %d ended by an exception of no known type\n", number);
   }
-  ::close(fd);
 }
 
 }  // namespace standin::tds

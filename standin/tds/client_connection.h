@@ -9,6 +9,8 @@
 #include "tds/tls_context.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace standin::tds {
@@ -33,6 +35,7 @@ struct WindowsLogins {
   std::filesystem::path keytab;       // the keys of MSSQLSvc/HOST:PORT@REALM; empty: none
   std::filesystem::path replayCache;  // in the state folder
   std::string domain;                 // the domain of the logins; empty: the first label of the realm
+  std::optional<std::string> instance;  // a named instance's name, which its service principals may name
 };
 
 struct ClientContext {
@@ -48,8 +51,10 @@ struct ClientContext {
   WindowsLogins windowsLogins = {};
 };
 
-// Serves the connection on fd (which it closes) until the client leaves, breaks the protocol, or the server stops.
+// Serves the connection on fd until the client leaves, breaks the protocol, or the server stops; the caller closes
+// fd. loggedIn is called once the login is acknowledged. The login must be done within a few seconds of the
+// connection's start, so that connections which never finish one do not hold the server's room for long.
 // Never throws.
-void serveClient(int fd, int number, const ClientContext& context);
+void serveClient(int fd, int number, const ClientContext& context, const std::function<void()>& loggedIn = {});
 
 }  // namespace standin::tds

@@ -14,8 +14,10 @@
 namespace standin::tds {
 namespace {
 
-// Beyond this many connections at once, new ones are closed at once rather than given a thread each.
+// Connections at once, each with a thread of its own; and of them, those that have not logged in yet. The second is
+// well below the first, so that connections which never finish a login cannot take the room of logged-in sessions.
 constexpr size_t MaxConnections = 256;
+constexpr size_t MaxLoggingIn = 64;
 
 [[noreturn]] void failSystem(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -74,6 +76,36 @@ void Listener::reapFinished() {
   }
 }
 
+bool Listener::Worker::closeIfLoggingIn() {
+  std::lock_guard lock(mutex);
+  if (!open || loggedIn) return false;
+  // The connection's thread, woken in its read, finds the client gone and ends; it closes fd itself.
+  ::shutdown(fd, SHUT_RDWR);
+  return true;
+}
+
+// Room for a new connection. When as many connections are logging in as may be, or the server is full, the one that
+// has been logging in longest is closed: a client logs in within a moment of connecting, so the oldest is the one
+// least likely to be a client at all, and a new login always finds room however many connections hang half-open.
+// False when the server is full of logged-in sessions.
+bool Listener::makeRoom() {
+  size_t live = 0, loggingIn = 0;
+  for (const auto& w : workers_) {
+    if (w->finished || w->evicted) continue;
+    ++live;
+    std::lock_guard lock(w->mutex);
+    if (!w->loggedIn) ++loggingIn;
+  }
+  if (live < MaxConnections && loggingIn < MaxLoggingIn) return true;
+  for (const auto& w : workers_) {
+    if (!w->finished && !w->evicted && w->closeIfLoggingIn()) {
+      w->evicted = true;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Listener::run() {
   const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, batchFault_, encryption_,
                               windowsLogins_};
@@ -85,7 +117,7 @@ void Listener::run() {
     if (!(fds[0].revents & POLLIN)) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    if (workers_.size() >= MaxConnections) {
+    if (!makeRoom()) {
       ::close(fd);
       continue;
     }
@@ -94,8 +126,17 @@ void Listener::run() {
     auto worker = std::make_unique<Worker>();
     Worker* w = worker.get();
     const int number = ++connections_;
+    w->fd = fd;
     w->thread = std::thread([fd, number, &context, w] {
-      serveClient(fd, number, context);
+      serveClient(fd, number, context, [w] {
+        std::lock_guard lock(w->mutex);
+        w->loggedIn = true;
+      });
+      {
+        std::lock_guard lock(w->mutex);
+        ::close(fd);
+        w->open = false;
+      }
       w->finished = true;
     });
     workers_.push_back(std::move(worker));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,10 +32,19 @@ class Listener {
 
  private:
   struct Worker {
+    // Shuts the connection down unless it has logged in or ended; false then.
+    bool closeIfLoggingIn();
+
     std::thread thread;
+    int fd = -1;
     std::atomic<bool> finished = false;
+    bool evicted = false;  // shut down to make room; read and written by the listener's thread alone
+    std::mutex mutex;      // over the two below, between the connection's thread and the listener
+    bool open = true;      // fd not yet closed
+    bool loggedIn = false;
   };
   void reapFinished();
+  bool makeRoom();
 
   Server& server_;
   Journal& journal_;

@@ -201,6 +201,51 @@ TEST_F(WindowsLogin, SpnegoAroundKerberosLogsInAndTheServerProvesItself) {
   }
 }
 
+// A service account's keytab often holds the keys of its other services too: a ticket for one of those (or for
+// another instance's port) opens under the server's keys but names no service of this server, and logs no one in.
+TEST_F(WindowsLogin, OnlyATicketForTheServersOwnServiceLogsIn) {
+  WindowsLoginServer scene;
+  scene.createWindowsLogin("QUORVEL\\alice");
+  scene.realm().addUserWithTicket("alice");
+  const std::string otherPort = "MSSQLSvc/127.0.0.1:" + std::to_string(scene.server().port() + 1);
+  const struct {
+    std::string service;
+    bool logsIn;
+  } cases[] = {{"HTTP/127.0.0.1", false},
+               {otherPort, false},
+               {"MSSQLSvc/127.0.0.1", true},
+               {scene.servicePrincipal(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.service);
+    if (c.service != scene.servicePrincipal()) {
+      scene.realm().addPrincipal(c.service);
+      scene.realm().exportKeys(c.service, scene.keytab());
+    }
+    RawSocket raw(scene.server().port());
+    GssInitiator client(c.service, GssInitiator::Mechanism::Spnego);
+    const LoginAnswer answer = logInWith(raw, client);
+    EXPECT_EQ(answer.acknowledged, c.logsIn);
+    EXPECT_EQ(answer.errors, c.logsIn ? std::vector<int>{} : std::vector<int>{UntrustedDomain});
+  }
+}
+
+TEST_F(WindowsLogin, ANamedInstanceTakesItsInstanceNameInPlaceOfThePort) {
+  StandinOptions named;
+  named.extraArguments = {"--instance", "SALES"};
+  WindowsLoginServer scene(named);
+  scene.createWindowsLogin("QUORVEL\\alice");
+  scene.realm().addUserWithTicket("alice");
+  for (const auto& [service, logsIn] :
+       {std::pair{"MSSQLSvc/127.0.0.1:sales", true}, std::pair{"MSSQLSvc/127.0.0.1", false}}) {
+    SCOPED_TRACE(service);
+    scene.realm().addPrincipal(service);
+    scene.realm().exportKeys(service, scene.keytab());
+    RawSocket raw(scene.server().port());
+    GssInitiator client(service, GssInitiator::Mechanism::Kerberos);
+    EXPECT_EQ(logInWith(raw, client).acknowledged, logsIn);
+  }
+}
+
 // Tokens the server must not trust, each refused as from an untrusted domain, after which the server still takes a
 // good one; nothing of any of them reaches the journal or the server's log.
 TEST_F(WindowsLogin, TokensThatDoNotVerifyAreRefusedAndNeverWrittenDown) {

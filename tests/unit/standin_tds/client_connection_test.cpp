@@ -103,6 +103,7 @@ class ClientConnectionTest : public testing::Test {
     client_ = fds[0];
     server_ = std::thread([this, fd = fds[1]] {
       serveClient(fd, 1, ClientContext{engine_, *journal_, stop_[0], announcedPacketSize()});
+      ::close(fd);
       ended_ = true;
     });
   }
