@@ -1,6 +1,7 @@
-// quorvel-cli on the data links users write: a default instance on 127.0.0.1:1433 named by every form that reaches
-// it, and a named instance on a port of its own that the SQL Server Browser on UDP 1434 gives. Each test runs in a
-// network namespace of its own (tests/support/in_network_namespace.sh), where both ports are free.
+// quorvel-cli on the data links users write: a default instance on 127.0.0.1:1433 and another on [::1]:1433, each
+// named by every form that reaches it, and a named instance on a port of its own that the SQL Server Browser on
+// UDP 1434 gives. Each test runs in a network namespace of its own (tests/support/in_network_namespace.sh), where
+// these ports are free.
 
 #include "cli_process.h"
 #include "data_link_file.h"
@@ -31,9 +32,11 @@ StandinOptions options(std::vector<std::string> arguments) {
   return options;
 }
 
+enum class Reaches { Default, Named, Ipv6 };
+
 struct FormCase : testsupport::NamedCase {
   const char* dataSource;
-  bool named;  // the named instance's; else the default instance's
+  Reaches reaches;
 };
 
 class DataSources : public testing::TestWithParam<FormCase> {
@@ -49,26 +52,35 @@ class DataSources : public testing::TestWithParam<FormCase> {
   QTemporaryDir dir;
   StandinServer defaultInstance{options({"--port", "1433"})};
   StandinServer namedInstance{options({"--instance", "SALES"})};
+  StandinServer ipv6Instance{options({"--listen", "::1", "--port", "1433"})};
   StandinBrowser browser{BrowserOptions{{"SALES=" + std::to_string(namedInstance.port())}}};
 };
 
 TEST_P(DataSources, EachFormListsTheInstanceItNames) {
   ASSERT_EQ(defaultInstance.port(), 1433);
+  ASSERT_EQ(ipv6Instance.port(), 1433);
   const CliResult result = list(GetParam().dataSource);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "master\nmodel\nmsdb\ntempdb\n");
-  EXPECT_EQ(defaultInstance.journalCount("login"), GetParam().named ? 0u : 1u);
-  EXPECT_EQ(namedInstance.journalCount("login"), GetParam().named ? 1u : 0u);
+  const Reaches reaches = GetParam().reaches;
+  EXPECT_EQ(defaultInstance.journalCount("login"), reaches == Reaches::Default ? 1u : 0u);
+  EXPECT_EQ(namedInstance.journalCount("login"), reaches == Reaches::Named ? 1u : 0u);
+  EXPECT_EQ(ipv6Instance.journalCount("login"), reaches == Reaches::Ipv6 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DataSources,
-    testing::Values(FormCase{"address", "127.0.0.1", false}, FormCase{"localhost", "localhost", false},
-                    FormCase{"local", "(local)", false}, FormCase{"dot", ".", false},
-                    FormCase{"tcpPrefix", "tcp:127.0.0.1", false}, FormCase{"portGiven", "127.0.0.1,1433", false},
-                    FormCase{"tcpLocalAndPort", "TCP:(local),1433", false},
-                    FormCase{"instance", "127.0.0.1\\SALES", true}, FormCase{"dotInstance", ".\\sales", true},
-                    FormCase{"tcpLocalhostInstance", "tcp:localhost\\SALES", true}),
+    testing::Values(FormCase{"address", "127.0.0.1", Reaches::Default},
+                    FormCase{"localhost", "localhost", Reaches::Default}, FormCase{"local", "(local)", Reaches::Default},
+                    FormCase{"dot", ".", Reaches::Default}, FormCase{"tcpPrefix", "tcp:127.0.0.1", Reaches::Default},
+                    FormCase{"portGiven", "127.0.0.1,1433", Reaches::Default},
+                    FormCase{"tcpLocalAndPort", "TCP:(local),1433", Reaches::Default},
+                    FormCase{"instance", "127.0.0.1\\SALES", Reaches::Named},
+                    FormCase{"dotInstance", ".\\sales", Reaches::Named},
+                    FormCase{"tcpLocalhostInstance", "tcp:localhost\\SALES", Reaches::Named},
+                    FormCase{"ipv6", "::1", Reaches::Ipv6}, FormCase{"ipv6AndPort", "::1,1433", Reaches::Ipv6},
+                    FormCase{"ipv6InBrackets", "[::1]", Reaches::Ipv6},
+                    FormCase{"tcpIpv6InBracketsAndPort", "tcp:[::1],1433", Reaches::Ipv6}),
     testsupport::caseName);
 
 // With the certificate to be checked, FreeTDS connects through a freetds.conf section of the connection's own,
@@ -87,7 +99,9 @@ TEST_F(DataSources, AnotherProtocolIsRefusedAsNotOverTcp) {
     EXPECT_THAT(result.err, HasSubstr(std::string("“") + dataSource + "”")) << dataSource;
     EXPECT_THAT(result.err, HasSubstr("只能通过 TCP 连接 SQL Server")) << dataSource;
   }
-  EXPECT_EQ(defaultInstance.journalCount("login") + namedInstance.journalCount("login"), 0u);
+  EXPECT_EQ(defaultInstance.journalCount("login") + namedInstance.journalCount("login") +
+                ipv6Instance.journalCount("login"),
+            0u);
 }
 
 }  // namespace
