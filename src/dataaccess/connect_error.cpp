@@ -17,7 +17,8 @@ bool hasNative(const std::vector<DiagRecord>& records, SQLINTEGER native) {
   return std::any_of(records.begin(), records.end(), [&](const DiagRecord& r) { return r.native == native; });
 }
 
-// SQL Server's refusals of a Windows login: no login for the account; a ticket it cannot verify or trust.
+// SQL Server's refusal of a login, which it sends last and with every cause; for a Windows login, a ticket it
+// cannot verify or trust.
 constexpr SQLINTEGER LoginFailed = 18456;
 constexpr SQLINTEGER UntrustedDomain = 18452;
 

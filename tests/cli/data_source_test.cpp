@@ -86,9 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
 // With the certificate to be checked, FreeTDS connects through a freetds.conf section of the connection's own,
 // which names the port too: the stand-in is reached, and its self-signed certificate refused.
 TEST_F(DataSources, ACheckedCertificateReachesTheDefaultInstanceThroughTheConnectionsOwnSection) {
-  const CliResult result = list("(local)", ";Use Encryption for Data=True");
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_THAT(result.err, HasSubstr("服务器“(local)”的证书不受信任")) << result.err;
+  for (const char* dataSource : {"(local)", "[::1]"}) {
+    const CliResult result = list(dataSource, ";Use Encryption for Data=True");
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_THAT(result.err, HasSubstr(std::string("服务器“") + dataSource + "”的证书不受信任")) << result.err;
+  }
 }
 
 // A named pipe, shared memory and LocalDB are refused before anything is sent, in words that say why.
