@@ -22,6 +22,7 @@ enum class Outcome {
   NotFound,  // the batch ran to its end and the server sent nothing of the database: it has none of that name
   NotRun,    // the batch ended (a time-out, a lost connection) before the database was done or refused
   Unreachable,  // of a server: no connection could be made
+  LoginRefused,  // of a server: it was reached and refused the login
 };
 
 struct DatabaseResult {

@@ -175,9 +175,10 @@ QString metricsText(const MetricsRun& run, const QString& earlier) {
                 {RunDuration + u' ' + QString::number(run.durationSeconds, 'f', 3)}) +
          family(Servers,
                 QStringLiteral("The servers of the last run by outcome: every database done, some refused or not "
-                               "done, not reached."),
+                               "done, not reached, the login refused."),
                 {servers("done", run.servers.done), servers("incomplete", run.servers.incomplete),
-                 servers("unreachable", run.servers.unreachable)});
+                 servers("unreachable", run.servers.unreachable),
+                 servers("login-refused", run.servers.loginRefused)});
 }
 
 }  // namespace cli

@@ -12,11 +12,13 @@
 
 namespace cli {
 
-// The servers of a run by how they ended: every database done, some refused or not done, not reached.
+// The servers of a run by how they ended: every database done, some refused or not done, not reached, reached
+// and the login refused (a password changed, a login disabled, a database it may not open): not a server down.
 struct ServerCounts {
   int done = 0;
   int incomplete = 0;
   int unreachable = 0;
+  int loginRefused = 0;
 };
 
 struct MetricsRun {

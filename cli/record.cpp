@@ -20,6 +20,7 @@ QString outcomeName(Outcome outcome) {
     case Outcome::NotFound: return QStringLiteral("not-found");
     case Outcome::NotRun: return QStringLiteral("not-run");
     case Outcome::Unreachable: return QStringLiteral("unreachable");
+    case Outcome::LoginRefused: return QStringLiteral("login-refused");
   }
   return {};
 }

@@ -23,12 +23,12 @@ struct Record {
   Outcome outcome = Outcome::Done;
   std::vector<dataaccess::ServerMessage> errors;  // a refusal's, with the server's numbers
   QString file;    // a backup's file, where the server's messages name it
-  QString reason;  // why the server was not reached, or why the batch ended before the database
+  QString reason;  // why the server was not reached or refused the login, or why the batch ended before the database
   QDateTime start;
   QDateTime end;
 };
 
-// "done", "refused", "not-found", "not-run", "unreachable".
+// "done", "refused", "not-found", "not-run", "unreachable", "login-refused".
 QString outcomeName(Outcome outcome);
 // "list", "clean", "backup"; "full", "diff", "log" as --kind names them.
 QString actionName(Action action);

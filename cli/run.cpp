@@ -67,7 +67,11 @@ texts::RunTally tallyOf(const std::vector<ServerResult>& results) {
   texts::RunTally tally;
   tally.servers = int(results.size());
   for (const ServerResult& result : results) {
-    if (result.exitCode == NoConnection) ++tally.notReached;
+    if (result.loginRefused) {
+      ++tally.loginRefused;
+    } else if (result.exitCode == NoConnection) {
+      ++tally.notReached;
+    }
     tally.done += result.tally.done;
     tally.refused += result.tally.refused;
     tally.notFound += int(result.tally.notFound.size());
@@ -82,6 +86,8 @@ ServerCounts serverCounts(const std::vector<ServerResult>& results) {
   for (const ServerResult& result : results) {
     if (result.exitCode == AllDone) {
       ++counts.done;
+    } else if (result.loginRefused) {
+      ++counts.loginRefused;
     } else if (result.exitCode == NoConnection) {
       ++counts.unreachable;
     } else {

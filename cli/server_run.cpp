@@ -152,17 +152,28 @@ class Work {
     return failed || tally.neither > 0 || !tally.notFound.isEmpty() ? Refused : AllDone;
   }
 
-  // A run that could not go on: not reached (no connection), or ended before the databases were known.
+  // A run that could not go on: not reached (no connection), the login refused, or ended before the databases
+  // were known. Of a refused login the message is its cause; the server's other messages follow with their
+  // numbers.
   void fail(const Failure& failure, const QDateTime& start) {
     job_.output.error(texts::failureLine(qtedge::toQString(failure.message())));
+    const auto& refusal = failure.loginRefusal();
+    for (size_t i = 1; i < refusal.size(); ++i)
+      job_.output.error(texts::refusal(refusal[i].number, qtedge::toQString(refusal[i].text)));
     Record record;
     record.wholeServer = true;
-    record.outcome = failure.exitCode() == NoConnection ? Outcome::Unreachable : Outcome::NotRun;
+    if (!refusal.empty()) {
+      record.outcome = Outcome::LoginRefused;
+      record.errors = refusal;
+    } else {
+      record.outcome = failure.exitCode() == NoConnection ? Outcome::Unreachable : Outcome::NotRun;
+    }
     record.reason = qtedge::toQString(failure.message());
     record.start = start;
     record.end = now();
     report(std::move(record));
-    if (job_.severalServers && failure.exitCode() == NoConnection) job_.output.error(texts::notReached());
+    if (job_.severalServers && failure.exitCode() == NoConnection)
+      job_.output.error(refusal.empty() ? texts::notReached() : texts::loginRefused());
   }
 
  private:
@@ -184,13 +195,15 @@ ServerResult runServer(const ServerJob& job) {
     try {
       result.exitCode = job.command.action == Action::List ? work.list(query) : work.maintain(query);
     } catch (const dataaccess::Error& e) {
-      throw Failure(qtedge::toQString(e.message()), query.hasConnected() ? Refused : NoConnection);
+      if (query.hasConnected()) throw Failure(qtedge::toQString(e.message()), Refused);
+      throw Failure(qtedge::toQString(e.message()), NoConnection, e.loginRefusal());
     } catch (const dataaccess::SilentAbort&) {
       throw Failure(texts::noPasswordGiven(), NoConnection);
     }
   } catch (const Failure& failure) {
     work.fail(failure, start);
     result.exitCode = failure.exitCode();
+    result.loginRefused = !failure.loginRefusal().empty();
   }
   return result;
 }

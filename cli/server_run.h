@@ -25,6 +25,7 @@ struct ServerJob {
 
 struct ServerResult {
   ExitCode exitCode = AllDone;
+  bool loginRefused = false;    // no connection, because the server refused the login
   std::vector<Record> records;  // in the order reported
   DatabaseTally tally;          // of a maintenance batch
   int listed = 0;               // of the listing

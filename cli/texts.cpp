@@ -49,6 +49,8 @@ QString closingLine(const DatabaseTally& tally) {
 
 QString notReached() { return QStringLiteral("not reached"); }
 
+QString loginRefused() { return QStringLiteral("login refused"); }
+
 QString listedLine(int count) {
   return count == 1 ? QStringLiteral("1 database listed") : QStringLiteral("%1 databases listed").arg(count);
 }
@@ -64,6 +66,7 @@ QString runClosingLine(const RunTally& tally, bool listing) {
     if (tally.neither > 0) line += QStringLiteral(", %1 neither done nor refused").arg(tally.neither);
   }
   if (tally.notReached > 0) line += QStringLiteral("; %1 not reached").arg(tally.notReached);
+  if (tally.loginRefused > 0) line += QStringLiteral("; %1 refused the login").arg(tally.loginRefused);
   return line;
 }
 

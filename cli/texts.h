@@ -29,6 +29,8 @@ QString neitherDoneNorRefused(int count);
 QString closingLine(const DatabaseTally& tally);
 // A server's closing line when no connection could be made to it.
 QString notReached();
+// ... and when the server refused the login.
+QString loginRefused();
 // A server's closing line of the listing: "12 databases listed".
 QString listedLine(int count);
 
@@ -37,6 +39,7 @@ QString listedLine(int count);
 struct RunTally {
   int servers = 0;
   int notReached = 0;
+  int loginRefused = 0;
   int done = 0;
   int refused = 0;
   int notFound = 0;

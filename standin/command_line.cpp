@@ -55,8 +55,9 @@ size_t parsePacketSize(const std::string& s) {
 }
 
 std::string parseListenAddress(const std::string& s) {
-  in_addr address{};
-  if (::inet_pton(AF_INET, s.c_str(), &address) != 1) throw UsageError("--listen: not an IPv4 address: " + s);
+  in6_addr address{};
+  if (::inet_pton(AF_INET, s.c_str(), &address) != 1 && ::inet_pton(AF_INET6, s.c_str(), &address) != 1)
+    throw UsageError("--listen: not an IPv4 or IPv6 address: " + s);
   return s;
 }
 

@@ -19,7 +19,7 @@ namespace standin {
 
 struct CommandLine {
   ServerOptions server;
-  std::string listenAddress = "127.0.0.1";  // an IPv4 address in dotted form
+  std::string listenAddress = "127.0.0.1";  // an IPv4 address in dotted form, or an IPv6 one
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
   tds::LoginFault loginFault = tds::LoginFault::None;

@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
                            {line.keytab, line.server.stateDir / "kerberos-replay-cache", line.domain,
                             line.server.instanceName},
                            line.batchFault);
-    std::printf("listening on %s:%u\n", line.listenAddress.c_str(), unsigned(listener.port()));
+    // An IPv6 address in brackets, so that the port is told from it.
+    const bool v6 = line.listenAddress.find(':') != std::string::npos;
+    std::printf(v6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", line.listenAddress.c_str(),
+                unsigned(listener.port()));
     std::fflush(stdout);
 
     std::thread signals([&] {

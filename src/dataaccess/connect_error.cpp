@@ -17,13 +17,28 @@ bool hasNative(const std::vector<DiagRecord>& records, SQLINTEGER native) {
   return std::any_of(records.begin(), records.end(), [&](const DiagRecord& r) { return r.native == native; });
 }
 
+// SQL Server's refusal of a login, which it sends last and with every cause; for a Windows login, a ticket it
+// cannot verify or trust.
+constexpr SQLINTEGER LoginFailed = 18456;
+constexpr SQLINTEGER UntrustedDomain = 18452;
+
 // The server answered the login itself (a refused login is class 28, a database it cannot open class 42): its
-// text is what the user needs, as it stands, before the driver's generic records.
+// text is what the user needs, as it stands, before the driver's generic records. SQL Server sends the message
+// that names the cause (4060 a database it cannot open, 4064 the login's default database, 18470 a disabled
+// login, 18487/18488 a password expired or to be changed) and then 18456 "Login failed for user", which says no
+// more than that; FreeTDS hands 18456 over first, so the others are put before it.
 std::vector<DiagRecord> serverAnswers(const std::vector<DiagRecord>& records) {
   std::vector<DiagRecord> answers;
   std::copy_if(records.begin(), records.end(), std::back_inserter(answers),
                [](const DiagRecord& r) { return r.state.starts_with(u"28") || r.state.starts_with(u"42"); });
+  std::stable_partition(answers.begin(), answers.end(), [](const DiagRecord& r) { return r.native != LoginFailed; });
   return answers;
+}
+
+std::vector<ServerMessage> messagesOf(const std::vector<DiagRecord>& answers) {
+  std::vector<ServerMessage> messages;
+  for (const DiagRecord& r : answers) messages.push_back({r.native, r.state, withoutDriverPrefixes(r.text), true});
+  return messages;
 }
 
 // FreeTDS's words for a connection it could not make, which name another product's server and add nothing to the
@@ -61,20 +76,17 @@ const DiagRecord* detailRecord(const std::vector<DiagRecord>& records) {
 constexpr SQLINTEGER FreeTdsUnexpectedEof = 20017;
 constexpr SQLINTEGER FreeTdsConnectionFailed = 20002;
 
-// SQL Server's refusals of a Windows login: no login for the account; a ticket it cannot verify or trust.
-constexpr SQLINTEGER LoginFailed = 18456;
-constexpr SQLINTEGER UntrustedDomain = 18452;
-
 // A Windows login the server refused, in the layer's words around the server's own, with the ticket's principal.
+// Only when the cause is the login itself: a database it cannot open is said in the server's words.
 std::optional<Error> windowsLoginRefusal(const std::vector<DiagRecord>& answers, std::u16string_view server,
                                          const KerberosFinding& kerberos) {
-  for (const DiagRecord& r : answers) {
-    const std::u16string text = cleanErrorText(r.text);
-    if (r.native == LoginFailed)
-      return Error(messages::windowsLoginRefused(server, kerberos.client, text), r.state, r.native);
-    if (r.native == UntrustedDomain)
-      return Error(messages::windowsLoginUntrusted(server, kerberos.client, kerberos.service, text), r.state, r.native);
-  }
+  const DiagRecord& r = answers.front();
+  const std::u16string text = cleanErrorText(r.text);
+  if (r.native == LoginFailed)
+    return Error(messages::windowsLoginRefused(server, kerberos.client, text), r.state, r.native, messagesOf(answers));
+  if (r.native == UntrustedDomain)
+    return Error(messages::windowsLoginUntrusted(server, kerberos.client, kerberos.service, text), r.state, r.native,
+                 messagesOf(answers));
   return std::nullopt;
 }
 
@@ -115,7 +127,8 @@ Error connectError(const std::vector<DiagRecord>& records, std::u16string_view s
   if (const auto answers = serverAnswers(records); !answers.empty()) {
     if (kerberos)
       if (auto refusal = windowsLoginRefusal(answers, server, *kerberos)) return *refusal;
-    return stepError(answers);
+    const Error cause = stepError(answers);
+    return Error(cause.message(), cause.sqlState(), cause.nativeError(), messagesOf(answers));
   }
   // HYT00: the login time-out ran out before the server answered the login.
   const auto timedOut =

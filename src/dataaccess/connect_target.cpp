@@ -64,6 +64,8 @@ OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFail
       throw Error(messages::strictUnavailable());
     case TranslationFailure::Kind::UncheckableHostName:
       throw Error(messages::uncheckableHostName(failure.detail));
+    case TranslationFailure::Kind::NotOverTcp:
+      throw Error(messages::notOverTcp(failure.detail));
     case TranslationFailure::Kind::UnwritableServerName:
       break;
   }

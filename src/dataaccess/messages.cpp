@@ -62,6 +62,13 @@ std::u16string unwritableServerName() {
          u"无法照原样写入 FreeTDS 的连接配置，请在数据链接属性中改正服务器名称";
 }
 
+std::u16string notOverTcp(std::u16string_view dataSource) {
+  return format(u"数据链接的服务器“%1”要通过命名管道（np:）、共享内存（lpc:）或 LocalDB 连接，而本平台只能通过 TCP "
+                u"连接 SQL Server，请在数据链接属性中改写服务器名称：主机名或 IP 地址，命名实例写成“主机\\实例”，"
+                u"需要时在后面加“,端口”",
+                {dataSource});
+}
+
 std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_view reason) {
   return format(u"无法在“%1”中写入本次连接的 FreeTDS 配置（%2），请检查这个文件夹是否存在、是否可写", {folder, reason});
 }

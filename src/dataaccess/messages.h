@@ -23,6 +23,8 @@ std::u16string unknownPropertyValue(std::u16string_view property, std::u16string
 std::u16string strictUnavailable();
 std::u16string uncheckableHostName(std::u16string_view hostNameInCertificate);
 std::u16string unwritableServerName();
+// dataSource: as the data link writes it, naming a named pipe, shared memory or LocalDB.
+std::u16string notOverTcp(std::u16string_view dataSource);
 // folder: where the connection's own freetds.conf was to be written; reason: the system's words.
 std::u16string privateConfUnwritable(std::u16string_view folder, std::u16string_view reason);
 // No folder for that file: runtime is $XDG_RUNTIME_DIR as found (empty when it is not set), which was not this

@@ -153,7 +153,9 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
                               property(properties, u"host name in certificate"), !integrated && !user.empty()};
 
   const bool freeTds = text::equalsIgnoringCase(driver, u"FreeTDS");
-  const ServerAddress address = parseDataSource(property(properties, u"data source"));
+  const auto parsed = parseDataSource(property(properties, u"data source"));
+  if (const auto* failure = std::get_if<TranslationFailure>(&parsed)) return *failure;
+  const ServerAddress& address = std::get<ServerAddress>(parsed);
   std::optional<FreeTdsEncryption> encryption;
   if (freeTds) {
     auto chosen = freeTdsEncryption(asked, address);
@@ -229,10 +231,15 @@ bool needsPasswordPrompt(const InitProperties& properties) {
          !findProperty(properties, u"password");
 }
 
-ServerAddress parseDataSource(std::u16string_view dataSource) {
+std::variant<ServerAddress, TranslationFailure> parseDataSource(std::u16string_view dataSource) {
   std::u16string rest = text::trimmed(dataSource);
+  for (const std::u16string_view other : {u"np:", u"lpc:", u"(localdb)"}) {
+    if (text::startsWithIgnoringCase(rest, other)) return TranslationFailure{TranslationFailure::Kind::NotOverTcp, rest};
+  }
   if (text::startsWithIgnoringCase(rest, u"tcp:")) rest = text::trimmed(std::u16string_view(rest).substr(4));
   ServerAddress address;
+  // An IPv6 address holds colons but never a comma or a backslash, so the port and the instance are found as for
+  // any host.
   const size_t comma = rest.rfind(u',');
   if (comma != std::u16string::npos) {
     address.port = text::trimmed(std::u16string_view(rest).substr(comma + 1));
@@ -243,8 +250,12 @@ ServerAddress parseDataSource(std::u16string_view dataSource) {
     address.instance = text::trimmed(std::u16string_view(rest).substr(slash + 1));
     rest = text::trimmed(std::u16string_view(rest).substr(0, slash));
   }
+  if (rest.size() > 2 && rest.front() == u'[' && rest.back() == u']') rest = rest.substr(1, rest.size() - 2);
   if (rest.empty() || rest == u"." || text::equalsIgnoringCase(rest, u"(local)")) rest = u"localhost";
   address.host = rest;
+  // FreeTDS, given a server without a port, connects nowhere: its login's port stays 0 unless the connection
+  // string names one. The providers go to 1433 for the default instance, so the port is written out.
+  if (address.port.empty() && address.instance.empty()) address.port = u"1433";
   return address;
 }
 

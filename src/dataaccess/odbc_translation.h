@@ -12,13 +12,13 @@
 namespace dataaccess {
 
 struct ServerAddress {
-  std::u16string host;      // "." and "(local)" become "localhost"
+  std::u16string host;      // "." and "(local)" become "localhost"; an IPv6 address without brackets
   std::u16string instance;  // empty for the default instance
-  std::u16string port;      // empty when not given
+  // As given; else 1433 for the default instance, and empty for a named one, whose port its host's SQL Server
+  // Browser gives.
+  std::u16string port;
   bool operator==(const ServerAddress&) const = default;
 };
-// "host", "host,port", "host\instance", "host\instance,port", each optionally with a "tcp:" prefix.
-ServerAddress parseDataSource(std::u16string_view dataSource);
 
 // What a FreeTDS login is told about encryption when it asks for it (Encryption=require): the server must offer
 // encryption or the connection ends before the login is sent.
@@ -53,6 +53,7 @@ struct TranslationFailure {
     StrictUnavailable,    // "Use Encryption for Data" is Strict, which needs TDS 8.0
     UncheckableHostName,  // detail: the "Host Name In Certificate", another name than the server's host
     UnwritableServerName,  // the data source holds what a freetds.conf section cannot carry as it stands
+    NotOverTcp,  // detail: the data source, which names a named pipe ("np:"), shared memory ("lpc:") or LocalDB
   };
   Kind kind;
   std::u16string detail;
@@ -60,6 +61,11 @@ struct TranslationFailure {
   std::vector<std::u16string> accepted = {};
   bool operator==(const TranslationFailure&) const = default;
 };
+
+// The Data Source as SQL Server's providers read it: "host", "host,port", "host\instance", "host\instance,port", each
+// optionally after "tcp:"; the host a name, an IPv4 address or an IPv6 one, bare or in brackets. The other
+// protocols' forms are refused: this platform reaches SQL Server over TCP only.
+std::variant<ServerAddress, TranslationFailure> parseDataSource(std::u16string_view dataSource);
 
 // The SQL Server providers of OLE DB: SQLOLEDB, SQLNCLI…, MSOLEDBSQL…, with or without a ".1" version suffix.
 bool isSqlServerProvider(std::u16string_view provider);

@@ -34,21 +34,33 @@ Listener::Listener(Server& server, Journal& journal, const std::string& address,
       encryption_(encryption),
       windowsLogins_(std::move(windowsLogins)) {
   if (::pipe(stopPipe_) != 0) failSystem("pipe");
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in v4{};
+  sockaddr_in6 v6{};
+  sockaddr* bound = nullptr;
+  socklen_t length = 0;
+  if (::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    bound = reinterpret_cast<sockaddr*>(&v4);
+    length = sizeof v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    bound = reinterpret_cast<sockaddr*>(&v6);
+    length = sizeof v6;
+  } else {
+    throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 or IPv6 address: " + address);
+  }
+  listenFd_ = ::socket(bound->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) failSystem("socket");
   const int on = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in bound{};
-  bound.sin_family = AF_INET;
-  bound.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) {
-    throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 address: " + address);
-  }
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) failSystem("bind " + address);
+  // The address given alone: "::" must not take the IPv4 port of the same number as well.
+  if (bound->sa_family == AF_INET6) ::setsockopt(listenFd_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  if (::bind(listenFd_, bound, length) != 0) failSystem("bind " + address);
   if (::listen(listenFd_, 64) != 0) failSystem("listen");
-  socklen_t length = sizeof bound;
-  if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) failSystem("getsockname");
-  port_ = ntohs(bound.sin_port);
+  if (::getsockname(listenFd_, bound, &length) != 0) failSystem("getsockname");
+  port_ = ntohs(bound->sa_family == AF_INET ? v4.sin_port : v6.sin6_port);
 }
 
 Listener::~Listener() {

@@ -1,5 +1,5 @@
 #pragma once
-// The listening socket on one IPv4 address and the connection threads it starts.
+// The listening socket on one address, IPv4 or IPv6, and the connection threads it starts.
 
 #include "tds/client_connection.h"
 
@@ -15,7 +15,8 @@ namespace standin::tds {
 
 class Listener {
  public:
-  // Binds address:port (an IPv4 address in dotted form; port 0: a free port). Throws std::system_error.
+  // Binds address:port (an IPv4 address in dotted form or an IPv6 one; port 0: a free port). Throws
+  // std::system_error.
   Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize = 0,
            LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {},
            WindowsLogins windowsLogins = {}, BatchFault batchFault = BatchFault::None);

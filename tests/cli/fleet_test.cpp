@@ -260,6 +260,55 @@ TEST_F(Fleet, ExitCodeIsTheWorstOfTheServers) {
 }
 
 // A list that is wrong stops the run before anything is sent; a data link named twice is worked on once.
+// A server that refused the login was reached: its outcome is its own, with the server's words, the cause first,
+// so that an alert on servers not reached does not fire for a changed password.
+TEST_F(Fleet, ARefusedLoginIsToldApartFromAServerNotReached) {
+  StandinServer& a = addServer("a", {}, "0");
+  testsupport::writeDataLinkFile(link("password"), testsupport::sqlLoginInitString(a, "sa", "not-the-password"));
+  std::string wrongDatabase = testsupport::sqlLoginInitString(a);
+  wrongDatabase.replace(wrongDatabase.find("Initial Catalog=master"), 22, "Initial Catalog=nosuch");
+  testsupport::writeDataLinkFile(link("database"), wrongDatabase);
+  addStoppedServer("d");
+  QStringList arguments;
+  for (const char* name : {"a", "password", "database", "d"})
+    arguments << QStringLiteral("--data-link") << QString::fromStdString(link(name));
+  const CliResult run = runCli(arguments + QStringList{QStringLiteral("--report"), QStringLiteral("json"),
+                                                       QStringLiteral("--metrics"), file("quorvel.prom"),
+                                                       QStringLiteral("list")});
+
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  std::map<std::string, nlohmann::json> byLink;
+  for (const std::string& line : lines(run.out)) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    if (!record.contains("database")) byLink[record.at("server").get<std::string>()] = record;
+  }
+  // The two data links of a's Data Source are told apart by their files.
+  const std::string password = source("a") + " (" + link("password") + ")";
+  const std::string database = source("a") + " (" + link("database") + ")";
+  ASSERT_EQ(byLink.size(), 3u) << run.out;
+  EXPECT_EQ(byLink[password].at("outcome"), "login-refused");
+  EXPECT_EQ(byLink[password].at("reason"), "Login failed for user 'sa'");
+  EXPECT_EQ(byLink[password].at("errors"),
+            nlohmann::json::parse(R"([{"number": 18456, "text": "Login failed for user 'sa'."}])"));
+  EXPECT_EQ(byLink[database].at("outcome"), "login-refused");
+  EXPECT_EQ(byLink[database].at("reason"), "Cannot open database \"nosuch\" requested by the login. The login failed");
+  EXPECT_EQ(byLink[database].at("errors"),
+            nlohmann::json::parse(R"([{"number": 4060, "text": "Cannot open database \"nosuch\" requested by the )"
+                                  R"(login. The login failed."}, {"number": 18456, "text": "Login failed for user 'sa'."}])"));
+  EXPECT_EQ(byLink[source(stoppedPort)].at("outcome"), "unreachable");
+
+  EXPECT_THAT(run.err, HasSubstr("[" + database + "] quorvel-cli: Cannot open database \"nosuch\" requested by the "
+                                 "login. The login failed.\n[" + database + "] Msg 18456: Login failed for user 'sa'.\n"));
+  EXPECT_THAT(run.err, HasSubstr("[" + password + "] login refused\n"));
+  EXPECT_THAT(run.err, HasSubstr("[" + source(stoppedPort) + "] not reached\n"));
+  EXPECT_TRUE(run.err.ends_with("4 servers: 4 databases listed; 1 not reached; 2 refused the login\n")) << run.err;
+
+  const clitest::Textfile metrics = clitest::readTextfile(read("quorvel.prom"));
+  EXPECT_EQ(metrics.value("quorvel_servers", {{"outcome", "done"}}), 1);
+  EXPECT_EQ(metrics.value("quorvel_servers", {{"outcome", "unreachable"}}), 1);
+  EXPECT_EQ(metrics.value("quorvel_servers", {{"outcome", "login-refused"}}), 2);
+}
+
 TEST_F(Fleet, AWrongListSendsNothingAndADataLinkNamedTwiceIsWorkedOnOnce) {
   StandinServer& a = addServer("a", {"alpha"}, "0");
   const size_t logins = a.journalCount("login");

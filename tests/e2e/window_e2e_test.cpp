@@ -196,6 +196,18 @@ TEST_F(WindowEndToEnd, WrongPasswordShowsTheServersRefusalAndLeavesTheListEmpty)
   EXPECT_EQ(window->chklst1->count(), 0);
 }
 
+// SQL Server sends 4060 and then 18456 for a database the login cannot open, and FreeTDS hands 18456 over first:
+// the message shown is the one that names the cause, not a wrong password.
+TEST_F(WindowEndToEnd, DatabaseThatCannotBeOpenedIsShownAsTheCauseOfTheRefusedLogin) {
+  std::string link = testsupport::sqlLoginInitString(*server);
+  link.replace(link.find("Initial Catalog=master"), 22, "Initial Catalog=nosuch");
+  testsupport::writeDataLinkFile(dataLinkFile().toStdString(), link);
+  QTest::mouseClick(window->连接数据库, Qt::LeftButton);
+  EXPECT_EQ(fakes.errors,
+            QStringList{QStringLiteral("Cannot open database \"nosuch\" requested by the login. The login failed.")});
+  EXPECT_EQ(window->chklst1->count(), 0);
+}
+
 // The whole road: "选择数据库" on a missing file creates it empty and opens the editor; its pages filled, the
 // connection tested and saved; then "连接数据库" lists the server's databases through that file.
 TEST_F(WindowEndToEnd, DataLinkMadeInTheEditorIsWhatTheListingConnectsWith) {

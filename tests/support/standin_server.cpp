@@ -57,10 +57,13 @@ void StandinServer::start() {
     process_->waitForReadyRead(200);
     out += process_->readAllStandardOutput();
   }
+  // "listening on 127.0.0.1:PORT", or on the address the test gave ("[::1]:PORT").
   const QByteArray line = out.left(out.indexOf('\n')).trimmed();
-  const QByteArray prefix = "listening on 127.0.0.1:";
-  if (!line.startsWith(prefix)) throw std::runtime_error("unexpected first line from standin: " + line.toStdString());
-  port_ = line.mid(prefix.size()).toInt();
+  const QByteArray prefix = "listening on ";
+  bool isNumber = false;
+  port_ = line.mid(line.lastIndexOf(':') + 1).toInt(&isNumber);
+  if (!line.startsWith(prefix) || !isNumber)
+    throw std::runtime_error("unexpected first line from standin: " + line.toStdString());
 }
 
 int StandinServer::stop() {

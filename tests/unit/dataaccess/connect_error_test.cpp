@@ -27,6 +27,10 @@ const DiagRecord ConnectionFailed{u"01000", 20002, u"[FreeTDS][SQL Server]Adapti
 const DiagRecord Timeout{u"HYT00", 0, u"[FreeTDS][SQL Server]Timeout expired"};
 const DiagRecord LoginFailed{u"28000", 18456, u"[FreeTDS][SQL Server]Login failed for user 'sa'."};
 const DiagRecord NoDatabase{u"42000", 4060, u"[FreeTDS][SQL Server]Cannot open database \"gone\" requested by the login."};
+const DiagRecord MustChange{u"28000", 18488,
+                            u"[FreeTDS][SQL Server]Login failed for user 'sa'. Reason: The password of the account must be changed."};
+const DiagRecord Disabled{u"28000", 18470,
+                          u"[FreeTDS][SQL Server]Login failed for user 'sa'. Reason: The account is disabled."};
 const DiagRecord MicrosoftRefused{u"08001", 10061,
                                   u"[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x274D"};
 
@@ -75,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectErrorCase{"loginRefusedByTheServer", {Generic, LoginFailed}, "Login failed for user 'sa'", "28000", 18456},
         ConnectErrorCase{"databaseRefusedByTheServer", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060},
+        // FreeTDS hands over "Login failed" first; the message that says why comes before it.
+        ConnectErrorCase{"databaseNamedBeforeTheLoginFailure", {LoginFailed, NoDatabase, Generic},
+             "Cannot open database \"gone\" requested by the login", "42000", 4060},
+        ConnectErrorCase{"passwordToBeChanged", {Generic, LoginFailed, MustChange},
+             "Login failed for user 'sa'. Reason: The password of the account must be changed", "28000", 18488},
+        ConnectErrorCase{"disabledLogin", {LoginFailed, Disabled},
+             "Login failed for user 'sa'. Reason: The account is disabled", "28000", 18470},
         // What the layer's own probe found words a refusal that FreeTDS gave no reason for.
         ConnectErrorCase{"noEncryptionOffered", {Generic, ConnectionFailed},
              "服务器“db.example,1433”不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，"
@@ -114,8 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
              "HYT00", 0, std::nullopt, KerberosFinding{.kind = KerberosFinding::Kind::NoTicket}},
         ConnectErrorCase{"otherRefusalOfAWindowsLoginStandsAsItIs", {NoDatabase, Generic},
              "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
+             KerberosFinding{.client = u"alice@EXAMPLE"}},
+        ConnectErrorCase{"windowsLoginToADatabaseItCannotOpen", {LoginFailed, NoDatabase, Generic},
+             "Cannot open database \"gone\" requested by the login", "42000", 4060, std::nullopt,
              KerberosFinding{.client = u"alice@EXAMPLE"}}),
     testsupport::caseName);
+
+// A refused login keeps every message of the server's, the cause first, as the server's own numbers and words;
+// a connection that never reached a login keeps none.
+TEST(ConnectErrorOfARefusedLogin, KeepsTheServersMessagesCauseFirst) {
+  const auto refused = dataaccess::connectError({LoginFailed, NoDatabase, Generic}, u"db", 15);
+  std::vector<std::u16string> kept;
+  for (const auto& m : refused.loginRefusal())
+    kept.push_back(text::number(m.number) + u' ' + m.sqlState + u' ' + m.text + (m.error ? u"" : u" (no error)"));
+  EXPECT_EQ(kept, (std::vector<std::u16string>{u"4060 42000 Cannot open database \"gone\" requested by the login.",
+                                               u"18456 28000 Login failed for user 'sa'."}));
+  EXPECT_TRUE(dataaccess::connectError({Unavailable, Generic}, u"db", 15).loginRefusal().empty());
+}
 
 // Only a connection FreeTDS ended itself, after reaching the server, is worth asking the server about.
 TEST(ConnectErrorProbe, OnlyWhenFreeTdsGivesNoReason) {

@@ -46,7 +46,7 @@ TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
   EXPECT_EQ(resolveConnectTarget(u"Driver={FreeTDS};Server=h;PWD={a;b}", Drivers, {}),
             (OdbcConnectTarget{u"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
   EXPECT_EQ(resolveConnectTarget(u"Provider=SQLOLEDB;Data Source=h", Drivers, {}).connectionString,
-            u"Driver={FreeTDS};Server={h};TDS_Version=7.4;");
+            u"Driver={FreeTDS};Server={h};Port={1433};TDS_Version=7.4;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
@@ -60,7 +60,7 @@ TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
                            });
   EXPECT_EQ(asked, u"sa@srv");
   EXPECT_EQ(target.connectionString,
-            u"Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
+            u"Driver={FreeTDS};Server={srv};Port={1433};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
   EXPECT_THROW(resolveConnectTarget(u"FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
 }
 

@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=db;"
              "Data Source=srv",
              FreeTds,
-             Served{"Driver={FreeTDS};Server={srv};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};Encryption=require;",
-                    required("srv")}},
+             Served{"Driver={FreeTDS};Server={srv};Port={1433};TDS_Version=7.4;Database={db};UID={sa};PWD={pw};Encryption=require;",
+                    required("srv", "1433")}},
         TranslationCase{"emptyPasswordIsAPasswordToo", "Provider=SQLNCLI11;Data Source=10.0.0.5,14330;User ID=sa;Password=",
              FreeTds,
              Served{"Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};Encryption=require;",
@@ -146,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
              Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;"}},
         TranslationCase{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
         TranslationCase{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;"}},
-        TranslationCase{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+        TranslationCase{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
         // A Windows login sends no password: FreeTDS's own default stands.
         TranslationCase{"integratedSecurityIgnoresUser",
              "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";"
@@ -158,15 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
              Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"}},
         // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
         TranslationCase{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
-                    required("localhost")}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
+                    required("localhost", "1433")}},
         TranslationCase{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;UID={sa};PWD={ pw };Encryption=require;",
-                    required("localhost")}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={sa};PWD={ pw };Encryption=require;",
+                    required("localhost", "1433")}},
         TranslationCase{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
              failure(Kind::Unrepresentable, "PWD")},
         TranslationCase{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
 
         // Each provider's default for "Use Encryption for Data": the older ones encrypt a SQL login only for its
         // password's sake, MSOLEDBSQL19 encrypts and checks the certificate.
@@ -181,13 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"msoledbsql19DefaultWindowsLogin", "Provider=MSOLEDBSQL19.1;Integrated Security=SSPI;Data Source=h\\INST",
              FreeTds, Served{"Driver={FreeTDS};Trusted_Connection=Yes;", checked("h", "", "INST")}},
         TranslationCase{"windowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Use Encryption for Data=no",
-             FreeTds, Served{"Driver={FreeTDS};Server={localhost};TDS_Version=7.4;Trusted_Connection=Yes;"}},
+             FreeTds, Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Trusted_Connection=Yes;"}},
 
         // Each value of the keyword, without regard to case.
         TranslationCase{"olderYes", with("SQLOLEDB", "Use Encryption for Data=yes"), FreeTds,
              Served{"Driver={FreeTDS};UID={sa};PWD={pw};", checked("srv", "1500")}},
         TranslationCase{"olderTrueWithoutLogin", "Provider=SQLOLEDB;Data Source=s;Use Encryption for Data=TRUE", FreeTds,
-             Served{"Driver={FreeTDS};", checked("s")}},
+             Served{"Driver={FreeTDS};", checked("s", "1433")}},
         TranslationCase{"olderFalse", with("MSOLEDBSQL", "Use Encryption for Data=False"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"portNotANumber", "Provider=MSOLEDBSQL19;Data Source=srv,14 33", FreeTds,
              failure(Kind::UnwritableServerName)},
         TranslationCase{"lineBreakNotWrittenIsNotRefused", "Provider=SQLOLEDB;Data Source=\"srv\nx\"", FreeTds,
-             Served{"Driver={FreeTDS};Server={srv\nx};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={srv\nx};Port={1433};TDS_Version=7.4;"}},
 
         // Microsoft's drivers take the keywords as they are; a password never goes unencrypted.
         TranslationCase{"microsoftDriverPreferred",
@@ -241,15 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "TrustServerCertificate=yes;"}},
         TranslationCase{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
-             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Trusted_Connection=Yes;Encrypt=no;"}},
+             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s,1433};Trusted_Connection=Yes;Encrypt=no;"}},
         TranslationCase{"microsoftTrust",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;Trust Server Certificate=True",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
-             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s};Encrypt=yes;TrustServerCertificate=yes;"}},
+             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s,1433};Encrypt=yes;TrustServerCertificate=yes;"}},
         TranslationCase{"microsoftStrictAndHostName",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Strict;Host Name In Certificate=db.example",
              Microsoft,
-             Served{"Driver={ODBC Driver 18 for SQL Server};Server={s};Encrypt=strict;HostnameInCertificate={db.example};"}},
+             Served{"Driver={ODBC Driver 18 for SQL Server};Server={s,1433};Encrypt=strict;HostnameInCertificate={db.example};"}},
 
         // No driver, another provider, the ODBC bridge.
         TranslationCase{"noSqlServerDriver", "Provider=SQLOLEDB.1;Data Source=s", std::vector<std::u16string>{q("PostgreSQL Unicode")},

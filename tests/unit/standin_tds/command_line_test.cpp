@@ -27,6 +27,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--collation", "cs"}).caseSensitive);
   EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
 
+  EXPECT_EQ(parseCommandLine({"--state", "d", "--listen", "::1"}).listenAddress, "::1");
+
   const CommandLine plain = parseCommandLine({"--state", "d"});
   EXPECT_EQ(plain.listenAddress, "127.0.0.1");
   EXPECT_EQ(plain.port, 0);
@@ -92,7 +94,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--strict", "yes"},
       {"--state", "d", "--listen", "localhost"},
       {"--state", "d", "--listen", "10.0.1"},
-      {"--state", "d", "--listen", "::1"},
+      {"--state", "d", "--listen", "[::1]"},
       {"--state", "d", "--instance", ""},
       {"--state", "d", "--instance", "1SQL"},
       {"--state", "d", "--instance", "SQL-EXPRESS"},
