@@ -53,20 +53,27 @@ std::u16string serverEntry(const dataaccess::BrowsedInstance& instance) {
 }
 
 std::vector<std::u16string> serverList(const std::vector<dataaccess::BrowsedInstance>& instances) {
-  std::vector<std::u16string> entries;
+  // Each entry beside its case-folded form, folded once: the comparisons of the sort are then plain ones, in the
+  // order compareIgnoringCase gives.
+  struct Keyed {
+    std::u16string folded;
+    std::u16string entry;
+  };
+  std::vector<Keyed> keyed;
   for (const auto& instance : instances) {
-    if (isHostName(instance.serverName) && isInstanceName(instance.instanceName))
-      entries.push_back(serverEntry(instance));
+    if (!isHostName(instance.serverName) || !isInstanceName(instance.instanceName)) continue;
+    std::u16string entry = serverEntry(instance);
+    std::u16string folded(entry.size(), u'\0');
+    std::transform(entry.begin(), entry.end(), folded.begin(), text::foldCase);
+    keyed.push_back({std::move(folded), std::move(entry)});
   }
   // Sorted first, so that the spellings of one entry lie side by side, the first found first among them.
-  std::stable_sort(entries.begin(), entries.end(), [](const std::u16string& a, const std::u16string& b) {
-    return text::compareIgnoringCase(a, b) < 0;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const std::u16string& a, const std::u16string& b) {
-                              return text::equalsIgnoringCase(a, b);
-                            }),
-                entries.end());
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.folded < b.folded; });
+  const auto same = [](const Keyed& a, const Keyed& b) { return a.folded == b.folded; };
+  keyed.erase(std::unique(keyed.begin(), keyed.end(), same), keyed.end());
+  std::vector<std::u16string> entries;
+  entries.reserve(keyed.size());
+  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
   return entries;
 }
 
