@@ -40,7 +40,7 @@ stopAnswering() {
 
 servers() {
   status=0
-  "$cli" servers >"$folder/out" 2>"$folder/err" || status=$?
+  "$cli" servers "$@" >"$folder/out" 2>"$folder/err" || status=$?
   [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$folder/err")"
 }
 
@@ -59,11 +59,12 @@ servers
 [ "$(cat "$folder/out")" = 'DB01\SALES' ] || fail "listed after a flood of full answers: $(head -n 3 "$folder/out")"
 stopAnswering
 
-# Answers of 50 instances each, as many as a machine can have, far more of them than one search takes.
+# Answers of 50 instances each, as many as a machine can have, far more of them than one search takes. The search
+# ends at its bound, long before the time it is given, which leaves room for a loaded machine's flood.
 answering --answer "$good" --flood 200 --flood-entries 50
-servers
+servers --timeout 30
 [ "$(wc -l <"$folder/out")" -eq 4096 ] || fail "listed $(wc -l <"$folder/out") entries after a flood"
 [ "$(head -n 1 "$folder/out")" = 'DB01\SALES' ] || fail "the answer before the flood is not listed first"
 [ "$(grep -c '^FLOOD\\F[0-9]*$' "$folder/out")" -eq 4095 ] || fail "entries of the flood: $(head -n 3 "$folder/out")"
-[ "$(cat "$folder/err")" = "4096 servers answered within 2 seconds" ] || fail "closing line: $(cat "$folder/err")"
+[ "$(cat "$folder/err")" = "4096 servers answered within 30 seconds" ] || fail "closing line: $(cat "$folder/err")"
 echo "ok"
