@@ -20,7 +20,15 @@ const QString ServersDescription = QStringLiteral(
     "does not run, or whose UDP 1434 a firewall closes, is not listed: a data link can still name it by its\n"
     "host and port (HOST,PORT).\n"
     "\n"
-    "Exit status: 0, also when none answers; 2 usage error.");
+    "Any machine of the network may answer. An instance whose host or instance name no SQL Server can have is\n"
+    "not listed, nor is an answer naming more than the %1 instances a machine can have; the collection ends early\n"
+    "after %2 answers, %3 MiB of them or %4 instances.\n"
+    "\n"
+    "Exit status: 0, also when none answers; 2 usage error.")
+    .arg(connection::MostInstancesInAnAnswer)
+    .arg(connection::MostAnswers)
+    .arg(connection::MostAnswerBytes / (1024 * 1024))
+    .arg(connection::MostInstances);
 
 ParseEnd serversUsageError(const QString& text) {
   return {QStringLiteral("quorvel-cli: %1\nTry 'quorvel-cli servers --help' for more information.\n").arg(text), 2};

@@ -1,5 +1,6 @@
 #include "connection/server_list.h"
 
+#include "connection/server_names.h"
 #include "text/strings.h"
 
 #include <arpa/inet.h>
@@ -44,25 +45,6 @@ void sendTo(int fd, in_addr address, const std::string& request) {
   ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-// What a terminal or a list shows as a character of its own: not a control or format character (line breaks,
-// direction overrides, zero widths), a surrogate (the rare characters past the BMP with it), a private use or a
-// noncharacter.
-bool isPrintable(char16_t c) {
-  const auto within = [c](char16_t first, char16_t last) { return c >= first && c <= last; };
-  return !(c < 0x20 || within(0x7F, 0x9F) || c == 0xAD || within(0x600, 0x605) || c == 0x61C || c == 0x6DD ||
-           c == 0x70F || within(0x890, 0x891) || c == 0x8E2 || c == 0x180E || within(0x200B, 0x200F) ||
-           within(0x202A, 0x202E) || within(0x2060, 0x2064) || within(0x2066, 0x206F) || within(0xD800, 0xF8FF) ||
-           within(0xFDD0, 0xFDEF) || c == 0xFEFF || within(0xFFF9, 0xFFFB) || c >= 0xFFFE);
-}
-
-// Any machine of the network may answer, with anything: a name that a data link could not hold as the entry
-// gives it, or that would break the list's lines, is no entry.
-bool isNameable(const std::u16string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
-    return isPrintable(c) && !text::isSpace(c) && c != u'\\' && c != u',';
-  });
-}
-
 }  // namespace
 
 std::u16string serverEntry(const dataaccess::BrowsedInstance& instance) {
@@ -71,18 +53,40 @@ std::u16string serverEntry(const dataaccess::BrowsedInstance& instance) {
 }
 
 std::vector<std::u16string> serverList(const std::vector<dataaccess::BrowsedInstance>& instances) {
-  std::vector<std::u16string> entries;
+  // Each entry beside its case-folded form, folded once: the comparisons of the sort are then plain ones, in the
+  // order compareIgnoringCase gives.
+  struct Keyed {
+    std::u16string folded;
+    std::u16string entry;
+  };
+  std::vector<Keyed> keyed;
   for (const auto& instance : instances) {
-    if (!isNameable(instance.serverName) || !isNameable(instance.instanceName)) continue;
+    if (!isHostName(instance.serverName) || !isInstanceName(instance.instanceName)) continue;
     std::u16string entry = serverEntry(instance);
-    if (std::none_of(entries.begin(), entries.end(),
-                     [&](const std::u16string& e) { return text::equalsIgnoringCase(e, entry); }))
-      entries.push_back(std::move(entry));
+    std::u16string folded(entry.size(), u'\0');
+    std::transform(entry.begin(), entry.end(), folded.begin(), text::foldCase);
+    keyed.push_back({std::move(folded), std::move(entry)});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const std::u16string& a, const std::u16string& b) {
-    return text::compareIgnoringCase(a, b) < 0;
-  });
+  // Sorted first, so that the spellings of one entry lie side by side, the first found first among them.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.folded < b.folded; });
+  const auto same = [](const Keyed& a, const Keyed& b) { return a.folded == b.folded; };
+  keyed.erase(std::unique(keyed.begin(), keyed.end(), same), keyed.end());
+  std::vector<std::u16string> entries;
+  entries.reserve(keyed.size());
+  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
   return entries;
+}
+
+bool ServerAnswers::take(std::string_view datagram) {
+  ++answers_;
+  bytes_ += datagram.size();
+  const auto instances = dataaccess::readBrowserAnswer(datagram);
+  if (instances.size() <= MostInstancesInAnAnswer) {
+    const size_t room = MostInstances - instances_.size();
+    instances_.insert(instances_.end(), instances.begin(),
+                      instances.begin() + std::ptrdiff_t(std::min(room, instances.size())));
+  }
+  return answers_ < MostAnswers && bytes_ < MostAnswerBytes && instances_.size() < MostInstances;
 }
 
 std::vector<std::u16string> findServers(std::chrono::milliseconds within) {
@@ -95,7 +99,7 @@ std::vector<std::u16string> findServers(std::chrono::milliseconds within) {
   sendTo(fd, loopback, dataaccess::unicastRequest());
   for (const in_addr& address : broadcastAddresses()) sendTo(fd, address, dataaccess::broadcastRequest());
 
-  std::vector<dataaccess::BrowsedInstance> found;
+  ServerAnswers answers;
   std::string datagram(65536, '\0');
   const auto deadline = Clock::now() + within;
   for (;;) {
@@ -108,11 +112,10 @@ std::vector<std::u16string> findServers(std::chrono::milliseconds within) {
     // A refusal of one address (nothing on 127.0.0.1:1434) is reported on the socket and read like a datagram.
     const ssize_t size = ::recv(fd, datagram.data(), datagram.size(), 0);
     if (size < 0) continue;
-    const auto instances = dataaccess::readBrowserAnswer(std::string_view(datagram).substr(0, size_t(size)));
-    found.insert(found.end(), instances.begin(), instances.end());
+    if (!answers.take(std::string_view(datagram).substr(0, size_t(size)))) break;
   }
   ::close(fd);
-  return serverList(found);
+  return answers.list();
 }
 
 }  // namespace connection

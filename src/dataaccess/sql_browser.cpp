@@ -21,6 +21,7 @@ constexpr char UnicastEx = 0x03;
 constexpr char UnicastInstance = 0x04;
 constexpr char ServerResponse = 0x05;
 constexpr size_t LongestInstanceName = 32;
+constexpr size_t LongestInstanceAnswer = 1024;
 // Between two tries of one request: UDP may lose a datagram, and a browser that is starting may miss the first.
 constexpr auto RetryInterval = std::chrono::milliseconds(500);
 
@@ -105,9 +106,18 @@ std::vector<BrowsedInstance> readBrowserAnswer(std::string_view datagram) {
   // Pairs of "key;value;", each instance's ended by an empty key (";;"). The keys are ASCII.
   const std::vector<std::u16string> fields = text::split(text::fromUtf8(datagram.substr(3, size)), u";");
   BrowsedInstance entry;
+  unsigned given = 0;  // a bit for each of the entry's fields that has come
+  bool givenTwice = false;
   const auto close = [&] {
-    if (!entry.serverName.empty() && !entry.instanceName.empty()) instances.push_back(entry);
+    if (!givenTwice && !entry.serverName.empty() && !entry.instanceName.empty()) instances.push_back(entry);
     entry = {};
+    given = 0;
+    givenTwice = false;
+  };
+  const auto give = [&](std::u16string& field, unsigned bit, const std::u16string& value) {
+    givenTwice = givenTwice || (given & bit) != 0;
+    given |= bit;
+    field = value;
   };
   for (size_t at = 0; at < fields.size(); ++at) {
     const std::u16string& key = fields[at];
@@ -118,15 +128,30 @@ std::vector<BrowsedInstance> readBrowserAnswer(std::string_view datagram) {
     if (at + 1 >= fields.size()) break;
     const std::u16string& value = fields[++at];
     if (text::equalsIgnoringCase(key, u"ServerName")) {
-      entry.serverName = value;
+      give(entry.serverName, 1, value);
     } else if (text::equalsIgnoringCase(key, u"InstanceName")) {
-      entry.instanceName = value;
+      give(entry.instanceName, 2, value);
     } else if (text::equalsIgnoringCase(key, u"tcp")) {
-      entry.tcpPort = value;
+      give(entry.tcpPort, 4, value);
     }
   }
   close();
   return instances;
+}
+
+std::optional<std::uint16_t> instancePort(std::string_view datagram, std::u16string_view instance) {
+  if (datagram.size() > 3 + LongestInstanceAnswer) return std::nullopt;
+  const std::vector<BrowsedInstance> found = readBrowserAnswer(datagram);
+  if (found.size() != 1 || !text::equalsIgnoringCase(found[0].instanceName, instance)) return std::nullopt;
+  const std::u16string& port = found[0].tcpPort;
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char16_t c) {
+        return c >= u'0' && c <= u'9';
+      })) {
+    return std::nullopt;
+  }
+  const int value = *text::toInt(port);
+  if (value < 1 || value > 65535) return std::nullopt;
+  return std::uint16_t(value);
 }
 
 std::optional<std::uint16_t> askInstancePort(std::u16string_view host, std::u16string_view instance,
@@ -145,11 +170,7 @@ std::optional<std::uint16_t> askInstancePort(std::u16string_view host, std::u16s
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, nextTry) - now);
     for (const std::string& datagram : sockets.receive(wait)) {
-      for (const BrowsedInstance& found : readBrowserAnswer(datagram)) {
-        const auto port = text::toInt(found.tcpPort);
-        if (text::equalsIgnoringCase(found.instanceName, instance) && port && *port >= 1 && *port <= 65535)
-          return std::uint16_t(*port);
-      }
+      if (const auto port = instancePort(datagram, instance)) return port;
     }
   }
   return std::nullopt;

@@ -29,12 +29,18 @@ std::string unicastRequest();
 std::optional<std::string> instanceRequest(std::u16string_view instance);
 
 // The instances an SVR_RESP datagram names, in its order; none for a datagram that is not one. An entry without a
-// server or an instance name is left out.
+// server or an instance name is left out, and so is one that gives its server, instance or port twice: which of
+// the two it means cannot be told.
 std::vector<BrowsedInstance> readBrowserAnswer(std::string_view datagram);
 
-// The TCP port that the browser at host gives for the instance (its name compared without regard to case, as SQL
-// Server compares instance names), asked a few times within the time given. No value when no answer with a port
-// from 1 to 65535 came for it: the host has no such instance, no browser runs there, or UDP 1434 does not reach it.
+// The port that a datagram gives in answer to CLNT_UCAST_INST for the instance: an SVR_RESP of at most the 1,024
+// bytes that answer may have, naming that instance (compared without regard to case, as SQL Server compares
+// instance names) and no other, with a TCP port of 1 to 65535 in decimal digits. No value for any other datagram.
+std::optional<std::uint16_t> instancePort(std::string_view datagram, std::u16string_view instance);
+
+// The TCP port that the browser at host gives for the instance (instancePort), asked a few times within the time
+// given. No value when no such answer came: the host has no such instance, no browser runs there, or UDP 1434 does
+// not reach it.
 std::optional<std::uint16_t> askInstancePort(std::u16string_view host, std::u16string_view instance,
                                              std::chrono::milliseconds within);
 

@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to both ends of the SQL Server Browser protocol: the stand-in browser's request reader, and
 // the tool's reader of answers, which any machine of the network may send it. A request the browser takes is
-// answered within the protocol's limits, and the tool reads that answer back as the instances it names.
+// answered within the protocol's limits, and the tool reads that answer back as the instances it names. An answer's
+// entries in the server list hold no character that a connection string, a conf file or a list's line reads as
+// more than a name's, but the one "\" between host and instance.
 
 #include "browser/ssrp.h"
+#include "connection/server_list.h"
 #include "dataaccess/sql_browser.h"
 #include "text/strings.h"
 #include "text/unicode.h"
@@ -19,10 +22,24 @@ namespace {
 
 const std::vector<standin::browser::Instance> Instances = {{"SQLEXPRESS", 14330}, {"MSSQLSERVER", 1433}};
 
+bool isPlainEntry(const std::u16string& entry) {
+  size_t backslashes = 0;
+  for (const char16_t c : entry) {
+    if (c < 0x21 || c == 0x7F || std::u16string_view(u"{}=;/,:'\"&@[]()#%*?<>|").find(c) != std::u16string_view::npos)
+      return false;
+    if (c == u'\\') ++backslashes;
+  }
+  return backslashes <= 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  dataaccess::readBrowserAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view datagram(reinterpret_cast<const char*>(data), size);
+  for (const auto& entry : connection::serverList(dataaccess::readBrowserAnswer(datagram))) {
+    if (!isPlainEntry(entry)) fail("the server list holds an entry that is more than a name");
+  }
+  dataaccess::instancePort(datagram, u"SQLEXPRESS");
 
   const auto request = standin::browser::parseRequest(std::span(data, size));
   if (!request) return 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,49 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"entryWithoutInstanceName", svrResp("ServerName;DB01;IsClustered;No;tcp;1;;" + Express),
                    {ExpressFound}},
         AnswerCase{"lastEntryUnended", svrResp("ServerName;DB01;InstanceName;A;tcp;2"), {{u"DB01", u"A", u"2"}}},
-        AnswerCase{"keyWithoutValue", svrResp("ServerName;DB01;InstanceName"), {}}),
+        AnswerCase{"keyWithoutValue", svrResp("ServerName;DB01;InstanceName"), {}},
+        // Which of two names or ports an entry means cannot be told: the entry is no instance.
+        AnswerCase{"instanceNamedTwice",
+                   svrResp("ServerName;DB01;InstanceName;OTHER;tcp;1;InstanceName;SQLEXPRESS;;" + Express),
+                   {ExpressFound}},
+        AnswerCase{"portGivenTwice", svrResp("ServerName;DB01;InstanceName;A;tcp;;tcp;2;;"), {}},
+        AnswerCase{"serverNamedTwice", svrResp("ServerName;DB01;ServerName;DB02;InstanceName;A;;"), {}}),
+    testsupport::caseName);
+
+struct PortCase : testsupport::NamedCase {
+  std::string datagram;
+  std::optional<std::uint16_t> port;
+};
+
+class InstancePort : public testing::TestWithParam<PortCase> {};
+
+TEST_P(InstancePort, IsTakenOnlyFromAnAnswerForTheInstanceAsked) {
+  EXPECT_EQ(dataaccess::instancePort(GetParam().datagram, u"SQLExpress"), GetParam().port);
+}
+
+std::string expressAt(const std::string& port) {
+  return svrResp("ServerName;DB01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;" + port + ";;");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Datagrams, InstancePort,
+    testing::Values(
+        PortCase{"theInstanceAsked", svrResp(Express), 14330},
+        PortCase{"lowestPort", expressAt("1"), 1}, PortCase{"highestPort", expressAt("65535"), 65535},
+        PortCase{"portZero", expressAt("0"), std::nullopt},
+        PortCase{"portPastTheRange", expressAt("65536"), std::nullopt},
+        PortCase{"signedPort", expressAt("+1433"), std::nullopt},
+        PortCase{"portOfMoreThanFiveDigits", expressAt("0001433"), std::nullopt},
+        PortCase{"noPort", svrResp("ServerName;DB01;InstanceName;SQLEXPRESS;np;\\\\DB01\\pipe;;"), std::nullopt},
+        PortCase{"anotherInstance", svrResp("ServerName;DB01;InstanceName;SQLEXPRESS2;tcp;1;;"), std::nullopt},
+        PortCase{"theInstanceAmongOthers",
+                 svrResp("ServerName;DB01;InstanceName;OTHER;tcp;1;;" + Express), std::nullopt},
+        PortCase{"theInstanceAskedAfterAnothersInOneEntry",
+                 svrResp("ServerName;DB01;InstanceName;OTHER;tcp;1;InstanceName;SQLEXPRESS;;"), std::nullopt},
+        PortCase{"pastTheSizeOfSuchAnAnswer",
+                 svrResp("ServerName;DB01;InstanceName;SQLEXPRESS;tcp;14330;Padding;" + std::string(1000, 'x') + ";;"),
+                 std::nullopt},
+        PortCase{"notAnAnswer", "\x04SQLEXPRESS\0"s, std::nullopt}),
     testsupport::caseName);
 
 TEST(BrowserRequest, CarriesTheInstanceNameWhenTheProtocolCan) {
