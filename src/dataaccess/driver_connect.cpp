@@ -3,6 +3,7 @@
 #include "dataaccess/connect_diagnosis.h"
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/private_freetds_conf.h"
+#include "dataaccess/session_encryption.h"
 
 namespace dataaccess {
 namespace {
@@ -27,7 +28,10 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
     const FreeTdsConfUnchanged steady;
     rc = driverConnect(connection, target.connectionString);
   }
-  if (SQL_SUCCEEDED(rc)) return;
+  if (SQL_SUCCEEDED(rc)) {
+    if (target.encryption) requireEncryptedSession(connection, target);
+    return;
+  }
 
   const FreeTdsConfUnchanged steady;
   throw diagnosedConnectError(diagnostics(SQL_HANDLE_DBC, connection), target);

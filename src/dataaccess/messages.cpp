@@ -164,6 +164,12 @@ std::u16string noEncryptionOffered(std::u16string_view server) {
          u"请检查数据链接中的服务器名称和端口";
 }
 
+std::u16string sessionNotEncrypted(std::u16string_view server) {
+  return theServer(server) +
+         u"表示这个连接除了登录以外都没有加密，所以没有在它上面发送任何语句就断开了（连接途中可能有人改动了加密协商），"
+         u"请检查本机到服务器之间的网络";
+}
+
 std::u16string untrustedCertificate(std::u16string_view server, std::u16string_view subject,
                                     std::u16string_view issuer, std::u16string_view reason) {
   return theServer(server) +

@@ -60,6 +60,8 @@ std::u16string loginTimedOut(std::u16string_view server, int seconds, std::u16st
 std::u16string browserSilent(std::u16string_view host, std::u16string_view instance);
 // What the server showed a connection of the layer's own after FreeTDS refused it without a reason.
 std::u16string noEncryptionOffered(std::u16string_view server);
+// The server says that the session of a connection that asked for encryption is not encrypted beyond its login.
+std::u16string sessionNotEncrypted(std::u16string_view server);
 // subject, issuer: as the certificate names them; reason: why it is not trusted, in OpenSSL's words.
 std::u16string untrustedCertificate(std::u16string_view server, std::u16string_view subject, std::u16string_view issuer,
                              std::u16string_view reason);

@@ -104,20 +104,18 @@ struct EncryptionAsked {
 };
 
 // FreeTDS 1.3 at its default ("request") logs in in the clear when the server answers that it has no encryption,
-// and no setting of it refuses that alone. So every login that carries a password asks for "require": the
-// connection then ends right after the PRELOGIN when the server offers no encryption, before the password is sent,
-// and a server that does (every SQL Server since 2005) encrypts the whole session. The certificate is checked only
-// when the data link asks for encryption. A Windows login sends no password and keeps FreeTDS's default, in which
-// the login packet is encrypted when the server offers it.
-std::variant<std::optional<FreeTdsEncryption>, TranslationFailure> freeTdsEncryption(const EncryptionAsked& asked,
-                                                                                     const ServerAddress& address) {
+// and no setting of it refuses that alone; it also answers a server's ENCRYPTION option NOT_SUP with a login in the
+// clear, a Windows login's Kerberos ticket with it, and all that follows. So every login asks for "require": the
+// connection then ends right after the PRELOGIN when the server offers no encryption, before the password or the
+// ticket is sent, and a server that does (every SQL Server since 2005) encrypts the whole session, which the layer
+// has the server confirm once connected (session_encryption.h). The certificate is checked only when the data link
+// asks for encryption.
+std::variant<FreeTdsEncryption, TranslationFailure> freeTdsEncryption(const EncryptionAsked& asked,
+                                                                      const ServerAddress& address) {
   using Kind = TranslationFailure::Kind;
   if (asked.mode == Encryption::Strict) return TranslationFailure{Kind::StrictUnavailable, {}};
   const bool checkCertificate = asked.mode == Encryption::Mandatory && !asked.trustServerCertificate;
-  if (!checkCertificate) {
-    if (asked.mode == Encryption::Optional && !asked.sendsPassword) return std::nullopt;
-    return FreeTdsEncryption{address, false};
-  }
+  if (!checkCertificate) return FreeTdsEncryption{address, false};
   // FreeTDS checks the certificate against the host it connects to and cannot be given another name.
   if (!asked.hostNameInCertificate.empty() && !text::equalsIgnoringCase(asked.hostNameInCertificate, address.host)) {
     return TranslationFailure{Kind::UncheckableHostName, asked.hostNameInCertificate};
@@ -160,7 +158,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   if (freeTds) {
     auto chosen = freeTdsEncryption(asked, address);
     if (const auto* failure = std::get_if<TranslationFailure>(&chosen)) return *failure;
-    encryption = std::get<std::optional<FreeTdsEncryption>>(chosen);
+    encryption = std::get<FreeTdsEncryption>(chosen);
   }
 
   std::vector<Pair> pairs{{u"Driver", driver}};

@@ -20,8 +20,8 @@ struct ServerAddress {
   bool operator==(const ServerAddress&) const = default;
 };
 
-// What a FreeTDS login is told about encryption when it asks for it (Encryption=require): the server must offer
-// encryption or the connection ends before the login is sent.
+// What a FreeTDS login is told about encryption, which every one asks for (Encryption=require): the server must
+// offer encryption or the connection ends before the login is sent.
 struct FreeTdsEncryption {
   ServerAddress address;
   // Against the system's trust store and the host name. FreeTDS takes that only from a freetds.conf section, so
@@ -35,7 +35,7 @@ struct OdbcConnectTarget {
   std::u16string connectionString;  // ends with ";"; holds the password, so it never goes into a message or a log
   int loginTimeoutSeconds = 15;
   std::u16string server;  // as the data link names it, for messages; empty when it names none
-  std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only, when the login asks for encryption
+  std::optional<FreeTdsEncryption> encryption = {};  // FreeTDS only: every login through it asks for encryption
   // A named instance without a port, whose port the driver asks the SQL Server Browser of its host for.
   std::optional<ServerAddress> browsedInstance = {};
   // A Windows login (Integrated Security), which the driver makes with the caller's Kerberos ticket: the server's

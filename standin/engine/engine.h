@@ -39,9 +39,11 @@ class Server {
   // The Windows login (DOMAIN\user) of that name as the catalog writes it, for a client that Kerberos
   // authenticated; nothing when there is none.
   virtual std::optional<std::string> windowsLogin(const std::string& name) = 0;
-  // A session for an authenticated login, in the database it asked for (empty: its default database).
-  // Throws LoginRefused. Safe to call from many threads; sessions run on their own threads.
-  virtual std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid) = 0;
+  // A session for an authenticated login, in the database it asked for (empty: its default database), over a
+  // connection the TDS layer describes. Throws LoginRefused. Safe to call from many threads; sessions run on their
+  // own threads.
+  virtual std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid,
+                                               const ConnectionFacts& connection = {}) = 0;
 };
 
 }  // namespace standin

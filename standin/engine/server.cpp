@@ -15,7 +15,8 @@ class ServerImpl : public Server {
   std::string name() const override { return instance_.serverName(); }
   bool authenticate(const std::string& login, const std::string& password) override;
   std::optional<std::string> windowsLogin(const std::string& name) override;
-  std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid) override;
+  std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid,
+                                       const ConnectionFacts& connection) override;
 
  private:
   Instance instance_;
@@ -53,7 +54,8 @@ std::optional<std::string> ServerImpl::windowsLogin(const std::string& name) {
   return l->name;
 }
 
-std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const std::string& database, int spid) {
+std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const std::string& database, int spid,
+                                                 const ConnectionFacts& connection) {
   auto guard = instance_.lock();
   Login* l = instance_.catalog().findLogin(login);
   std::string wanted = database.empty() ? "master" : database;
@@ -62,7 +64,7 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   // login may not enter: 4060.
   bool allowed = db && l && !Rights(instance_, l->name).openRefusal(*db) && mayConnect(*l, *db);
   if (!allowed) throw LoginRefused{message(messages::LoginDatabaseRefused, {wanted})};
-  return std::make_unique<SessionImpl>(instance_, l->name, db->name, spid);
+  return std::make_unique<SessionImpl>(instance_, l->name, db->name, SessionConnection{spid, connection, instance_.now()});
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 
 namespace standin {
 
-SessionImpl::SessionImpl(Instance& instance, std::string login, std::string database, int spid)
+SessionImpl::SessionImpl(Instance& instance, std::string login, std::string database,
+                         const SessionConnection& connection)
     : instance_(instance) {
   state_.login = std::move(login);
   state_.database = std::move(database);
-  state_.values.spid = spid;
+  state_.values.spid = connection.spid;
   instance_.setSessionDatabase(&state_, state_.database);
+  instance_.setSessionConnection(&state_, connection);
 }
 
 SessionImpl::~SessionImpl() { instance_.endSession(&state_); }

@@ -11,7 +11,7 @@ namespace standin {
 
 class SessionImpl : public Session {
  public:
-  SessionImpl(Instance& instance, std::string login, std::string database, int spid);
+  SessionImpl(Instance& instance, std::string login, std::string database, const SessionConnection& connection);
   ~SessionImpl() override;
   const std::string& currentDatabase() const override { return state_.database; }
   void execute(const std::string& batch, Reply& reply) override;

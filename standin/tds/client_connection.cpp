@@ -217,7 +217,10 @@ class Connection {
       return false;
     }
     try {
-      session_ = context_.server.openSession(loginName, login.database, spid_);
+      // A Windows login here is always Kerberos (alone or inside SPNEGO), which SQL Server names KERBEROS.
+      const ConnectionFacts facts{protection_ == Protection::Full || protection_ == Protection::Strict,
+                                  login.integratedSecurity ? "KERBEROS" : "SQL"};
+      session_ = context_.server.openSession(loginName, login.database, spid_, facts);
     } catch (const LoginRefused& refused) {
       refuse(refused.message, loginFailedMessage(loginName));
       return false;

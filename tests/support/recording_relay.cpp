@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -34,7 +36,38 @@ struct Pair {
   int client;
   int server;
   size_t number;  // its place in the records
+  // Until the client's first packet has come whole: its bytes so far, held back while they may still be changed.
+  bool firstPacketPassed;
+  std::string held;
 };
+
+constexpr uint8_t PreloginPacket = 0x12;
+constexpr uint8_t EncryptionOption = 0x01;
+constexpr uint8_t Terminator = 0xFF;
+constexpr char EncryptOff = 0x00;
+constexpr char EncryptOn = 0x01;
+
+uint16_t bigEndian(const std::string& bytes, size_t at) {
+  return uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]));
+}
+
+// The packet's length when its header has come; 0 before.
+size_t packetLength(const std::string& bytes) { return bytes.size() < 8 ? 0 : bigEndian(bytes, 2); }
+
+// Turns the ENCRYPTION option of a whole PRELOGIN packet from ON to OFF; false when it holds no such option.
+bool turnEncryptionOff(std::string& packet) {
+  if (uint8_t(packet[0]) != PreloginPacket) return false;
+  constexpr size_t Header = 8;
+  // The option table: a type, then the value's offset and length (big-endian, from the end of the header).
+  for (size_t at = Header; at + 5 <= packet.size() && uint8_t(packet[at]) != Terminator; at += 5) {
+    if (uint8_t(packet[at]) != EncryptionOption) continue;
+    const size_t value = Header + bigEndian(packet, at + 1);
+    if (bigEndian(packet, at + 3) < 1 || value >= packet.size() || packet[value] != EncryptOn) return false;
+    packet[value] = EncryptOff;
+    return true;
+  }
+  return false;
+}
 
 std::string joined(const std::vector<std::string>& streams) {
   std::string all;
@@ -43,26 +76,43 @@ std::string joined(const std::vector<std::string>& streams) {
 }
 
 // Moves what one side has to the other; false when that side is gone or the other no longer takes bytes.
-bool pass(int from, int to, std::vector<std::string>& records, size_t number, std::mutex& mutex) {
-  char buffer[16 * 1024];
-  const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
-  if (got <= 0) return false;
-  {
-    std::lock_guard lock(mutex);
-    records[number].append(buffer, size_t(got));
-  }
-  for (ssize_t sent = 0; sent < got;) {
-    const ssize_t n = ::send(to, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
+bool sendAll(int to, const char* bytes, size_t size) {
+  for (size_t sent = 0; sent < size;) {
+    const ssize_t n = ::send(to, bytes + sent, size - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    sent += n;
+    sent += size_t(n);
   }
   return true;
 }
 
+// Moves what one side has to the other, recorded as it was sent on; false when that side is gone or the other no
+// longer takes bytes. held, when given, gathers the bytes until the first packet is whole, which change() may
+// rewrite before it goes on.
+bool pass(int from, int to, std::vector<std::string>& records, size_t number, std::mutex& mutex,
+          std::string* held = nullptr, const std::function<void(std::string&)>& change = {}) {
+  char buffer[16 * 1024];
+  const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+  if (got <= 0) return false;
+  std::string bytes(buffer, size_t(got));
+  if (held) {
+    held->append(bytes);
+    const size_t length = packetLength(*held);
+    if (length == 0 || held->size() < length) return true;
+    std::string first = held->substr(0, length);
+    change(first);
+    bytes = first + held->substr(length);
+  }
+  {
+    std::lock_guard lock(mutex);
+    records[number].append(bytes);
+  }
+  return sendAll(to, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
-RecordingRelay::RecordingRelay(int serverPort) : serverPort_(serverPort) {
+RecordingRelay::RecordingRelay(int serverPort, Prelogin prelogin) : serverPort_(serverPort), prelogin_(prelogin) {
   if (::pipe(stopPipe_) != 0) throw std::runtime_error("relay: pipe failed");
   listenFd_ = loopbackSocket();
   sockaddr_in address = loopback(0);
@@ -98,6 +148,11 @@ std::vector<std::string> RecordingRelay::clientStreams() const {
   return fromClients_;
 }
 
+int RecordingRelay::downgrades() const {
+  std::lock_guard lock(mutex_);
+  return downgrades_;
+}
+
 void RecordingRelay::run() {
   std::vector<Pair> pairs;
   for (;;) {
@@ -114,7 +169,17 @@ void RecordingRelay::run() {
       const auto& client = fds[2 + 2 * i];
       const auto& server = fds[3 + 2 * i];
       bool alive = true;
-      if (client.revents) alive = pass(pairs[i].client, pairs[i].server, fromClients_, pairs[i].number, mutex_);
+      if (client.revents && !pairs[i].firstPacketPassed) {
+        alive = pass(pairs[i].client, pairs[i].server, fromClients_, pairs[i].number, mutex_, &pairs[i].held,
+                     [&](std::string& packet) {
+                       pairs[i].firstPacketPassed = true;
+                       if (!turnEncryptionOff(packet)) return;
+                       std::lock_guard lock(mutex_);
+                       ++downgrades_;
+                     });
+      } else if (client.revents) {
+        alive = pass(pairs[i].client, pairs[i].server, fromClients_, pairs[i].number, mutex_);
+      }
       if (alive && server.revents)
         alive = pass(pairs[i].server, pairs[i].client, fromServer_, pairs[i].number, mutex_);
       if (alive) {
@@ -138,7 +203,7 @@ void RecordingRelay::run() {
         continue;
       }
       std::lock_guard lock(mutex_);
-      pairs.push_back({client, server, fromClients_.size()});
+      pairs.push_back({client, server, fromClients_.size(), prelogin_ == Prelogin::Passed, {}});
       fromClients_.emplace_back();
       fromServer_.emplace_back();
     }

@@ -96,9 +96,12 @@ size_t StandinServer::journalCount(std::string_view kind) const {
 }
 
 std::vector<std::string> StandinServer::journalBatches() const {
+  // As dataaccess/session_encryption.h writes it; were it to change, the tests would count one batch too many.
+  static const std::string SessionCheck =
+      "SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = @@SPID";
   std::vector<std::string> batches;
   for (auto& entry : readJournal(stateDir_ / "journal.log"))
-    if (entry.kind == "batch") batches.push_back(std::move(entry.text));
+    if (entry.kind == "batch" && entry.text != SessionCheck) batches.push_back(std::move(entry.text));
   return batches;
 }
 

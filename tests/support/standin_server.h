@@ -51,7 +51,8 @@ class StandinServer {
   std::vector<std::string> journal() const;
   // How many requests of this kind ("login", "batch", "attention", …) the server has received.
   size_t journalCount(std::string_view kind) const;
-  // The journal's batch lines only, their text as written ("\n" for line breaks).
+  // The journal's batch lines only, their text as written ("\n" for line breaks), without the tool's question
+  // whether the server encrypts the session, which it asks once on each connection it makes: no action's work.
   std::vector<std::string> journalBatches() const;
   // Those after the first `before` of them: what was sent since the journal held that many.
   std::vector<std::string> journalBatchesSince(size_t before) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -116,6 +117,20 @@ void Instance::setSessionDatabase(const SessionState* session, const std::string
 void Instance::endSession(const SessionState* session) {
   auto guard = lock();
   sessionDatabases_.erase(session);
+  sessionConnections_.erase(session);
+}
+
+void Instance::setSessionConnection(const SessionState* session, const SessionConnection& connection) {
+  auto guard = lock();
+  sessionConnections_[session] = connection;
+}
+
+std::vector<SessionConnection> Instance::connections() {
+  auto guard = lock();
+  std::vector<SessionConnection> all;
+  for (const auto& [session, connection] : sessionConnections_) all.push_back(connection);
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.spid < b.spid; });
+  return all;
 }
 
 int Instance::usersOf(const std::string& database, const SessionState* except) {

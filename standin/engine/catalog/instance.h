@@ -1,12 +1,13 @@
 #pragma once
 // The server instance that all sessions share: its catalog under one lock, with the store that keeps it in the state
-// folder; its clock, its configured delays, its disks; and which database each session is in.
+// folder; its clock, its configured delays, its disks; and which database each session is in, over which connection.
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/catalog/catalog.h"
 #include "engine/catalog/store.h"
@@ -56,6 +57,9 @@ class Instance {
   void setSessionDatabase(const SessionState* session, const std::string& database);
   void endSession(const SessionState* session);
   int usersOf(const std::string& database, const SessionState* except);
+  // The connection each session came over, for sys.dm_exec_connections; in the order of their session ids.
+  void setSessionConnection(const SessionState* session, const SessionConnection& connection);
+  std::vector<SessionConnection> connections();
 
  private:
   ServerOptions options_;
@@ -65,6 +69,7 @@ class Instance {
   std::unique_ptr<Store> store_;
   int64_t clockShift_ = 0;
   std::map<const SessionState*, std::string> sessionDatabases_;
+  std::map<const SessionState*, SessionConnection> sessionConnections_;
 };
 
 }  // namespace standin

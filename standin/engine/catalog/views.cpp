@@ -51,6 +51,7 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "database_files") && sys) kind = ViewKind::DatabaseFiles;
   else if (text::equal(object, "master_files") && sys) kind = ViewKind::MasterFiles;
   else if (text::equal(object, "server_principals") && sys) kind = ViewKind::ServerPrincipals;
+  else if (text::equal(object, "dm_exec_connections") && sys) kind = ViewKind::ExecConnections;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
   else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
   else return false;
@@ -69,6 +70,7 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::BackupSet: return "backupset";
     case ViewKind::BackupMediaFamily: return "backupmediafamily";
     case ViewKind::ServerPrincipals: return "server_principals";
+    case ViewKind::ExecConnections: return "dm_exec_connections";
   }
   return "";
 }
@@ -178,6 +180,21 @@ RowSet backupMediaFamilyRows(const std::vector<BackupRecord>& history) {
   return r;
 }
 
+// Every connection comes over TCP and speaks TDS, through SQL Server's default endpoint for it ("TSQL Default
+// TCP", 4); encrypt_option is TRUE only when all of it after the login is inside TLS.
+RowSet connectionRows(const std::vector<SessionConnection>& connections) {
+  RowSet r;
+  r.columns = {{"session_id", intType()},          {"most_recent_session_id", intType()},
+               {"connect_time", datetimeType()},   {"net_transport", nvarcharType(40)},
+               {"protocol_type", nvarcharType(40)}, {"endpoint_id", intType()},
+               {"encrypt_option", nvarcharType(40)}, {"auth_scheme", nvarcharType(40)},
+               {"node_affinity", small()}};
+  for (const auto& c : connections)
+    r.rows.push_back({i(c.spid), i(c.spid), dt(c.connectTime), s("TCP", 40), s("TSQL", 40), i(4),
+                      s(c.facts.encrypted ? "TRUE" : "FALSE", 40), s(c.facts.authScheme, 40), i(0, small())});
+  return r;
+}
+
 }  // namespace
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
@@ -191,6 +208,7 @@ RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
     case ViewKind::BackupSet: return backupSetRows(input.history, catalog.serverName);
     case ViewKind::BackupMediaFamily: return backupMediaFamilyRows(input.history);
     case ViewKind::ServerPrincipals: return serverPrincipalRows(input.logins);
+    case ViewKind::ExecConnections: return connectionRows(input.connections);
   }
   return {};
 }

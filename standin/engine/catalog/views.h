@@ -1,6 +1,7 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
-// sys.master_files, sys.server_principals, msdb.dbo.backupset and msdb.dbo.backupmediafamily.
+// sys.master_files, sys.server_principals, msdb.dbo.backupset and msdb.dbo.backupmediafamily; and one dynamic
+// management view, sys.dm_exec_connections.
 
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ struct RowSet {
 };
 
 enum class ViewKind {
-  SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals
+  SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
+  ExecConnections
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -41,6 +43,7 @@ struct ViewInput {
   std::optional<std::vector<const Database*>> databases;
   std::vector<BackupRecord> history;  // what msdb's two views show
   std::vector<const Login*> logins;   // what sys.server_principals shows
+  std::vector<SessionConnection> connections;  // what sys.dm_exec_connections shows
 };
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);

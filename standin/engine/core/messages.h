@@ -260,6 +260,10 @@ inline constexpr MessageKind SpecialPrincipal{15405, 16, 1, "Cannot use the spec
 inline constexpr MessageKind LoginInUse{15434, 16, 1, "Could not drop login '%ls' as the user is currently logged in."};
 inline constexpr MessageKind SelectDenied{
     229, 14, 5, "The SELECT permission was denied on the object '%ls', database '%ls', schema '%ls'."};
+// A server-scoped dynamic management view read without VIEW SERVER STATE: the denial, then its companion.
+inline constexpr MessageKind ServerStateDenied{
+    300, 14, 1, "VIEW SERVER STATE permission was denied on object 'server', database 'master'."};
+inline constexpr MessageKind NoPermission{297, 16, 1, "The user does not have permission to perform this action."};
 
 // ---- DBCC
 inline constexpr MessageKind DbccCompleted{

@@ -60,6 +60,19 @@ class Reply {
   virtual bool cancelled() = 0;
 };
 
+// What the TDS layer knows of a client's connection, as sys.dm_exec_connections shows it.
+struct ConnectionFacts {
+  bool encrypted = false;          // everything after the login travels inside TLS
+  std::string authScheme = "SQL";  // a SQL login's; a Windows login's mechanism: "KERBEROS", "NTLM"
+};
+
+// One row of sys.dm_exec_connections.
+struct SessionConnection {
+  int spid = 0;
+  ConnectionFacts facts;
+  int64_t connectTime = 0;  // GETDATE() when the session was opened
+};
+
 struct ServerOptions {
   std::filesystem::path stateDir;
   bool seedDemo = false;

@@ -94,6 +94,10 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
     raise(message(messages::SelectDenied, {viewObjectName(kind), "msdb", "dbo"}));
+  // No login here holds VIEW SERVER STATE but through sysadmin. SQL Server shows a login without it not even its
+  // own connection: it refuses the view.
+  if (kind == ViewKind::ExecConnections && !isSysadmin())
+    raise(message(messages::ServerStateDenied), message(messages::NoPermission));
 }
 
 void Rights::checkReads(const Expr& expr, const std::string& currentDatabase) const {

@@ -88,6 +88,8 @@ void SelectQuery::readSource() {
     whereAnswered_ = input.databases.has_value();
   } else if (kind == ViewKind::ServerPrincipals) {
     input.logins = evaluator_.rights().visibleLogins();
+  } else if (kind == ViewKind::ExecConnections) {
+    input.connections = instance.connections();
   } else if (viewIsMsdbOnly(kind)) {
     std::optional<std::string> device = kind == ViewKind::BackupMediaFamily ? deviceAskedFor() : std::nullopt;
     input.history = device ? instance.store().backupsOnDevice(*device) : instance.store().backups();

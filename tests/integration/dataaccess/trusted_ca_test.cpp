@@ -3,6 +3,7 @@
 // journal) and by the words the layer finds for a refusal.
 
 #include "encryption_fixture.h"
+#include "recording_relay.h"
 
 #include "dataaccess/private_freetds_conf.h"
 #include "odbc_client.h"
@@ -110,6 +111,22 @@ TEST_F(TrustedCa, NothingDoneToTheFilesNameChangesWhatFreeTdsReads) {
   unsetenv("TDSPORT");
   EXPECT_EQ(logins(*server), (Protections{"tls=full", "tls=full"}));
   EXPECT_EQ(logins(relay), Protections{});
+}
+
+// With the certificate checked, the login's TLS is the server's own, and still a relay that turns the client's
+// request for encryption into OFF leaves the rest in the clear: the session is refused before the listing.
+TEST_F(TrustedCa, ACheckedCertificateDoesNotLetADowngradedSessionThrough) {
+  const auto server = serverWith("server");
+  testsupport::RecordingRelay relay(server->port(), testsupport::Prelogin::EncryptionOnTurnedOff);
+  std::string init = testsupport::sqlLoginInitString(*server);
+  const std::string direct = "Data Source=127.0.0.1," + std::to_string(server->port());
+  init.replace(init.find(direct), direct.size(), "Data Source=127.0.0.1," + std::to_string(relay.port()));
+  init.replace(init.find("SQLOLEDB.1"), 10, "MSOLEDBSQL19");  // whose default is Mandatory
+  testsupport::writeDataLinkFile(udlPath(), init);
+  EXPECT_THAT(listingError(), HasSubstr("除了登录以外都没有加密"));
+  EXPECT_EQ(relay.downgrades(), 1);
+  EXPECT_EQ(logins(*server), (Protections{"tls=login"}));
+  EXPECT_EQ(server->journalBatches(), std::vector<std::string>{}) << "nothing but the question about the session";
 }
 
 }  // namespace

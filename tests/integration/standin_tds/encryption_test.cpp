@@ -140,7 +140,11 @@ TEST_P(TsqlEncryption, ProtectsTheConnectionAsTheServerAndTheClientAgree) {
   EXPECT_EQ(run.dump.find("handshake succeeded") != std::string::npos, encrypted)
       << "what tsql itself says of the TLS handshake";
 
-  EXPECT_EQ(OdbcClient(server.odbcConnectionString()).scalar("select 1"), "1") << "the server goes on serving";
+  // The server goes on serving, and its view of a session is the journal's: only a whole session inside TLS is
+  // encrypted.
+  EXPECT_EQ(OdbcClient(server.odbcConnectionString())
+                .scalar("select encrypt_option from sys.dm_exec_connections where session_id = @@SPID"),
+            std::string(c.odbcProtection) == "tls=full" ? "TRUE" : "FALSE");
   std::vector<std::string> expected;
   if (c.tsqlProtection) expected.push_back(c.tsqlProtection);
   expected.push_back(c.odbcProtection);

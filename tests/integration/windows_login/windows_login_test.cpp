@@ -14,6 +14,7 @@
 #include "data_link_file.h"
 #include "odbc_client.h"
 #include "raised_error.h"
+#include "standin_journal.h"
 #include "windows_login_server.h"
 
 #include <QTemporaryDir>
@@ -166,4 +167,31 @@ TEST_F(WindowsLoginTool, ATicketTheServerCannotVerifyNamesItsServicePrincipal) {
                 "untrusted domain and cannot be used with Integrated authentication，服务器无法验证这张票据：它可能没有服务主体 "
                 "MSSQLSvc/127.0.0.1:" + std::to_string(port) +
                 "@QUORVEL.TEST 的当前密钥，或者不信任这个域，请让服务器的管理员检查它的 Kerberos 设置");
+}
+
+// The ticket and everything after it are worth as much to an eavesdropper as a password: a Windows login asks for
+// encryption too, and gets the whole session inside TLS.
+TEST_F(WindowsLoginTool, TheTicketAndTheSessionGoInsideTls) {
+  WindowsLoginServer scene;
+  scene.createWindowsLogin("QUORVEL\\alice");
+  scene.realm().addUserWithTicket("alice");
+  EXPECT_EQ(connectError(scene.server().port()), "(connected)");
+  std::vector<std::string> logins;
+  for (const auto& entry : testsupport::readJournal(scene.server().stateDir() / "journal.log"))
+    if (entry.kind == "login") logins.push_back(entry.text);
+  EXPECT_EQ(logins, (std::vector<std::string>{"tls=login", "tls=full"})) << "sa's, which made the login, then alice's";
+}
+
+TEST_F(WindowsLoginTool, AServerWithoutEncryptionIsNeverSentTheTicket) {
+  testsupport::StandinOptions plain;
+  plain.extraArguments = {"--no-encryption"};
+  WindowsLoginServer scene(plain);
+  scene.createWindowsLogin("QUORVEL\\alice");
+  scene.realm().addUserWithTicket("alice");
+  const size_t loginsBefore = scene.server().journalCount("login");
+  const int port = scene.server().port();
+  EXPECT_EQ(connectError(port), "服务器“" + server(port) +
+                                    "”不提供加密，所以没有向它发送登录信息和密码（它可能不是要连接的 SQL Server，"
+                                    "或者连接途中有人冒充它），请检查数据链接中的服务器名称和端口");
+  EXPECT_EQ(scene.server().journalCount("login"), loginsBefore) << "no LOGIN7, and so no ticket, reached it";
 }

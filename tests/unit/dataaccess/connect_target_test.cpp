@@ -46,7 +46,7 @@ TEST_F(ConnectionSource, PassesAnOdbcConnectionStringOn) {
   EXPECT_EQ(resolveConnectTarget(u"Driver={FreeTDS};Server=h;PWD={a;b}", Drivers, {}),
             (OdbcConnectTarget{u"Driver={FreeTDS};Server=h;PWD={a;b};", 15, {}}));
   EXPECT_EQ(resolveConnectTarget(u"Provider=SQLOLEDB;Data Source=h", Drivers, {}).connectionString,
-            u"Driver={FreeTDS};Server={h};Port={1433};TDS_Version=7.4;");
+            u"Driver={FreeTDS};Server={h};Port={1433};TDS_Version=7.4;Encryption=require;");
 }
 
 TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {

@@ -140,22 +140,32 @@ INSTANTIATE_TEST_SUITE_P(
              Served{"Driver={FreeTDS};Server={10.0.0.5};Port={14330};TDS_Version=7.4;UID={sa};PWD={};Encryption=require;",
                     required("10.0.0.5", "14330")}},
         TranslationCase{"tcpPrefixNoLogin", "Provider=MSOLEDBSQL;Data Source=tcp:srv.example.org, 1433;Connect Timeout=3",
-             FreeTds, Served{"Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;", {}, 3}},
+             FreeTds, Served{"Driver={FreeTDS};Server={srv.example.org};Port={1433};TDS_Version=7.4;Encryption=require;",
+                             required("srv.example.org", "1433"), 3}},
         TranslationCase{"instance", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS", FreeTds,
-             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};TDS_Version=7.4;Encryption=require;",
+                    required("HOST", "", "SQLEXPRESS")}},
         TranslationCase{"instanceAndPort", "Provider=SQLOLEDB;Data Source=HOST\\SQLEXPRESS,1500", FreeTds,
-             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={HOST\\SQLEXPRESS};Port={1500};TDS_Version=7.4;Encryption=require;",
+                    required("HOST", "1500", "SQLEXPRESS")}},
         TranslationCase{"dot", "Provider=SQLOLEDB;Data Source=.", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Encryption=require;",
+                    required("localhost", "1433")}},
         TranslationCase{"localWithInstance", "Provider=SQLOLEDB;Data Source=(LOCAL)\\SQL2019", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;"}},
-        TranslationCase{"noDataSource", "Provider=SQLOLEDB", FreeTds, Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
-        // A Windows login sends no password: FreeTDS's own default stands.
+             Served{"Driver={FreeTDS};Server={localhost\\SQL2019};TDS_Version=7.4;Encryption=require;",
+                    required("localhost", "", "SQL2019")}},
+        TranslationCase{"noDataSource", "Provider=SQLOLEDB", FreeTds,
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Encryption=require;",
+                    required("localhost", "1433")}},
+        // A Windows login asks for encryption as a SQL login does: its Kerberos ticket and its batches are as much
+        // worth hiding as a password.
         TranslationCase{"integratedSecurityIgnoresUser",
              "Provider=SQLNCLI11.1;Integrated Security=SSPI;Persist Security Info=False;User ID=\"\";"
              "Initial Catalog=db;Data Source=HOST\\INSTANCE;Initial File Name=\"\";Server SPN=\"\"",
              FreeTds,
-             Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"}},
+             Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"
+                    "Encryption=require;",
+                    required("HOST", "", "INSTANCE")}},
         // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
         TranslationCase{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
@@ -166,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
              failure(Kind::Unrepresentable, "PWD")},
         TranslationCase{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Encryption=require;",
+                    required("localhost", "1433")}},
 
-        // Each provider's default for "Use Encryption for Data": the older ones encrypt a SQL login only for its
-        // password's sake, MSOLEDBSQL19 encrypts and checks the certificate.
+        // Each provider's default for "Use Encryption for Data": through FreeTDS the older ones encrypt every login
+        // without checking the certificate, MSOLEDBSQL19 encrypts and checks it.
         TranslationCase{"sqloledbDefault", with("SQLOLEDB.1"), FreeTds,
              Served{"Driver={FreeTDS};Server={srv};Port={1500};TDS_Version=7.4;UID={sa};PWD={pw};Encryption=require;",
                     required("srv", "1500")}},
@@ -181,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"msoledbsql19DefaultWindowsLogin", "Provider=MSOLEDBSQL19.1;Integrated Security=SSPI;Data Source=h\\INST",
              FreeTds, Served{"Driver={FreeTDS};Trusted_Connection=Yes;", checked("h", "", "INST")}},
         TranslationCase{"windowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Use Encryption for Data=no",
-             FreeTds, Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Trusted_Connection=Yes;"}},
+             FreeTds, Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Trusted_Connection=Yes;"
+                             "Encryption=require;",
+                             required("localhost", "1433")}},
 
         // Each value of the keyword, without regard to case.
         TranslationCase{"olderYes", with("SQLOLEDB", "Use Encryption for Data=yes"), FreeTds,
@@ -231,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"portNotANumber", "Provider=MSOLEDBSQL19;Data Source=srv,14 33", FreeTds,
              failure(Kind::UnwritableServerName)},
         TranslationCase{"lineBreakNotWrittenIsNotRefused", "Provider=SQLOLEDB;Data Source=\"srv\nx\"", FreeTds,
-             Served{"Driver={FreeTDS};Server={srv\nx};Port={1433};TDS_Version=7.4;"}},
+             Served{"Driver={FreeTDS};Server={srv\nx};Port={1433};TDS_Version=7.4;Encryption=require;",
+                    required("srv\nx", "1433")}},
 
         // Microsoft's drivers take the keywords as they are; a password never goes unencrypted.
         TranslationCase{"microsoftDriverPreferred",

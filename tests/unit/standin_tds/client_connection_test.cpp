@@ -66,7 +66,8 @@ class FakeServer : public Server {
     return login == "sa" && password == Password;
   }
   std::optional<std::string> windowsLogin(const std::string&) override { return std::nullopt; }
-  std::unique_ptr<Session> openSession(const std::string&, const std::string& database, int) override {
+  std::unique_ptr<Session> openSession(const std::string&, const std::string& database, int,
+                                       const ConnectionFacts&) override {
     if (database == "nosuch")
       throw LoginRefused{{4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}};
     return std::make_unique<FakeSession>(waiting);
