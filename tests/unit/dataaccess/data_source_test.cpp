@@ -34,7 +34,7 @@ class DataSourceForms : public testing::TestWithParam<DataSourceCase> {};
 
 TEST_P(DataSourceForms, ReachTheServerTheProvidersReach) {
   EXPECT_EQ(served(GetParam().dataSource, "FreeTDS"),
-            q((std::string("Driver={FreeTDS};") + GetParam().freeTds + "TDS_Version=7.4;").c_str()));
+            q((std::string("Driver={FreeTDS};") + GetParam().freeTds + "TDS_Version=7.4;Encryption=require;").c_str()));
   EXPECT_EQ(served(GetParam().dataSource, "ODBC Driver 18 for SQL Server"),
             q((std::string("Driver={ODBC Driver 18 for SQL Server};Server={") + GetParam().microsoft + "};Encrypt=no;")
                   .c_str()));
