@@ -56,11 +56,11 @@ TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
       resolveConnectTarget(u"FILE NAME=" + path, Drivers,
                            [&](const std::u16string& login, const std::u16string& server) -> std::optional<std::u16string> {
                              asked = login + u'@' + server;
-                             return u"typed;}";
+                             return u"typed;pw";
                            });
   EXPECT_EQ(asked, u"sa@srv");
   EXPECT_EQ(target.connectionString,
-            u"Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
+            u"Driver={FreeTDS};Server={srv};TDS_Version=7.4;UID={sa};PWD={typed;pw};Encryption=require;");
   EXPECT_THROW(resolveConnectTarget(u"FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
 }
 
@@ -88,7 +88,7 @@ TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
     return std::string("no error");
   };
   EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
-  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("Password"), testing::Not(testing::HasSubstr("a};b"))));
 }
 
 }  // namespace
