@@ -53,8 +53,8 @@ TranslationFailure unwritable(std::u16string_view key, char16_t character) {
 }
 
 // key=value; with the value written for the reader, or the refusal that names the property.
-std::variant<std::u16string, TranslationFailure> keyword(std::u16string_view key, std::u16string_view value,
-                                                         ValueReader reader) {
+std::variant<std::u16string, TranslationFailure> keyValue(std::u16string_view key, std::u16string_view value,
+                                                          ValueReader reader) {
   const auto written = writtenValue(value, reader);
   if (const auto* character = std::get_if<char16_t>(&written)) return unwritable(key, *character);
   return std::u16string(key) + u'=' + std::get<std::u16string>(written) + u';';
@@ -79,7 +79,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
       text += std::u16string(key) + u'=' + value + u';';
       continue;
     }
-    auto written = keyword(key, value, freeTds ? ValueReader::FreeTds : ValueReader::Microsoft);
+    auto written = keyValue(key, value, freeTds ? ValueReader::FreeTds : ValueReader::Microsoft);
     if (auto* failure = std::get_if<TranslationFailure>(&written)) return std::move(*failure);
     text += std::get<std::u16string>(written);
   }
@@ -217,7 +217,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
 std::variant<OdbcConnectTarget, TranslationFailure> translateOdbcProvider(const InitProperties& properties) {
   std::u16string text;
   const auto add = [&](std::u16string_view key, std::u16string_view value, ValueReader reader) {
-    auto written = keyword(key, value, reader);
+    auto written = keyValue(key, value, reader);
     if (auto* failure = std::get_if<TranslationFailure>(&written)) return std::optional(std::move(*failure));
     text += std::get<std::u16string>(written);
     return std::optional<TranslationFailure>();

@@ -79,6 +79,8 @@ TEST_F(FreeTdsLogin, TheServerIsGivenTheLoginPasswordAndDatabaseAsWritten) {
   testsupport::OdbcClient admin(server_.odbcConnectionString());
   for (const auto& value : loginValues()) {
     SCOPED_TRACE(value.name);
+    // Nothing is dropped afterwards: a session the query has just closed may still hold its database.
+    const std::string checked = std::string("checked_") + value.name;
     const std::string& text = value.text;
     if (text.find('\0') != std::string::npos) {
       // No login or database of the server's can be named so; the tool refuses it before connecting.
@@ -87,12 +89,11 @@ TEST_F(FreeTdsLogin, TheServerIsGivenTheLoginPasswordAndDatabaseAsWritten) {
     }
     // The data link's Initial Catalog is taken without its outer blanks, as OLE DB's providers take it.
     const std::string database = text::toUtf8(text::trimmed(text::fromUtf8(text)));
-    admin.run("CREATE LOGIN " + bracketed(text) + " WITH PASSWORD = N'Pw-1'; CREATE LOGIN checked WITH PASSWORD = " +
-              quoted(text) + "; CREATE DATABASE " + bracketed(database));
+    admin.run("CREATE LOGIN " + bracketed(text) + " WITH PASSWORD = N'Pw-1'; CREATE LOGIN " + checked +
+              " WITH PASSWORD = " + quoted(text) + "; CREATE DATABASE " + bracketed(database));
     const Outcome named = logIn(text, "Pw-1", "master");
-    const Outcome byPassword = logIn("checked", text, "master");
+    const Outcome byPassword = logIn(checked, text, "master");
     const Outcome inDatabase = logIn("sa", server_.saPassword(), text);
-    admin.run("DROP DATABASE " + bracketed(database) + "; DROP LOGIN checked; DROP LOGIN " + bracketed(text));
 
     // FreeTDS is the one reader of all three, so each is written, or refused, alike.
     if (named.refusal) {
@@ -104,7 +105,7 @@ TEST_F(FreeTdsLogin, TheServerIsGivenTheLoginPasswordAndDatabaseAsWritten) {
     }
     EXPECT_EQ(named.login, text);
     EXPECT_EQ(byPassword.refusal, std::nullopt);
-    EXPECT_EQ(byPassword.login, "checked");
+    EXPECT_EQ(byPassword.login, checked);
     EXPECT_EQ(inDatabase.refusal, std::nullopt);
     EXPECT_EQ(inDatabase.database, database);
   }
