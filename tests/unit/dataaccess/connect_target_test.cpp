@@ -89,6 +89,12 @@ TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
   };
   EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
   EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("Password"), testing::Not(testing::HasSubstr("a};b"))));
+  // Another property's refusal names the character in the way, a control character by its code.
+  writeLink(u"Provider=SQLOLEDB.1;Initial Catalog=\"a};b\";Data Source=s");
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("“Initial Catalog”"), testing::HasSubstr("“}”（U+007D）")));
+  static constexpr char16_t nul[] = u"Provider=SQLOLEDB.1;User ID=\"a\0;b\";Data Source=s";
+  writeLink(std::u16string(nul, std::size(nul) - 1));
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("“User ID”"), testing::HasSubstr("字符U+0000无法")));
 }
 
 }  // namespace
