@@ -57,7 +57,7 @@ OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFail
     case TranslationFailure::Kind::NoSqlServerDriver:
       throw Error(messages::noSqlServerDriver());
     case TranslationFailure::Kind::Unrepresentable:
-      throw Error(messages::unrepresentableValue(failure.detail));
+      throw Error(messages::unrepresentableValue(failure.detail, failure.value));
     case TranslationFailure::Kind::UnknownValue:
       throw Error(messages::unknownPropertyValue(failure.detail, failure.value, failure.accepted));
     case TranslationFailure::Kind::StrictUnavailable:

@@ -1,5 +1,6 @@
 #include "dataaccess/error_text.h"
 
+#include "dataaccess/password_mask.h"
 #include "text/unicode.h"
 
 #include <system_error>
@@ -23,7 +24,7 @@ std::u16string withoutDriverPrefixes(std::u16string_view diagnostic) {
     if (close == std::u16string_view::npos) break;
     start = close + 1;
   }
-  return std::u16string(diagnostic.substr(start));
+  return withoutPasswords(diagnostic.substr(start));
 }
 
 std::u16string systemReason(int error) { return text::fromUtf8(std::generic_category().message(error)); }

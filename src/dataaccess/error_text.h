@@ -10,7 +10,9 @@ namespace dataaccess {
 // text, then trailing blanks, line breaks and full stops (the error display adds its own full stop).
 std::u16string cleanErrorText(std::u16string_view diagnostic);
 
-// Drops only the leading "[vendor][component]" groups: the server's text as it was sent.
+// Drops only the leading "[vendor][component]" groups: the server's text as it was sent. Every diagnostic becomes
+// the user's text through here, so this is also where the password of a connection string quoted in it is taken
+// out (password_mask.h).
 std::u16string withoutDriverPrefixes(std::u16string_view diagnostic);
 
 // The system's own words for an errno value, as a message quotes them.

@@ -36,8 +36,19 @@ std::u16string noSqlServerDriver() {
          u"请安装 tdsodbc 软件包并在 odbcinst.ini 中注册 FreeTDS";
 }
 
-std::u16string unrepresentableValue(std::u16string_view property) {
-  return format(u"连接属性“%1”的值中含有“};”，无法传给 ODBC 驱动程序，请在数据链接属性中修改它", {property});
+std::u16string unrepresentableValue(std::u16string_view property, std::u16string_view character) {
+  if (character.empty()) {
+    return format(u"连接属性“%1”的值中含有无法原样传给 ODBC 驱动程序的字符（如“}”或“Ž”），请在数据链接属性中修改它",
+                  {property});
+  }
+  static constexpr char16_t hex[] = u"0123456789ABCDEF";
+  std::u16string code = u"U+";
+  for (int shift = 12; shift >= 0; shift -= 4) code += hex[(character.front() >> shift) & 0xF];
+  // A control character, or half of a surrogate pair, is named by its code alone.
+  const char16_t unit = character.front();
+  const bool printable = unit >= 0x20 && (unit < 0xD800 || unit > 0xDFFF);
+  const std::u16string shown = printable ? u"“" + std::u16string(character) + u"”（" + code + u"）" : code;
+  return format(u"连接属性“%1”的值中的字符%2无法原样传给 ODBC 驱动程序，请在数据链接属性中修改它", {property, shown});
 }
 
 std::u16string unknownPropertyValue(std::u16string_view property, std::u16string_view value,

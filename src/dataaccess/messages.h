@@ -16,7 +16,8 @@ std::u16string notDataLinkFile(std::u16string_view path);
 // source: the data link file's path, or empty when the properties came from the connection string itself.
 std::u16string unsupportedProvider(std::u16string_view provider, std::u16string_view source);
 std::u16string noSqlServerDriver();
-std::u16string unrepresentableValue(std::u16string_view property);
+// character: the one that cannot be passed on, empty when the property is the password.
+std::u16string unrepresentableValue(std::u16string_view property, std::u16string_view character);
 // accepted: the values the provider takes for the property, as the data link would write them.
 std::u16string unknownPropertyValue(std::u16string_view property, std::u16string_view value,
                                     const std::vector<std::u16string>& accepted);

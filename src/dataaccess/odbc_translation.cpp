@@ -1,10 +1,12 @@
 #include "dataaccess/odbc_translation.h"
 
+#include "dataaccess/connection_value.h"
 #include "dataaccess/freetds_section.h"
 #include "text/strings.h"
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace dataaccess {
 namespace {
@@ -30,17 +32,33 @@ std::u16string providerBase(std::u16string_view provider) {
   return text::toLowerAscii(base);
 }
 
-bool contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != text.npos; }
-
-// FreeTDS reads a braced value up to the first "}" that a ";" follows and does not undo doubled braces, so a value
-// is braced as it stands and one that holds "};" cannot be given at all.
-std::optional<std::u16string> braceForFreeTds(const std::u16string& value) {
-  if (contains(value, u"};")) return std::nullopt;
-  return u'{' + value + u'}';
+// The data link's name for the property a connection string key carries, for the message that refuses its value.
+std::u16string_view dataLinkProperty(std::u16string_view key) {
+  static constexpr std::pair<std::u16string_view, std::u16string_view> names[] = {
+      {u"Server", u"Data Source"},  {u"Port", u"Data Source"}, {u"DSN", u"Data Source"},
+      {u"Database", u"Initial Catalog"}, {u"UID", u"User ID"}, {u"PWD", u"Password"},
+      {u"HostnameInCertificate", u"Host Name In Certificate"},
+  };
+  for (const auto& [odbc, dataLink] : names) {
+    if (odbc == key) return dataLink;
+  }
+  return key;
 }
 
-// The ODBC rule that Microsoft's drivers follow: a "}" inside braces is doubled.
-std::u16string braceForOdbc(std::u16string_view value) { return u'{' + text::replaceAll(value, u"}", u"}}") + u'}'; }
+// Names the property and the character that cannot be given, except in a password, of which it tells nothing.
+TranslationFailure unwritable(std::u16string_view key, char16_t character) {
+  const std::u16string_view property = dataLinkProperty(key);
+  return TranslationFailure{TranslationFailure::Kind::Unrepresentable, std::u16string(property),
+                            property == u"Password" ? std::u16string() : std::u16string(1, character)};
+}
+
+// key=value; with the value written for the reader, or the refusal that names the property.
+std::variant<std::u16string, TranslationFailure> keyValue(std::u16string_view key, std::u16string_view value,
+                                                          ValueReader reader) {
+  const auto written = writtenValue(value, reader);
+  if (const auto* character = std::get_if<char16_t>(&written)) return unwritable(key, *character);
+  return std::u16string(key) + u'=' + std::get<std::u16string>(written) + u';';
+}
 
 int loginTimeout(const InitProperties& properties) {
   const auto seconds = text::toInt(property(properties, u"connect timeout"));
@@ -57,20 +75,13 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
                                                             int timeout, const std::u16string& server) {
   std::u16string text;
   for (const auto& [key, value, fixed] : pairs) {
-    std::u16string written;
     if (fixed) {
-      written = value;
-    } else if (!freeTds) {
-      written = braceForOdbc(value);
-    } else if (auto braced = braceForFreeTds(value)) {
-      written = *braced;
-    } else {
-      return TranslationFailure{TranslationFailure::Kind::Unrepresentable, std::u16string(key)};
+      text += std::u16string(key) + u'=' + value + u';';
+      continue;
     }
-    text += key;
-    text += u'=';
-    text += written;
-    text += u';';
+    auto written = keyValue(key, value, freeTds ? ValueReader::FreeTds : ValueReader::Microsoft);
+    if (auto* failure = std::get_if<TranslationFailure>(&written)) return std::move(*failure);
+    text += std::get<std::u16string>(written);
   }
   return OdbcConnectTarget{text, timeout, server};
 }
@@ -200,19 +211,28 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   return composed;
 }
 
-// MSDASQL carries an ODBC connection string of its own ("Extended Properties") and the DSN as its data source.
-OdbcConnectTarget translateOdbcProvider(const InitProperties& properties) {
+// MSDASQL carries an ODBC connection string of its own ("Extended Properties"), written by the user for the driver
+// of their DSN and passed on as it stands, and the DSN as its data source. The values given beside it are written
+// for whichever driver that is, and the DSN's name for the driver manager that looks it up as well.
+std::variant<OdbcConnectTarget, TranslationFailure> translateOdbcProvider(const InitProperties& properties) {
   std::u16string text;
+  const auto add = [&](std::u16string_view key, std::u16string_view value, ValueReader reader) {
+    auto written = keyValue(key, value, reader);
+    if (auto* failure = std::get_if<TranslationFailure>(&written)) return std::optional(std::move(*failure));
+    text += std::get<std::u16string>(written);
+    return std::optional<TranslationFailure>();
+  };
   const std::u16string dsn = property(properties, u"data source");
-  if (!dsn.empty()) text += u"DSN=" + braceForOdbc(dsn) + u';';
+  if (!dsn.empty())
+    if (auto failure = add(u"DSN", dsn, ValueReader::DsnName)) return *failure;
   const std::u16string extended = property(properties, u"extended properties");
   if (!extended.empty()) text += extended.ends_with(u';') ? extended : extended + u';';
   const std::u16string user = findProperty(properties, u"user id").value_or(std::u16string());
-  if (!user.empty()) text += u"UID=" + braceForOdbc(user) + u';';
-  if (const auto password = findProperty(properties, u"password"); password && !password->empty()) {
-    text += u"PWD=" + braceForOdbc(*password) + u';';
-  }
-  return {text, loginTimeout(properties), dsn};
+  if (!user.empty())
+    if (auto failure = add(u"UID", user, ValueReader::AnyDriver)) return *failure;
+  if (const auto password = findProperty(properties, u"password"); password && !password->empty())
+    if (auto failure = add(u"PWD", *password, ValueReader::AnyDriver)) return *failure;
+  return OdbcConnectTarget{text, loginTimeout(properties), dsn};
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ struct TranslationFailure {
   enum class Kind {
     UnsupportedProvider,  // detail: the provider's name
     NoSqlServerDriver,    // no ODBC driver for SQL Server registered
-    Unrepresentable,      // detail: the property whose value the driver cannot be given
+    // detail: the property whose value cannot be given to the driver manager and the driver alike; value: the
+    // character that stands in the way, empty for a password
+    Unrepresentable,
     UnknownValue,         // detail: the property; value: as written; accepted: the values its provider takes
     StrictUnavailable,    // "Use Encryption for Data" is Strict, which needs TDS 8.0
     UncheckableHostName,  // detail: the "Host Name In Certificate", another name than the server's host

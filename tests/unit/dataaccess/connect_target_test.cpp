@@ -56,11 +56,11 @@ TEST_F(ConnectionSource, AsksForAMissingPasswordAndKeepsItOutOfTheFile) {
       resolveConnectTarget(u"FILE NAME=" + path, Drivers,
                            [&](const std::u16string& login, const std::u16string& server) -> std::optional<std::u16string> {
                              asked = login + u'@' + server;
-                             return u"typed;}";
+                             return u"typed;pw";
                            });
   EXPECT_EQ(asked, u"sa@srv");
   EXPECT_EQ(target.connectionString,
-            u"Driver={FreeTDS};Server={srv};Port={1433};TDS_Version=7.4;UID={sa};PWD={typed;}};Encryption=require;");
+            u"Driver={FreeTDS};Server={srv};Port={1433};TDS_Version=7.4;UID={sa};PWD={typed;pw};Encryption=require;");
   EXPECT_THROW(resolveConnectTarget(u"FILE NAME=" + path, Drivers, {}), dataaccess::SilentAbort);
 }
 
@@ -88,7 +88,13 @@ TEST_F(ConnectionSource, NoDriverAndUnrepresentableValuesAreExplained) {
     return std::string("no error");
   };
   EXPECT_THAT(message({}), testing::HasSubstr("FreeTDS"));
-  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("PWD"), testing::Not(testing::HasSubstr("a};b"))));
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("Password"), testing::Not(testing::HasSubstr("a};b"))));
+  // Another property's refusal names the character in the way, a control character by its code.
+  writeLink(u"Provider=SQLOLEDB.1;Initial Catalog=\"a};b\";Data Source=s");
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("“Initial Catalog”"), testing::HasSubstr("“}”（U+007D）")));
+  static constexpr char16_t nul[] = u"Provider=SQLOLEDB.1;User ID=\"a\0;b\";Data Source=s";
+  writeLink(std::u16string(nul, std::size(nul) - 1));
+  EXPECT_THAT(message(Drivers), testing::AllOf(testing::HasSubstr("“User ID”"), testing::HasSubstr("字符U+0000无法")));
 }
 
 }  // namespace

@@ -166,15 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
              Served{"Driver={FreeTDS};Server={HOST\\INSTANCE};TDS_Version=7.4;Database={db};Trusted_Connection=Yes;"
                     "Encryption=require;",
                     required("HOST", "", "INSTANCE")}},
-        // FreeTDS reads a braced value to the first "}" followed by ";" and keeps every other brace as it is.
+        // A value with a "}" goes bare, which the driver manager and FreeTDS both read to the next ";".
         TranslationCase{"bracesAndSemicolons", "Provider=SQLOLEDB;User ID=\"a;b\";Password=\"}p{w}\"", FreeTds,
-             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={a;b};PWD={}p{w}};Encryption=require;",
+             Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={a;b};PWD=}p{w};Encryption=require;",
                     required("localhost", "1433")}},
         TranslationCase{"blanksOfPasswordKept", "Provider=SQLOLEDB;User ID=sa;Password=\" pw \"", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;UID={sa};PWD={ pw };Encryption=require;",
                     required("localhost", "1433")}},
         TranslationCase{"passwordWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=sa;Password=\"a};b\"", FreeTds,
-             failure(Kind::Unrepresentable, "PWD")},
+             failure(Kind::Unrepresentable, "Password")},
+        TranslationCase{"userWithClosingBraceAndSemicolon", "Provider=SQLOLEDB.1;User ID=\"sa};DRIVER={x}\"", FreeTds,
+             failure(Kind::Unrepresentable, "User ID")},
+        TranslationCase{"catalogReadAsClosingBraceByTheManager",
+             "Provider=SQLOLEDB.1;Initial Catalog=\"db\u017d;DRIVER={x}\"", Microsoft,
+             failure(Kind::Unrepresentable, "Initial Catalog")},
         TranslationCase{"badTimeoutIsDefault", "Provider=SQLOLEDB;Connect Timeout=soon", FreeTds,
              Served{"Driver={FreeTDS};Server={localhost};Port={1433};TDS_Version=7.4;Encryption=require;",
                     required("localhost", "1433")}},
@@ -272,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
              failure(Kind::UnsupportedProvider, "Microsoft.Jet.OLEDB.4.0")},
         TranslationCase{"odbcBridge", "Provider=MSDASQL.1;Extended Properties=\"DRIVER={FreeTDS};SERVER=s;PORT=1\";User ID=u",
              FreeTds, Served{"DRIVER={FreeTDS};SERVER=s;PORT=1;UID={u};"}},
+        TranslationCase{"odbcBridgeValuesForAnyDriver",
+             "Provider=MSDASQL.1;Data Source=MQIS;User ID=\"u;DSN=x\";Password=\"p}w\"", FreeTds,
+             failure(Kind::Unrepresentable, "Password")},
+        TranslationCase{"odbcBridgeDsnInAscii", "Provider=MSDASQL.1;Data Source=\"M\u0145\"", FreeTds,
+             failure(Kind::Unrepresentable, "Data Source")},
         TranslationCase{"odbcBridgeDsn", "Provider=MSDASQL.1;Data Source=MQIS;Connect Timeout=7", std::vector<std::u16string>{},
              Served{"DSN={MQIS};", {}, 7}}),
     testsupport::caseName);
@@ -294,3 +304,12 @@ TEST(PasswordPrompt, OnlyForANamedLoginWithoutPassword) {
 }
 
 }  // namespace
+
+// A refusal says which character stands in the way, so the user knows what to change, but tells nothing of a
+// password.
+TEST(TranslationFailures, ARefusedValueNamesItsCharacterExceptInAPassword) {
+  const auto catalog = translateDataLink(properties("Provider=SQLOLEDB;Initial Catalog=\"a};b\""), FreeTds);
+  EXPECT_EQ(std::get<TranslationFailure>(catalog), (TranslationFailure{Kind::Unrepresentable, q("Initial Catalog"), q("}")}));
+  const auto password = translateDataLink(properties("Provider=SQLOLEDB;User ID=sa;Password=\"a};b\""), FreeTds);
+  EXPECT_EQ(std::get<TranslationFailure>(password), (TranslationFailure{Kind::Unrepresentable, q("Password"), {}}));
+}
