@@ -54,6 +54,14 @@ size_t parsePacketSize(const std::string& s) {
   return value;
 }
 
+int parseBatchNumber(const std::string& s) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || value < 1)
+    throw UsageError("--close-at-batch: not a batch number from 1: " + s);
+  return value;
+}
+
 std::string parseListenAddress(const std::string& s) {
   in6_addr address{};
   if (::inet_pton(AF_INET, s.c_str(), &address) != 1 && ::inet_pton(AF_INET6, s.c_str(), &address) != 1)
@@ -77,7 +85,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
   static const std::set<std::string> withValue = {
       "--state",       "--listen",      "--port",        "--instance",    "--seed",
-      "--clock",       "--delay",       "--packet-size", "--login-fault", "--batch-fault",
+      "--clock",       "--delay",       "--packet-size", "--login-fault", "--close-at-batch",
       "--collation",   "--certificate", "--private-key", "--keytab",      "--domain"};
   CommandLine line;
   bool haveState = false;
@@ -110,9 +118,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (value == "close") line.loginFault = tds::LoginFault::Close;
       else if (value == "silent") line.loginFault = tds::LoginFault::Silent;
       else throw UsageError("--login-fault: close or silent, not " + value);
-    } else if (option == "--batch-fault") {
-      if (value != "close") throw UsageError("--batch-fault: close, not " + value);
-      line.batchFault = tds::BatchFault::Close;
+    } else if (option == "--close-at-batch") {
+      line.closeAtBatch = parseBatchNumber(value);
     } else if (option == "--collation") {
       if (value != "ci" && value != "cs") throw UsageError("--collation: ci or cs, not " + value);
       line.caseSensitive = value == "cs";
@@ -151,7 +158,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usage() {
   return "usage: standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo]\n"
          "               [--clock \"YYYY-MM-DD hh:mm:ss\"] [--delay KIND=SECONDS]...\n"
-         "               [--packet-size N] [--login-fault close|silent] [--batch-fault close] [--collation ci|cs]\n"
+         "               [--packet-size N] [--login-fault close|silent] [--close-at-batch N] [--collation ci|cs]\n"
          "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
          "               [--keytab FILE [--domain NAME]]\n"
          "  KIND is backup, shrink or alter; --listen is the address to bind (default 127.0.0.1);\n"
@@ -160,8 +167,8 @@ std::string usage() {
          "  instance; clients find a named instance's port through standin-browser;\n"
          "  --packet-size makes the server announce N bytes (512-32767) whatever size a client asks for;\n"
          "  --login-fault makes the server close the connection when a login arrives, or never answer it;\n"
-         "  --batch-fault close makes it end the connection cleanly (TLS close_notify, then the close) when a batch\n"
-         "  arrives, the batch journaled and not run;\n"
+         "  --close-at-batch N makes it end each connection cleanly (TLS close_notify, then the close) when its Nth\n"
+         "  batch arrives, that batch journaled and not run;\n"
          "  --collation cs compares names and texts case-sensitively (ci, the default: case-insensitively);\n"
          "  encryption as SQL Server's: by default TLS when a client asks for it, else the login alone inside TLS\n"
          "  unless the client has no TLS; --force-encryption puts every connection inside TLS and refuses a client\n"

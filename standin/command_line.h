@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in's command line:
 //   standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
-//           [--packet-size N] [--login-fault close|silent] [--batch-fault close] [--collation ci|cs]
+//           [--packet-size N] [--login-fault close|silent] [--close-at-batch N] [--collation ci|cs]
 //           [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]
 //           [--keytab FILE [--domain NAME]]
 
@@ -23,7 +23,7 @@ struct CommandLine {
   uint16_t port = 0;
   size_t packetSize = 0;  // 0: the size each client asks for
   tds::LoginFault loginFault = tds::LoginFault::None;
-  tds::BatchFault batchFault = tds::BatchFault::None;
+  int closeAtBatch = 0;  // 0: never
   bool caseSensitive = false;  // the instance's collation
   tds::EncryptionMode encryption = tds::EncryptionMode::Available;
   bool strict = false;  // TDS 8.0 connections (TLS from the first byte) are taken beside 7.x ones

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                            {tls.get(), line.encryption, line.strict},
                            {line.keytab, line.server.stateDir / "kerberos-replay-cache", line.domain,
                             line.server.instanceName},
-                           line.batchFault);
+                           line.closeAtBatch);
     // An IPv6 address in brackets, so that the port is told from it.
     const bool v6 = line.listenAddress.find(':') != std::string::npos;
     std::printf(v6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", line.listenAddress.c_str(),

@@ -1,9 +1,13 @@
 #include "dataaccess/driver_connect.h"
 
 #include "dataaccess/connect_diagnosis.h"
+#include "dataaccess/error.h"
+#include "dataaccess/messages.h"
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/private_freetds_conf.h"
 #include "dataaccess/session_encryption.h"
+
+#include <optional>
 
 namespace dataaccess {
 namespace {
@@ -16,7 +20,8 @@ SQLRETURN driverConnect(SQLHDBC connection, std::u16string_view text) {
 
 }  // namespace
 
-void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
+ConnectionSockets connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
+  const SocketSnapshot before;
   SQLRETURN rc = SQL_ERROR;
   if (target.encryption && target.encryption->checkCertificate) {
     // Written for this call alone and removed when it returns; a connection made again writes it again.
@@ -29,8 +34,23 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
     rc = driverConnect(connection, target.connectionString);
   }
   if (SQL_SUCCEEDED(rc)) {
-    if (target.encryption) requireEncryptedSession(connection, target);
-    return;
+    ConnectionSockets sockets(before);
+    if (target.encryption) {
+      // The question about the session is the connection's first batch, which a server may end as it may end any.
+      std::optional<BatchWatch> watch(std::in_place, sockets);
+      try {
+        requireEncryptedSession(connection, target);
+      } catch (const Error&) {
+        if (!watch->serverClosed()) throw;
+      }
+      const bool closed = watch->serverClosed();
+      watch.reset();
+      if (closed) {
+        SQLDisconnect(connection);
+        throw Error(messages::closedByServerAtLogin(target.server));
+      }
+    }
+    return sockets;
   }
 
   const FreeTdsConfUnchanged steady;

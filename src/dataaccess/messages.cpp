@@ -142,6 +142,10 @@ std::u16string closedByServerDuringBatch() {
          u"再次操作时会重新连接";
 }
 
+std::u16string closedByServerAtLogin(std::u16string_view server) {
+  return theServer(server) + u"在登录后随即关闭了连接，没有在它上面执行任何语句，请确认它是正常运行的 SQL Server";
+}
+
 std::u16string reconnectFailed(std::u16string_view reason) {
   return u"与服务器的连接已断开，重新连接失败：" + std::u16string(reason);
 }

@@ -51,6 +51,8 @@ std::u16string connectionLost(std::u16string_view driverText);
 // The server ended the connection while a batch ran, with no error of its own: the steps it reported are done, the
 // others may or may not be.
 std::u16string closedByServerDuringBatch();
+// The server ended the connection right after the login, before any of the caller's batches was sent.
+std::u16string closedByServerAtLogin(std::u16string_view server);
 // A connection that was lost could not be made again; reason: why, as the user reads it.
 std::u16string reconnectFailed(std::u16string_view reason);
 // server: as the data link names it, empty when unknown; detail: the driver's own text.

@@ -2,7 +2,6 @@
 
 #include "dataaccess/batch_reader.h"
 #include "dataaccess/connect_target.h"
-#include "dataaccess/connection_watch.h"
 #include "dataaccess/driver_connect.h"
 #include "dataaccess/error.h"
 #include "dataaccess/messages.h"
@@ -21,9 +20,7 @@ class OdbcConnection {
     check(SQLSetConnectAttr(handle_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                             reinterpret_cast<SQLPOINTER>(SQLULEN(target.loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, handle_.get());
-    const SocketSnapshot before;
-    connectDriver(handle_.get(), target);
-    sockets_ = ConnectionSockets(before);
+    sockets_ = connectDriver(handle_.get(), target);
   }
   ~OdbcConnection() { SQLDisconnect(handle_.get()); }
   OdbcConnection(const OdbcConnection&) = delete;

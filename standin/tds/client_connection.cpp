@@ -382,7 +382,7 @@ class Connection {
   void runBatch(std::span<const uint8_t> payload) {
     const std::string text = batchText(payload, version_);
     context_.journal.record(number_, "batch", text);
-    if (context_.batchFault == BatchFault::Close) return closeCleanly();
+    if (++batches_ == context_.closeAtBatch) return closeCleanly();
     bool protocolBroken = false;
     TdsReply out(
         sender(),
@@ -434,6 +434,7 @@ class Connection {
   size_t packetSize_ = DefaultPacketSize;
   std::unique_ptr<Session> session_;
   bool broken_ = false;
+  int batches_ = 0;
   bool firstBytes_ = true;
   std::unique_ptr<TlsChannel> tls_;
   bool recordsOnSocket_ = false;  // TDS packets travel inside TLS records on the socket

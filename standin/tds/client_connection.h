@@ -19,10 +19,6 @@ namespace standin::tds {
 // connection at once, or never answer.
 enum class LoginFault { None, Close, Silent };
 
-// What the server does with an SQL batch, for tests of clients whose server goes away while a batch runs: run it,
-// or end the connection cleanly instead (a TLS close_notify where TLS protects the session, then the close).
-enum class BatchFault { None, Close };
-
 struct EncryptionSettings {
   const TlsContext* tls = nullptr;  // none: the server has no TLS, whatever the mode says
   EncryptionMode mode = EncryptionMode::Available;
@@ -46,7 +42,10 @@ struct ClientContext {
   // 4096, so small packets can only be had this way.
   size_t packetSize = 0;
   LoginFault loginFault = LoginFault::None;
-  BatchFault batchFault = BatchFault::None;
+  // For tests of clients whose server goes away while a batch runs: the batch of each connection, counted from 1,
+  // at which the server ends the connection cleanly instead of running it (a TLS close_notify where TLS protects
+  // the session, then the close); 0: none.
+  int closeAtBatch = 0;
   EncryptionSettings encryption = {};
   WindowsLogins windowsLogins = {};
 };

@@ -25,12 +25,12 @@ constexpr size_t MaxLoggingIn = 64;
 
 Listener::Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize,
                    LoginFault loginFault, EncryptionSettings encryption, WindowsLogins windowsLogins,
-                   BatchFault batchFault)
+                   int closeAtBatch)
     : server_(server),
       journal_(journal),
       packetSize_(packetSize),
       loginFault_(loginFault),
-      batchFault_(batchFault),
+      closeAtBatch_(closeAtBatch),
       encryption_(encryption),
       windowsLogins_(std::move(windowsLogins)) {
   if (::pipe(stopPipe_) != 0) failSystem("pipe");
@@ -119,7 +119,7 @@ bool Listener::makeRoom() {
 }
 
 void Listener::run() {
-  const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, batchFault_, encryption_,
+  const ClientContext context{server_, journal_, stopPipe_[0], packetSize_, loginFault_, closeAtBatch_, encryption_,
                               windowsLogins_};
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

@@ -19,7 +19,7 @@ class Listener {
   // std::system_error.
   Listener(Server& server, Journal& journal, const std::string& address, uint16_t port, size_t packetSize = 0,
            LoginFault loginFault = LoginFault::None, EncryptionSettings encryption = {},
-           WindowsLogins windowsLogins = {}, BatchFault batchFault = BatchFault::None);
+           WindowsLogins windowsLogins = {}, int closeAtBatch = 0);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -54,7 +54,7 @@ class Listener {
   uint16_t port_ = 0;
   size_t packetSize_;
   LoginFault loginFault_;
-  BatchFault batchFault_;
+  int closeAtBatch_;
   EncryptionSettings encryption_;
   WindowsLogins windowsLogins_;
   int connections_ = 0;

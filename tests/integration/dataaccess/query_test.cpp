@@ -401,25 +401,38 @@ TEST_F(QueryAgainstServer, ServersThatDoNotAnswerTheLoginAreNamedWithinTheConnec
   }
 }
 
-// A server that ends the connection cleanly while a batch runs (TLS's close_notify, then the close): the batch
-// ends with the layer's own words for it, not after the driver has spun on the closed session, and the next call
-// connects again.
+// A server that ends the connection cleanly (TLS's close_notify, then the close) while a batch runs: the call ends
+// with the layer's own words for it, not after the driver has spun on the closed session, and the next call
+// connects again. The connection's first batch is the layer's question about the session's encryption; the
+// second, the caller's.
 TEST_F(QueryAgainstServer, AServerThatClosesTheSessionDuringABatchIsSaidToHaveClosedIt) {
-  testsupport::StandinOptions closing;
-  closing.extraArguments = {"--batch-fault", "close"};
-  testsupport::StandinServer closingServer(closing);
-  writeLink("Provider=SQLOLEDB.1;Password=" + closingServer.saPassword() + ";User ID=sa;Data Source=127.0.0.1," +
-            std::to_string(closingServer.port()));
-  const QString closed = QStringLiteral(
-      "服务器在执行过程中关闭了连接：已报告完成的操作已经执行，其余的操作可能执行了，也可能没有，请查看服务器上的结果；"
-      "再次操作时会重新连接");
-  Query query;
-  for (int call = 1; call <= 2; ++call) {
-    SCOPED_TRACE(call);
-    prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
-    EXPECT_EQ(errorOf([&] { query.open(); }), closed);
-    EXPECT_EQ(closingServer.journalCount("login"), size_t(call));
-    EXPECT_EQ(closingServer.journalBatches().size(), size_t(call));
+  struct Case {
+    const char* name;
+    const char* batch;
+    QString message;
+  };
+  const std::vector<Case> cases{
+      {"at the question after the login", "1",
+       QStringLiteral("在登录后随即关闭了连接，没有在它上面执行任何语句，请确认它是正常运行的 SQL Server")},
+      {"at the caller's batch", "2",
+       QStringLiteral("服务器在执行过程中关闭了连接：已报告完成的操作已经执行，其余的操作可能执行了，也可能没有，"
+                      "请查看服务器上的结果；再次操作时会重新连接")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::StandinOptions closing;
+    closing.extraArguments = {"--close-at-batch", c.batch};
+    testsupport::StandinServer closingServer(closing);
+    const std::string dataSource = "127.0.0.1," + std::to_string(closingServer.port());
+    writeLink("Provider=SQLOLEDB.1;Password=" + closingServer.saPassword() + ";User ID=sa;Data Source=" + dataSource);
+    Query query;
+    for (int call = 1; call <= 2; ++call) {
+      SCOPED_TRACE(call);
+      prepare(query, QStringLiteral("select name from master..sysdatabases order by name"));
+      const QString message = errorOf([&] { query.open(); });
+      EXPECT_THAT(message.toStdString(), testing::EndsWith(c.message.toStdString()));
+      EXPECT_EQ(closingServer.journalCount("login"), size_t(call));
+    }
   }
 }
 

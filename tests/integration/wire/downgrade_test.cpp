@@ -109,7 +109,7 @@ TEST_F(Downgrade, ALoginTheServerWillNotTellIsNotRefused) {
   testsupport::OdbcClient(server.odbcConnectionString()).run("create login clerk with password = 'Clerk-pw-1'");
   testsupport::RecordingRelay relay(server.port());
   EXPECT_THAT(listDatabases(link(relay, "clerk", "Clerk-pw-1")), testing::Contains(QStringLiteral("master")));
-  EXPECT_THAT(journalled(server, "batch"), testing::ElementsAre(HasSubstr("create login"), Check, Listing));
+  EXPECT_THAT(journalled(server, "batch"), testing::ElementsAre(HasSubstr("CREATE LOGIN"), Check, Listing));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(line.packetSize, 512u);
   EXPECT_EQ(line.loginFault, LoginFault::Silent);
   EXPECT_EQ(parseCommandLine({"--state", "d", "--login-fault", "close"}).loginFault, LoginFault::Close);
-  EXPECT_EQ(parseCommandLine({"--state", "d", "--batch-fault", "close"}).batchFault, BatchFault::Close);
+  EXPECT_EQ(parseCommandLine({"--state", "d", "--close-at-batch", "2"}).closeAtBatch, 2);
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--collation", "cs"}).caseSensitive);
   EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
 
@@ -38,7 +38,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(plain.server.delays.empty());
   EXPECT_EQ(plain.packetSize, 0u);
   EXPECT_EQ(plain.loginFault, LoginFault::None);
-  EXPECT_EQ(plain.batchFault, BatchFault::None);
+  EXPECT_EQ(plain.closeAtBatch, 0);
   EXPECT_EQ(plain.encryption, EncryptionMode::Available);
   EXPECT_FALSE(plain.strict);
   EXPECT_TRUE(plain.certificate.empty());
@@ -82,7 +82,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--state", "d", "--packet-size", "511"},
       {"--state", "d", "--packet-size", "32768"},
       {"--state", "d", "--login-fault", "refuse"},
-      {"--state", "d", "--batch-fault", "silent"},
+      {"--state", "d", "--close-at-batch", "0"},
+      {"--state", "d", "--close-at-batch", "first"},
       {"--state", "d", "--collation", "Latin1_General_CS_AS"},
       {"--state", "d", "--verbose"},
       {"--state", "d", "--certificate", "c.pem"},
