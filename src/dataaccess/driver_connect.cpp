@@ -3,6 +3,7 @@
 #include "dataaccess/connect_diagnosis.h"
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/private_freetds_conf.h"
+#include "text/wipe.h"
 
 namespace dataaccess {
 namespace {
@@ -20,7 +21,8 @@ void connectDriver(SQLHDBC connection, const OdbcConnectTarget& target) {
   if (target.encryption && target.encryption->checkCertificate) {
     // Written for this call alone and removed when it returns; a connection made again writes it again.
     const PrivateFreeTdsConf conf(target.encryption->address);
-    const std::u16string text = target.connectionString + u"Servername=" + conf.sectionName() + u';';
+    std::u16string text = target.connectionString + u"Servername=" + conf.sectionName() + u';';
+    const text::WipeOnExit wipeText(text);
     const FreeTdsConfInUse named(conf);
     rc = driverConnect(connection, text);
   } else {

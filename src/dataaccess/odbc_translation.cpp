@@ -72,7 +72,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
     text += written;
     text += u';';
   }
-  return OdbcConnectTarget{text, timeout, server};
+  return OdbcConnectTarget{std::move(text), timeout, server};
 }
 
 enum class Encryption { Optional, Mandatory, Strict };
