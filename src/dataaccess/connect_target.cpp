@@ -56,7 +56,7 @@ InitProperties readDataLinkFile(const std::u16string& path) {
   }
   auto properties = parseInitString(content.initString);
   if (!properties) throw Error(messages::notDataLinkFile(path));
-  return *properties;
+  return std::move(*properties);
 }
 
 // The target is moved out, so that no copy of its connection string stays behind.
