@@ -1,6 +1,7 @@
 // quorvel-cli: the listing and the two maintenance actions of Quorvel from the command line, for schedules.
 
 #include "app/command_line.h"
+#include "app/process_secrecy.h"
 #include "cli/command_line.h"
 #include "cli/run.h"
 #include "cli/servers_command.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+  app::keepMemoryPrivate();
   QCoreApplication application(argc, argv);
   if (cli::isServersCommand(QCoreApplication::arguments())) return cli::serversMain(QCoreApplication::arguments());
   const auto parsed = cli::parseCommandLine(QCoreApplication::arguments(), QStringLiteral(QUORVEL_DATA_LINK_FILE),

@@ -16,6 +16,12 @@ inline const char* const PasswordVariable = "QUORVEL_PASSWORD";
 // is worked on: the environment is not read while other threads connect (the data-access layer may be changing
 // FREETDSCONF for one of them).
 struct PasswordSource {
+  PasswordSource() = default;
+  // The variable's value is wiped when the source goes, at the end of the run.
+  ~PasswordSource();
+  PasswordSource(const PasswordSource&) = default;
+  PasswordSource& operator=(const PasswordSource&) = default;
+
   bool terminal = false;
   std::optional<QString> variable;
 };

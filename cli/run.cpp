@@ -106,11 +106,15 @@ void writeMetrics(const QString& path, const std::vector<ServerResult>& results,
   replaceMetricsFile(path, metricsText(metrics, readMetricsFile(path)));
 }
 
-// What must hold before anything is sent: the list of servers, and a folder for the metrics.
+// What must hold before anything is sent: the list of servers, and a folder and a path for the metrics (a path that
+// cannot be written would be found only when the work is done).
 DataLinkList checkedList(const Command& command) {
   DataLinkList list = dataLinksOf(command);
-  if (!command.metricsFile.isEmpty() && !QFileInfo(QFileInfo(command.metricsFile).absolutePath()).isDir())
-    throw Failure(texts::metricsFolderMissing(command.metricsFile), UsageError);
+  if (!command.metricsFile.isEmpty()) {
+    if (!QFileInfo(QFileInfo(command.metricsFile).absolutePath()).isDir())
+      throw Failure(texts::metricsFolderMissing(command.metricsFile), UsageError);
+    checkMetricsPath(command.metricsFile);
+  }
   return list;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include "app/command_line.h"
+#include "text/wipe.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -42,7 +43,11 @@ std::optional<QString> readHiddenLine(const QString& prompt) {
   const EchoOff echoOff;
   std::fputs(app::terminalBytes(prompt).constData(), stderr);
   std::fflush(stderr);
+  // The line is a password: room enough that it does not grow (leaving a copy behind in what it outgrew), and
+  // wiped once it is the caller's.
   std::string line;
+  line.reserve(1024);
+  const text::WipeOnExit wipeLine(line);
   for (int c; (c = std::fgetc(stdin)) != '\n';) {
     if (c == EOF) {
       std::fputc('\n', stderr);

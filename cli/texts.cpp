@@ -95,6 +95,27 @@ QString metricsUnwritable(const QString& path, const QString& reason) {
   return QStringLiteral("cannot write the metrics file %1: %2").arg(path, reason);
 }
 
+QString metricsIsLink(const QString& path) {
+  return QStringLiteral(
+             "the metrics file %1 is a symbolic link: it is neither read nor written through one, since whoever "
+             "made the link chose the file it would replace; remove the link, or name a path in a folder that only "
+             "you can write")
+      .arg(path);
+}
+
+QString metricsNotRegular(const QString& path) {
+  return QStringLiteral("the metrics file %1 is not a regular file: it is neither read nor replaced; name a file")
+      .arg(path);
+}
+
+QString metricsTooLarge(const QString& path, qint64 limit) {
+  return QStringLiteral(
+             "the metrics file %1 is larger than %2 MiB, more than any run writes, so it is none of this tool's: it "
+             "is left as it is; remove it, and the next run writes a new one")
+      .arg(path)
+      .arg(limit / (1024 * 1024));
+}
+
 QString failureLine(const QString& message) {
   const bool needsStop = !message.isEmpty() && message.back() > u'.';
   return QStringLiteral("quorvel-cli: ") + message + (needsStop ? QStringLiteral(".") : QString());

@@ -58,6 +58,9 @@ QString listedAlready(const QString& where, const QString& path, const QString& 
 // The metrics file.
 QString metricsFolderMissing(const QString& path);
 QString metricsUnwritable(const QString& path, const QString& reason);
+QString metricsIsLink(const QString& path);
+QString metricsNotRegular(const QString& path);
+QString metricsTooLarge(const QString& path, qint64 limit);
 
 // Standard error's line for an error of the data-access layer or the CLI: "quorvel-cli: …", with a final full
 // stop put back as the window's error display does (when the last character comes after "." in character order).

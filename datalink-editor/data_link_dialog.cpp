@@ -9,6 +9,7 @@
 #include "datalink-editor/server_checks.h"
 #include "qt_edge/busy_cursor.h"
 #include "qt_edge/qt_text.h"
+#include "qt_edge/qt_wipe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -333,14 +334,24 @@ bool DataLinkDialog::askServer(const std::function<void()>& check) {
 }
 
 void DataLinkDialog::testConnection() {
-  if (askServer([this] { checks_.testConnection(properties_.connectionString()); })) {
+  if (askServer([this] {
+        // It holds the typed password.
+        QString connectionString = properties_.connectionString();
+        const qtedge::WipeOnExit wipe(connectionString);
+        checks_.testConnection(connectionString);
+      })) {
     prompts_.showInformation(messages::connectionSucceeded());
   }
 }
 
 bool DataLinkDialog::fillDatabases() {
   QStringList names;
-  if (!askServer([&] { names = checks_.listDatabases(properties_.databaseListConnectionString()); })) return false;
+  if (!askServer([&] {
+        QString connectionString = properties_.databaseListConnectionString();
+        const qtedge::WipeOnExit wipe(connectionString);
+        names = checks_.listDatabases(connectionString);
+      }))
+    return false;
   const QString typed = databaseBox_->currentText();
   databaseBox_->clear();
   databaseBox_->addItems(names);

@@ -3,6 +3,7 @@
 #include "datalink-editor/providers.h"
 #include "qt_edge/qt_text.h"
 #include "text/strings.h"
+#include "text/wipe.h"
 
 #include <algorithm>
 
@@ -51,9 +52,12 @@ void LinkProperties::set(const QString& key, const QString& value) {
     all_.push_back({qtedge::toU16String(key), qtedge::toU16String(value)});
     return;
   }
+  text::wipe(all_[last].value);
   all_[last].value = qtedge::toU16String(value);
   for (qsizetype i = last - 1; i >= 0; --i) {
-    if (sameKey(all_[i], key)) all_.erase(all_.begin() + i);
+    if (!sameKey(all_[i], key)) continue;
+    text::wipe(all_[i].value);
+    all_.erase(all_.begin() + i);
   }
 }
 
@@ -66,7 +70,11 @@ void LinkProperties::setOrRemove(const QString& key, const QString& value) {
 }
 
 void LinkProperties::removeKey(const QString& key) {
-  std::erase_if(all_, [&](const auto& p) { return sameKey(p, key); });
+  std::erase_if(all_, [&](auto& p) {
+    if (!sameKey(p, key)) return false;
+    text::wipe(p.value);
+    return true;
+  });
 }
 
 QString LinkProperties::provider() const { return get(ProviderKey).value_or(QString()); }
@@ -140,7 +148,10 @@ QString LinkProperties::connectionString(bool withDatabase) const {
   // Without a password the data-access layer would ask for one; the pages' empty field is the answer.
   if (!integratedSecurity() && !user().isEmpty() && !get(PasswordKey))
     properties.push_back({qtedge::toU16String(PasswordKey), {}});
-  return qtedge::toQString(dataaccess::composeInitString(properties));
+  std::u16string composed = dataaccess::composeInitString(properties);
+  dataaccess::wipe(properties);
+  const text::WipeOnExit wipeComposed(composed);
+  return qtedge::toQString(composed);
 }
 
 }  // namespace datalinkeditor

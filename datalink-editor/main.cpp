@@ -1,6 +1,7 @@
 // datalink-editor FILE: the "数据链接属性" dialog on one data link file, as the tool starts it.
 
 #include "app/command_line.h"
+#include "app/process_secrecy.h"
 #include "dataaccess/query.h"
 #include "datalink-editor/data_link_dialog.h"
 #include "datalink-editor/link_file.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 int main(int argc, char** argv) {
+  app::keepMemoryPrivate();
   app::CommandLine commandLine(
       QStringLiteral("datalink-editor"),
       QStringLiteral("Edits the connection settings of one data link file (.udl) in the\n"

@@ -4,6 +4,7 @@
 #include "connection/server_list.h"
 #include "dataaccess/query.h"
 #include "qt_edge/qt_text.h"
+#include "text/wipe.h"
 
 namespace datalinkeditor {
 namespace {
@@ -16,16 +17,21 @@ struct NameList : connection::DatabaseNames {
 
 }  // namespace
 
+// The connection strings hold the typed password: the copies made here are wiped once the query holds its own.
 void QueryServerChecks::testConnection(const QString& connectionString) {
   dataaccess::Query query;
-  query.setConnectionString(qtedge::toU16String(connectionString));
+  std::u16string text = qtedge::toU16String(connectionString);
+  const text::WipeOnExit wipe(text);
+  query.setConnectionString(text);
   query.addSql(u"select 1");
   query.open();
 }
 
 QStringList QueryServerChecks::listDatabases(const QString& connectionString) {
   dataaccess::Query query;
-  connection::pointAtDataLink(query, qtedge::toU16String(connectionString));
+  std::u16string text = qtedge::toU16String(connectionString);
+  const text::WipeOnExit wipe(text);
+  connection::pointAtDataLink(query, text);
   NameList list;
   connection::readDatabaseNames(query, list);
   return list.names;

@@ -4,6 +4,7 @@
 #include "app/start_up.h"
 #include "qt_edge/qt_services.h"
 #include "qt_edge/qt_text.h"
+#include "qt_edge/qt_wipe.h"
 #include "qt_edge/qt_translation.h"
 #include "window_design/window_design.h"
 
@@ -39,9 +40,11 @@ int Application::run() {
             platform::Services{messageBox, errorBox, folderBrowser, dataLinkEditor, webBrowser}, dataLinkFile_);
         window->qry1.setPasswordPrompt([title = title_](const std::u16string& login, const std::u16string& server)
                                            -> std::optional<std::u16string> {
-          const auto password = platform::askPassword(title, qtedge::toQString(login), qtedge::toQString(server));
+          auto password = platform::askPassword(title, qtedge::toQString(login), qtedge::toQString(server));
           if (!password) return std::nullopt;
-          return qtedge::toU16String(*password);
+          std::u16string given = qtedge::toU16String(*password);
+          qtedge::wipe(*password);
+          return given;
         });
         window->show();
       },

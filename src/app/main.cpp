@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/process_secrecy.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ QString description(const QString& dataLinkFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::keepMemoryPrivate();
   const QString dataLinkFile = QStringLiteral(QUORVEL_DATA_LINK_FILE);
   app::CommandLine commandLine(QStringLiteral("Quorvel"), description(dataLinkFile));
   if (const std::optional<int> exitCode = app::answerInformationRequest(commandLine, argc, argv)) return *exitCode;

@@ -7,11 +7,12 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "text/wipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace dataaccess {
@@ -19,13 +20,20 @@ namespace {
 
 constexpr std::u16string_view FileNameKey = u"file name";
 
-// The whole file; Error with the system's reason when it cannot be read.
+// The whole file; Error with the system's reason when it cannot be read. Read unbuffered into storage of the file's
+// size, so that the saved password it holds is in no buffer of the stream's and in no smaller storage left behind
+// as the text grew.
 std::string readWholeFile(const std::u16string& path) {
   errno = 0;
-  std::ifstream file(text::toPath(path), std::ios::binary);
+  std::ifstream file;
+  file.rdbuf()->pubsetbuf(nullptr, 0);
+  file.open(text::toPath(path), std::ios::binary | std::ios::ate);
   if (!file) throw Error(messages::unreadableDataLinkFile(path, systemReason(errno ? errno : EIO)));
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string bytes(size_t(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), std::streamsize(bytes.size()));
   if (file.bad()) throw Error(messages::unreadableDataLinkFile(path, systemReason(errno ? errno : EIO)));
+  bytes.resize(size_t(file.gcount()));
   return bytes;
 }
 
@@ -33,7 +41,11 @@ InitProperties readDataLinkFile(const std::u16string& path) {
   std::error_code ignored;
   // Links followed: a link to a data link file is one.
   if (!std::filesystem::is_regular_file(text::toPath(path), ignored)) throw Error(messages::noDataLinkFile(path));
-  const UdlContent content = readUdl(readWholeFile(path));
+  // The file's bytes and its text hold the saved password, as the properties do: all go once they are read.
+  std::string bytes = readWholeFile(path);
+  const text::WipeOnExit wipeBytes(bytes);
+  UdlContent content = readUdl(bytes);
+  const text::WipeOnExit wipeText(content.initString);
   switch (content.kind) {
     case UdlContent::Kind::Empty:
       throw Error(messages::emptyDataLinkFile(path));
@@ -44,12 +56,13 @@ InitProperties readDataLinkFile(const std::u16string& path) {
   }
   auto properties = parseInitString(content.initString);
   if (!properties) throw Error(messages::notDataLinkFile(path));
-  return *properties;
+  return std::move(*properties);
 }
 
-OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFailure>& translated,
+// The target is moved out, so that no copy of its connection string stays behind.
+OdbcConnectTarget targetOf(std::variant<OdbcConnectTarget, TranslationFailure>&& translated,
                            std::u16string_view source) {
-  if (const auto* target = std::get_if<OdbcConnectTarget>(&translated)) return *target;
+  if (auto* target = std::get_if<OdbcConnectTarget>(&translated)) return std::move(*target);
   const auto& failure = std::get<TranslationFailure>(translated);
   switch (failure.kind) {
     case TranslationFailure::Kind::UnsupportedProvider:
@@ -77,15 +90,19 @@ OdbcConnectTarget targetOf(const std::variant<OdbcConnectTarget, TranslationFail
 OdbcConnectTarget resolveConnectTarget(std::u16string_view connectionString,
                                        const std::vector<std::u16string>& registeredDrivers,
                                        const PasswordPrompt& prompt) {
-  const auto own = parseInitString(connectionString);
+  // Every copy of the properties made here is wiped when this returns: only the target carries the password on.
+  auto own = parseInitString(connectionString);
+  InitProperties none;
+  const text::WipeOnExit wipeOwn(own ? *own : none);
   const bool oleDb = own && (findProperty(*own, FileNameKey) || findProperty(*own, u"provider"));
   if (!oleDb) {
     std::u16string odbc = text::trimmed(connectionString);
     if (!odbc.ends_with(u';')) odbc += u';';
-    return {odbc, 15, {}};
+    return {std::move(odbc), 15, {}};
   }
 
   InitProperties properties;
+  const text::WipeOnExit wipeProperties(properties);
   std::u16string source;
   if (const auto path = findProperty(*own, FileNameKey)) {
     source = *path;
@@ -100,9 +117,10 @@ OdbcConnectTarget resolveConnectTarget(std::u16string_view connectionString,
     // A data link that cannot be served says so before the password is asked for.
     targetOf(translateDataLink(properties, registeredDrivers), source);
     if (!prompt) throw SilentAbort();
-    const auto password = prompt(findProperty(properties, u"user id").value_or(std::u16string()),
-                                 findProperty(properties, u"data source").value_or(std::u16string()));
+    auto password = prompt(findProperty(properties, u"user id").value_or(std::u16string()),
+                           findProperty(properties, u"data source").value_or(std::u16string()));
     if (!password) throw SilentAbort();
+    const text::WipeOnExit wipePassword(*password);
     properties.push_back({u"Password", *password});
   }
   return targetOf(translateDataLink(properties, registeredDrivers), source);

@@ -6,6 +6,7 @@
 #include "dataaccess/odbc_handles.h"
 #include "dataaccess/private_freetds_conf.h"
 #include "dataaccess/session_encryption.h"
+#include "text/wipe.h"
 
 #include <optional>
 
@@ -26,7 +27,8 @@ ConnectionSockets connectDriver(SQLHDBC connection, const OdbcConnectTarget& tar
   if (target.encryption && target.encryption->checkCertificate) {
     // Written for this call alone and removed when it returns; a connection made again writes it again.
     const PrivateFreeTdsConf conf(target.encryption->address);
-    const std::u16string text = target.connectionString + u"Servername=" + conf.sectionName() + u';';
+    std::u16string text = target.connectionString + u"Servername=" + conf.sectionName() + u';';
+    const text::WipeOnExit wipeText(text);
     const FreeTdsConfInUse named(conf);
     rc = driverConnect(connection, text);
   } else {

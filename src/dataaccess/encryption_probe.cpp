@@ -182,12 +182,14 @@ bool isIpAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+// OpenSSL escapes the C0 controls of a name; those of C1 (U+0080 to U+009F) it leaves as they are with the other
+// characters past ASCII, so the text is escaped once more.
 std::u16string nameText(const X509_NAME* name) {
   const std::unique_ptr<BIO, SslFree> bio(BIO_new(BIO_s_mem()));
   if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) return {};
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  return text::fromUtf8(std::string_view(data, size_t(size)));
+  return escapedCertificateText(text::fromUtf8(std::string_view(data, size_t(size))));
 }
 
 std::u16string asn1Text(const ASN1_STRING* value) {
@@ -196,7 +198,7 @@ std::u16string asn1Text(const ASN1_STRING* value) {
   if (size < 0) return {};
   std::u16string result = text::fromUtf8(std::string_view(reinterpret_cast<const char*>(utf8), size_t(size)));
   OPENSSL_free(utf8);
-  return result;
+  return escapedCertificateText(result);
 }
 
 // The names a host is checked against: the subject's alternative names, or its common name when it has none.
@@ -284,6 +286,19 @@ std::optional<ProbeFinding> judgeCertificate(Connection& connection, const std::
 }
 
 }  // namespace
+
+std::u16string escapedCertificateText(std::u16string_view text) {
+  constexpr char16_t Hex[] = u"0123456789ABCDEF";
+  std::u16string escaped;
+  for (const char16_t c : text) {
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+      escaped += {u'\\', Hex[c >> 4], Hex[c & 0xf]};
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
 
 std::optional<std::uint8_t> preloginEncryption(std::string_view payload) {
   for (size_t at = 0; at < payload.size() && std::uint8_t(payload[at]) != OptionsEnd; at += 5) {

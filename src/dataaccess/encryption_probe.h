@@ -39,4 +39,9 @@ std::optional<ProbeFinding> probeEncryption(const FreeTdsEncryption& encryption,
 // The ENCRYPTION option of a PRELOGIN answer's payload; no value when the payload does not hold it whole.
 std::optional<std::uint8_t> preloginEncryption(std::string_view payload);
 
+// A text of a server's certificate as a message shows it: every control character (C0, DEL, C1) written as "\XX" in
+// hexadecimal, the form OpenSSL gives those of the subject (RFC 2253), so that a certificate cannot move the cursor
+// or rewrite the screen of the terminal that shows the message.
+std::u16string escapedCertificateText(std::u16string_view text);
+
 }  // namespace dataaccess

@@ -1,6 +1,7 @@
 #include "dataaccess/init_string.h"
 
 #include "text/strings.h"
+#include "text/wipe.h"
 
 #include <algorithm>
 
@@ -16,7 +17,9 @@ bool endsWithQuote(std::u16string_view value) {
 // Reads one quoted value starting at text[pos] (the opening quote); a doubled quote stands for one.
 std::optional<std::u16string> readQuoted(std::u16string_view text, size_t& pos) {
   const char16_t quote = text[pos++];
+  // Room for the rest of the text at once: a value that grew would leave its shorter copies behind.
   std::u16string value;
+  value.reserve(text.size() - pos);
   while (pos < text.size()) {
     const char16_t c = text[pos++];
     if (c != quote) {
@@ -66,7 +69,8 @@ std::optional<InitProperties> parseInitString(std::u16string_view text) {
     if (pos < n && (text[pos] == u'"' || text[pos] == u'\'')) {
       auto quoted = readQuoted(text, pos);
       if (!quoted) return std::nullopt;
-      value = *quoted;
+      value = std::move(*quoted);
+      text::wipe(*quoted);
       while (pos < n && isBlank(text[pos])) ++pos;
       if (pos < n && text[pos] != u';') return std::nullopt;
     } else {
@@ -75,7 +79,9 @@ std::optional<InitProperties> parseInitString(std::u16string_view text) {
       pos = end;
       if (endsWithQuote(value)) return std::nullopt;
     }
-    result.push_back({key, value});
+    result.push_back({std::move(key), std::move(value)});
+    // A short value is copied, not moved: it may be a password.
+    text::wipe(value);
   }
   return result;
 }
@@ -106,6 +112,11 @@ std::u16string quoteValue(const std::u16string& value) {
 }
 
 }  // namespace
+
+void wipe(InitProperties& properties) {
+  for (InitProperty& property : properties) text::wipe(property.value);
+  properties.clear();
+}
 
 std::u16string composeInitString(const InitProperties& properties) {
   std::vector<std::u16string> pairs;

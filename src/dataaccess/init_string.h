@@ -24,6 +24,9 @@ std::optional<InitProperties> parseInitString(std::u16string_view text);
 // The value of the last property of that key (as OLE DB takes it), or no value when the key is absent.
 std::optional<std::u16string> findProperty(const InitProperties& properties, std::u16string_view key);
 
+// Overwrites every value (text/wipe.h), a password among them, and leaves the list empty.
+void wipe(InitProperties& properties);
+
 // "key=value" pairs joined by ";", each value bare when it can be, else in quotes that the parser reads back.
 std::u16string composeInitString(const InitProperties& properties);
 

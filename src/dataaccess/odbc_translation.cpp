@@ -83,7 +83,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> compose(const std::vector<Pa
     if (auto* failure = std::get_if<TranslationFailure>(&written)) return std::move(*failure);
     text += std::get<std::u16string>(written);
   }
-  return OdbcConnectTarget{text, timeout, server};
+  return OdbcConnectTarget{std::move(text), timeout, server};
 }
 
 enum class Encryption { Optional, Mandatory, Strict };

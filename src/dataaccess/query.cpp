@@ -7,6 +7,7 @@
 #include "dataaccess/messages.h"
 #include "dataaccess/odbc_handles.h"
 #include "text/strings.h"
+#include "text/wipe.h"
 
 #include <algorithm>
 
@@ -45,12 +46,24 @@ struct Query::State {
   std::vector<std::u16string> sql;
   int commandTimeout = 30;
   // What the first successful connection was made with: a dropped connection is made again from it, and a data
-  // link file changed since is not read again.
+  // link file changed since is not read again. It is the one copy of the password that the query keeps (a prompted
+  // one could not be had again without asking), wiped when the query forgets it.
   std::optional<OdbcConnectTarget> established;
   std::unique_ptr<OdbcConnection> connection;
   bool open = false;
   ResultTable result;
   size_t row = 0;
+
+  ~State() {
+    forgetConnection();
+    text::wipe(connectionString);
+  }
+
+  void forgetConnection() {
+    connection.reset();
+    if (established) text::wipe(established->connectionString);
+    established.reset();
+  }
 
   BatchOutcome run(bool keepFirstRows);
 };
@@ -65,9 +78,10 @@ BatchOutcome Query::State::run(bool keepFirstRows) {
       throw Error(messages::reconnectFailed(e.message()), e.sqlState(), e.nativeError());
     }
   } else if (!connection) {
-    const OdbcConnectTarget target = resolveConnectTarget(connectionString, registeredDrivers(), passwordPrompt);
+    OdbcConnectTarget target = resolveConnectTarget(connectionString, registeredDrivers(), passwordPrompt);
+    const text::WipeOnExit wipeTarget(target.connectionString);
     connection = std::make_unique<OdbcConnection>(target);
-    established = target;
+    established = std::move(target);
   }
   BatchOutcome outcome;
   std::optional<BatchWatch> watch;
@@ -125,9 +139,10 @@ const std::u16string& Query::connectionString() const { return d_->connectionStr
 void Query::setConnectionString(std::u16string_view value) {
   if (value == d_->connectionString) return;
   if (d_->open) throw Error(messages::isOpen());
+  // The value may be an init string with a password in it.
+  text::wipe(d_->connectionString);
   d_->connectionString = value;
-  d_->connection.reset();
-  d_->established.reset();
+  d_->forgetConnection();
 }
 
 const std::vector<std::u16string>& Query::sql() const { return d_->sql; }

@@ -2,6 +2,7 @@
 
 #include "text/strings.h"
 #include "text/unicode.h"
+#include "text/wipe.h"
 
 #include <optional>
 #include <vector>
@@ -32,16 +33,19 @@ std::optional<std::u16string> decode(std::string_view bytes) {
 UdlContent readUdl(std::string_view bytes) {
   using Kind = UdlContent::Kind;
   if (bytes.empty()) return {Kind::Empty, {}};
-  const auto content = decode(bytes);
+  auto content = decode(bytes);
   if (!content) return {Kind::NotDataLink, {}};
-
-  const std::vector<std::u16string> lines = text::split(*content, u"\n");
+  // The file may save a password: the copies of its text made on the way to the init string go with it.
+  const text::WipeOnExit wipeContent(*content);
+  std::vector<std::u16string> lines = text::split(*content, u"\n");
+  const text::WipeOnExit wipeLines(lines);
   size_t index = 0;
   while (index < lines.size() && text::trimmed(lines[index]).empty()) ++index;
   if (index == lines.size()) return {Kind::Empty, {}};
   if (!text::equalsIgnoringCase(text::trimmed(lines[index]), u"[oledb]")) return {Kind::NotDataLink, {}};
 
   std::vector<std::u16string> properties;
+  const text::WipeOnExit wipeProperties(properties);
   for (++index; index < lines.size(); ++index) {
     std::u16string line = text::trimmed(lines[index]);
     if (!line.empty() && line.front() != u';') properties.push_back(std::move(line));

@@ -63,6 +63,18 @@ TEST_F(TrustedCa, ACertificateForAnotherNameIsRefusedWithTheNamesItHolds) {
   EXPECT_EQ(logins(*server), (Protections{"tls=full"}));
 }
 
+// The names come from the server: none of their control characters reaches the message, each is written as "\XX".
+TEST_F(TrustedCa, TheNamesOfACertificateAreShownWithTheirControlCharactersEscaped) {
+  const auto server = serverWith("escapes");
+  writeLink(*server, "MSOLEDBSQL19");
+  const std::string message = listingError();
+  // An IA5String's bytes are read as Latin-1: the UTF-8 of U+009B is "\xc2" "\x9b", the second a C1 control.
+  EXPECT_THAT(message, HasSubstr("（证书是为“evil\\1B[2J\\1B]0;owned\\07.example”“b\u00c2\\9Bc.example”颁发的）"));
+  for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(message.find(control), std::string::npos) << int(control);
+  EXPECT_EQ(message.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(logins(*server), Protections{});
+}
+
 TEST_F(TrustedCa, ALostConnectionIsMadeAgainWithASectionWrittenAgain) {
   const auto server = serverWith("server");
   writeLink(*server, "MSOLEDBSQL19");

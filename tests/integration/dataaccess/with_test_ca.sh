@@ -21,7 +21,8 @@ done
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-# ca.pem signs server.pem (localhost and 127.0.0.1) and other.pem (other.example only).
+# ca.pem signs server.pem (localhost and 127.0.0.1), other.pem (other.example only) and escapes.pem, whose names
+# hold terminal controls: ESC sequences that clear the screen and set the window's title, and a C1 CSI.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=Quorvel Test CA" \
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
   -keyout "$folder/ca-key.pem" -out "$folder/ca.pem" 2>/dev/null
@@ -34,6 +35,7 @@ certificate() {
 }
 certificate server localhost "DNS:localhost,IP:127.0.0.1"
 certificate other other.example "DNS:other.example"
+certificate escapes escapes.example "$(printf 'DNS:evil\033[2J\033]0;owned\007.example,DNS:b\302\233c.example')"
 
 if ! unshare --mount true 2>/dev/null; then
   echo "skipped: no mount namespace can be made here"

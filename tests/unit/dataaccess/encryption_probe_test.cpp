@@ -1,4 +1,5 @@
-// Reading the server's PRELOGIN answer, which comes from whatever answers on the port.
+// Reading the server's PRELOGIN answer, which comes from whatever answers on the port, and showing the texts of its
+// certificate.
 
 #include "dataaccess/encryption_probe.h"
 
@@ -41,6 +42,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"offsetPastTheEnd", fromHex("0100400001ff"), std::nullopt},
                     ProbeCase{"lengthZero", fromHex("0100060000ff01"), std::nullopt},
                     ProbeCase{"noTerminator", fromHex("0000050000"), std::nullopt}),
+    testsupport::caseName);
+
+struct EscapeCase : testsupport::NamedCase {
+  std::u16string text;
+  std::u16string shown;
+};
+
+class CertificateText : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(CertificateText, ShowsEveryControlCharacterAsHexadecimal) {
+  EXPECT_EQ(dataaccess::escapedCertificateText(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CertificateText,
+    testing::Values(EscapeCase{"plain", u"db.example", u"db.example"},
+                    EscapeCase{"escapeSequence", u"a\x1b[2Jb", u"a\\1B[2Jb"},
+                    EscapeCase{"titleAndBell", u"\x1b]0;t\x07", u"\\1B]0;t\\07"},
+                    EscapeCase{"nulAndLineBreaks", std::u16string(u"a\0\r\n", 4), u"a\\00\\0D\\0A"},
+                    EscapeCase{"deleteAndC1", u"\x7f\x80\x9b\x9f", u"\\7F\\80\\9B\\9F"},
+                    EscapeCase{"pastC1AndBackslashAsTheyAre", u"\xa0é销售\\1B", u"\xa0é销售\\1B"}),
     testsupport::caseName);
 
 }  // namespace
