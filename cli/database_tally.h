@@ -42,6 +42,8 @@ enum class Outcome {
   NotFound,  // the batch ran to its end and the server sent nothing of the database: it has none of that name
   NotRun,    // the batch ended (a time-out, a lost connection) before the database was done or refused
   Unreachable,  // of a server: no connection could be made
+  NoBackup,     // of a verify: the server's backup history holds no full backup of the database
+  ChainBroken,  // of a verify: a log backup is missing from the history's chain
 };
 
 struct DatabaseResult {
