@@ -72,7 +72,7 @@ long long monotonicNanoseconds() {
 void makeState(const std::filesystem::path& dir, int count, const std::string& saPassword, bool simple) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "sa-password") << saPassword;
-  standin::Snapshot state{standin::initialCatalog(saPassword, 0), {}};
+  standin::Snapshot state{standin::initialCatalog(saPassword, 0), {}, {}};
   standin::Catalog& catalog = state.catalog;
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i;

@@ -19,6 +19,10 @@ const QString Description = QStringLiteral(
     "  clean NAME...          switch each database to SIMPLE, shrink its log file, set it to FULL again\n"
     "  backup --kind KIND NAME...\n"
     "                         back each database up into a file of its own in a folder on the server\n"
+    "  verify [--restore-test FOLDER] NAME...\n"
+    "                         prove each database's last chain of backups in the server's history (full,\n"
+    "                         differential, logs) with RESTORE VERIFYONLY, or restore it into a scratch\n"
+    "                         database whose files go into FOLDER on the server and check that with DBCC CHECKDB\n"
     "  servers [--timeout SECONDS]\n"
     "                         print the SQL Servers that answer, this machine's and the network's\n"
     "\n"
@@ -52,13 +56,18 @@ struct Options {
                           QStringLiteral("N")};
   QCommandLineOption userDatabases{
       QStringLiteral("user-databases"),
-      QStringLiteral("clean, backup: every database of the listing except master, model, msdb and tempdb, in place "
+      QStringLiteral("clean, backup, verify: every database of the listing except master, model, msdb and tempdb, in place "
                      "of names.")};
   QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("backup: full, diff or log."), QStringLiteral("KIND")};
   QCommandLineOption folder{QStringLiteral("folder"),
                             QStringLiteral("backup: the folder on the server's machine for the files (default: %1).")
                                 .arg(QString::fromUtf16(maintenance::DefaultBackupFolder)),
                             QStringLiteral("FOLDER")};
+  QCommandLineOption restoreTest{
+      QStringLiteral("restore-test"),
+      QStringLiteral("verify: restore each chain into a scratch database with its files in FOLDER on the server's "
+                     "machine, check it with DBCC CHECKDB and drop it."),
+      QStringLiteral("FOLDER")};
   QCommandLineOption timeout{
       QStringLiteral("timeout"),
       QStringLiteral("Seconds of server silence after which the batch is cancelled, 0 for none (default: 30)."),
@@ -84,10 +93,10 @@ struct Options {
   void declare(QCommandLineParser& parser) const {
     parser.setApplicationDescription(Description);
     parser.addOptions(
-        {help, version, dataLink, servers, jobs, userDatabases, kind, folder, timeout, nul, report, metrics});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, clean or backup."),
-                                 QStringLiteral("list|clean|backup"));
-    parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("clean, backup: the databases."),
+        {help, version, dataLink, servers, jobs, userDatabases, kind, folder, restoreTest, timeout, nul, report, metrics});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, clean, backup or verify."),
+                                 QStringLiteral("list|clean|backup|verify"));
+    parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("clean, backup, verify: the databases."),
                                  QStringLiteral("[NAME...]"));
   }
 };
@@ -103,7 +112,7 @@ struct Parsed {
 using Step = std::optional<ParseEnd> (*)(const Parsed&, Command&);
 
 std::optional<ParseEnd> readAction(const Parsed& p, Command& command) {
-  if (p.parser.positionalArguments().isEmpty()) return usageError(QStringLiteral("no command given (list, clean or backup)"));
+  if (p.parser.positionalArguments().isEmpty()) return usageError(QStringLiteral("no command given (list, clean, backup or verify)"));
   const QString verb = p.parser.positionalArguments().first();
   if (verb == u"list") {
     command.action = Action::List;
@@ -111,10 +120,12 @@ std::optional<ParseEnd> readAction(const Parsed& p, Command& command) {
     command.action = Action::Clean;
   } else if (verb == u"backup") {
     command.action = Action::Backup;
+  } else if (verb == u"verify") {
+    command.action = Action::Verify;
   } else if (verb == u"servers") {
     return usageError(QStringLiteral("servers comes first, its options after it: quorvel-cli servers [--timeout SECONDS]"));
   } else {
-    return usageError(QStringLiteral("unknown command '%1' (list, clean or backup)").arg(verb));
+    return usageError(QStringLiteral("unknown command '%1' (list, clean, backup or verify)").arg(verb));
   }
   return std::nullopt;
 }
@@ -130,7 +141,8 @@ std::optional<ParseEnd> refuseMisplacedOptions(const Parsed& p, Command& command
   const bool maintains = command.action != Action::List;
   const bool backs = command.action == Action::Backup;
   for (const auto& misplaced : {onlyFor(p.options.nul, !maintains, QStringLiteral("list")),
-                                onlyFor(p.options.userDatabases, maintains, QStringLiteral("clean and backup")),
+                                onlyFor(p.options.userDatabases, maintains, QStringLiteral("clean, backup and verify")),
+                                onlyFor(p.options.restoreTest, command.action == Action::Verify, QStringLiteral("verify")),
                                 onlyFor(p.options.kind, backs, QStringLiteral("backup")),
                                 onlyFor(p.options.folder, backs, QStringLiteral("backup"))}) {
     if (misplaced) return *misplaced;
@@ -149,6 +161,14 @@ std::optional<ParseEnd> readNames(const Parsed& p, Command& command) {
     return usageError(QStringLiteral("names and --user-databases exclude each other"));
   if (maintains && !command.userDatabases && command.names.isEmpty())
     return usageError(QStringLiteral("%1 needs database names or --user-databases").arg(verb));
+  return std::nullopt;
+}
+
+std::optional<ParseEnd> readRestoreTest(const Parsed& p, Command& command) {
+  if (!p.parser.isSet(p.options.restoreTest)) return std::nullopt;
+  if (p.parser.value(p.options.restoreTest).isEmpty())
+    return usageError(QStringLiteral("--restore-test wants a folder on the server"));
+  command.restoreTestFolder = p.parser.value(p.options.restoreTest);
   return std::nullopt;
 }
 
@@ -231,7 +251,8 @@ std::variant<Command, ParseEnd> parseCommandLine(const QStringList& arguments, c
   const Parsed parsed{parser, options, defaultDataLinkFile, parser.positionalArguments().mid(1)};
   Command command;
   for (const Step step :
-       {readAction, refuseMisplacedOptions, readNames, readBackup, readNumbers, readServers, readOutputs}) {
+       {readAction, refuseMisplacedOptions, readNames, readBackup, readRestoreTest, readNumbers, readServers,
+        readOutputs}) {
     if (auto end = step(parsed, command)) return *end;
   }
   return command;

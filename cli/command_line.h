@@ -6,11 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 namespace cli {
 
-enum class Action { List, Clean, Backup };
+enum class Action { List, Clean, Backup, Verify };
 
 // How the outcome of each database is told: in lines for people, or also as JSON for a program.
 enum class Report { Lines, Json };
@@ -31,6 +32,7 @@ struct Command {
   int jobs = DefaultJobs;   // servers worked on at once
   Report report = Report::Lines;
   QString metricsFile;  // node_exporter's textfile, written when the run ends; empty for none
+  std::optional<QString> restoreTestFolder;  // verify --restore-test: the folder on the server for the scratch files
 };
 
 // A run that ends with the parsing: the help or the version (exit code 0, on standard output) or a usage error

@@ -23,6 +23,8 @@ enum class Outcome {
   NotRun,    // the batch ended (a time-out, a lost connection) before the database was done or refused
   Unreachable,  // of a server: no connection could be made
   LoginRefused,  // of a server: it was reached and refused the login
+  NoBackup,      // of a verify: the server's backup history holds no full backup of the database
+  ChainBroken,   // of a verify: a log backup is missing from the history's chain
 };
 
 struct DatabaseResult {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <span>
 #include <optional>
 #include <tuple>
 
@@ -16,6 +17,9 @@ const QString RunDuration = QStringLiteral("quorvel_run_duration_seconds");
 const QString Servers = QStringLiteral("quorvel_servers");
 
 const Outcome DatabaseOutcomes[] = {Outcome::Done, Outcome::Refused, Outcome::NotFound, Outcome::NotRun};
+// A verify tells two more.
+const Outcome VerifyOutcomes[] = {Outcome::Done,     Outcome::Refused,  Outcome::NotFound,
+                                  Outcome::NotRun,   Outcome::NoBackup, Outcome::ChainBroken};
 
 // The labels that tell one database's samples from another's, in the order written.
 struct DatabaseKey {
@@ -115,6 +119,50 @@ std::optional<Sample> readSample(const QString& line) {
   return sample;
 }
 
+const QString Verified = QStringLiteral("quorvel_backup_verified_timestamp_seconds");
+const QString VerifiedAge = QStringLiteral("quorvel_verified_backup_age_seconds");
+
+// The families of the verify: when the newest backup of each kind of each database's chain was last proven (kept
+// from the earlier file while it is not proven again), and how old the chain's newest backup was when it was.
+QString verifiedText(const std::map<DatabaseKey, const Record*>& databases, const QString& earlier) {
+  std::map<std::tuple<QString, QString, QString>, QString> verified;
+  for (const Sample& sample : readSamples(earlier)) {
+    if (sample.name != Verified) continue;
+    std::map<QString, QString> labels(sample.labels.begin(), sample.labels.end());
+    verified[{labels[QStringLiteral("server")], labels[QStringLiteral("database")], labels[QStringLiteral("kind")]}] =
+        sample.value;
+  }
+  QStringList ages;
+  bool any = !verified.empty();
+  for (const auto& [key, record] : databases) {
+    if (record->action != Action::Verify) continue;
+    any = true;
+    if (record->outcome != Outcome::Done || record->verified.empty()) continue;
+    for (const VerifiedFile& file : record->verified)
+      verified[{key.server, key.database, kindName(file.kind)}] = unixTime(record->end);
+    const double age = double(record->verified.back().finish.msecsTo(record->end)) / 1000;
+    ages << VerifiedAge +
+                labelText({{QStringLiteral("server"), key.server}, {QStringLiteral("database"), key.database}}) +
+                u' ' + QString::number(std::max(0.0, age), 'f', 3);
+  }
+  if (!any) return {};
+  QStringList samples;
+  for (const auto& [key, value] : verified)
+    samples << Verified +
+                   labelText({{QStringLiteral("server"), std::get<0>(key)},
+                              {QStringLiteral("database"), std::get<1>(key)},
+                              {QStringLiteral("kind"), std::get<2>(key)}}) +
+                   u' ' + value;
+  return family(Verified,
+                QStringLiteral("When the newest backup of this kind in the database's chain was last verified (Unix "
+                               "time); kept from earlier runs while it is not."),
+                samples) +
+         family(VerifiedAge,
+                QStringLiteral("How old the newest backup of the database's verified chain was when it was verified, "
+                               "in seconds."),
+                ages);
+}
+
 }  // namespace
 
 QString escapeLabelValue(const QString& value) {
@@ -153,7 +201,9 @@ QString metricsText(const MetricsRun& run, const QString& earlier) {
   for (const auto& [key, record] : databases) {
     lastRun << LastRun + labelText(key) + u' ' + unixTime(record->end);
     if (record->outcome == Outcome::Done) successes[key] = unixTime(record->end);
-    for (const Outcome outcome : DatabaseOutcomes)
+    const auto& possible = record->action == Action::Verify ? std::span<const Outcome>(VerifyOutcomes)
+                                                            : std::span<const Outcome>(DatabaseOutcomes);
+    for (const Outcome outcome : possible)
       outcomes << DatabaseOutcome + labelText(key, {{QStringLiteral("outcome"), outcomeName(outcome)}}) +
                       (record->outcome == outcome ? QStringLiteral(" 1") : QStringLiteral(" 0"));
   }
@@ -178,7 +228,8 @@ QString metricsText(const MetricsRun& run, const QString& earlier) {
                                "done, not reached, the login refused."),
                 {servers("done", run.servers.done), servers("incomplete", run.servers.incomplete),
                  servers("unreachable", run.servers.unreachable),
-                 servers("login-refused", run.servers.loginRefused)});
+                 servers("login-refused", run.servers.loginRefused)}) +
+         verifiedText(databases, earlier);
 }
 
 }  // namespace cli

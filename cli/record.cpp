@@ -21,6 +21,8 @@ QString outcomeName(Outcome outcome) {
     case Outcome::NotRun: return QStringLiteral("not-run");
     case Outcome::Unreachable: return QStringLiteral("unreachable");
     case Outcome::LoginRefused: return QStringLiteral("login-refused");
+    case Outcome::NoBackup: return QStringLiteral("no-backup");
+    case Outcome::ChainBroken: return QStringLiteral("chain-broken");
   }
   return {};
 }
@@ -30,6 +32,7 @@ QString actionName(Action action) {
     case Action::List: return QStringLiteral("list");
     case Action::Clean: return QStringLiteral("clean");
     case Action::Backup: return QStringLiteral("backup");
+    case Action::Verify: return QStringLiteral("verify");
   }
   return {};
 }
@@ -62,6 +65,15 @@ std::string reportLine(const Record& record) {
   }
   if (!record.file.isEmpty()) line["file"] = utf8(record.file);
   if (!record.reason.isEmpty()) line["reason"] = utf8(record.reason);
+  if (!record.verified.empty()) {
+    line["files"] = nlohmann::ordered_json::array();
+    for (const VerifiedFile& f : record.verified)
+      line["files"].push_back({{"kind", utf8(kindName(f.kind))},
+                               {"file", utf8(f.file)},
+                               {"position", f.position},
+                               {"finish", isoTime(f.finish)}});
+    line["backup_finish"] = isoTime(record.verified.back().finish);
+  }
   line["start"] = isoTime(record.start);
   line["end"] = isoTime(record.end);
   // Text that is no UTF-8 is replaced rather than thrown on, so that a line is always written.

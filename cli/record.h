@@ -14,6 +14,14 @@
 namespace cli {
 
 // One database of one server, or a server the run did not reach (or could not tell the databases of).
+// One backup of a verified chain, as the server's history gave it.
+struct VerifiedFile {
+  maintenance::TBackupKind kind = maintenance::bkFull;
+  QString file;
+  int position = 1;  // the set's place in the file
+  QDateTime finish;  // when the backup ended, in UTC, measured against the server's clock
+};
+
 struct Record {
   QString server;  // the data link's Data Source
   Action action = Action::List;
@@ -24,18 +32,20 @@ struct Record {
   std::vector<dataaccess::ServerMessage> errors;  // a refusal's, with the server's numbers
   QString file;    // a backup's file, where the server's messages name it
   QString reason;  // why the server was not reached or refused the login, or why the batch ended before the database
+  std::vector<VerifiedFile> verified;  // of a verify: the chain's backups, in the order of the chain
   QDateTime start;
   QDateTime end;
 };
 
-// "done", "refused", "not-found", "not-run", "unreachable", "login-refused".
+// "done", "refused", "not-found", "not-run", "unreachable", "login-refused", "no-backup", "chain-broken".
 QString outcomeName(Outcome outcome);
-// "list", "clean", "backup"; "full", "diff", "log" as --kind names them.
+// "list", "clean", "backup", "verify"; "full", "diff", "log" as --kind names them.
 QString actionName(Action action);
 QString kindName(maintenance::TBackupKind kind);
 
 // The record as one line of JSON (without the line break): server, database, action, kind (a backup's), outcome,
-// errors (a refusal's numbers and texts), file, reason, start and end (ISO 8601, UTC).
+// errors (a refusal's numbers and texts), file, reason, start and end (ISO 8601, UTC); a verify's files (kind,
+// file, position, finish) and backup_finish, the newest backup's finish.
 std::string reportLine(const Record& record);
 
 }  // namespace cli

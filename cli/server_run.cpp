@@ -1,6 +1,7 @@
 #include "cli/server_run.h"
 
 #include "cli/texts.h"
+#include "cli/verify_run.h"
 #include "connection/data_link.h"
 #include "connection/database_list.h"
 #include "dataaccess/error.h"
@@ -106,6 +107,11 @@ class Work {
     }
     std::vector<maintenance::CheckListItem> items;
     for (const QString& name : names) items.push_back({qtedge::toU16String(name), true});
+    if (command.action == Action::Verify) {
+      const VerifyJob verify{command, job_.output, [this](Record record) { report(std::move(record)); },
+                             [this](const dataaccess::ServerMessage& message) { show(message); }};
+      return verifyDatabases(query, names, std::move(items), verify, result_.tally);
+    }
 
     const Batch batch = command.action == Action::Clean ? Batch::LogCleanup : Batch::Backup;
     DatabaseRuns runs(batch, names, now());

@@ -538,7 +538,7 @@ TEST(CliUsage, HelpVersionAndUsageErrors) {
       {{QStringLiteral("clean")}, "clean needs database names or --user-databases"},
       {{QStringLiteral("clean"), QStringLiteral("--user-databases"), QStringLiteral("a")}, "exclude each other"},
       {{QStringLiteral("clean"), QStringLiteral("--null"), QStringLiteral("a")}, "--null is an option of list only"},
-      {{QStringLiteral("list"), QStringLiteral("--user-databases")}, "--user-databases is an option of clean and backup only"},
+      {{QStringLiteral("list"), QStringLiteral("--user-databases")}, "--user-databases is an option of clean, backup and verify only"},
       {{QStringLiteral("clean"), QStringLiteral("--kind"), QStringLiteral("full"), QStringLiteral("a")}, "--kind is an option of backup only"},
       {{QStringLiteral("backup"), QStringLiteral("a")}, "backup needs --kind full, diff or log"},
       {{QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("incremental"), QStringLiteral("a")}, "unknown backup kind 'incremental'"},

@@ -31,7 +31,7 @@ else
 fi
 
 for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer \
-  quorvel-fleet-backup.service quorvel-fleet-backup.timer; do
+  quorvel-fleet-backup.service quorvel-fleet-backup.timer quorvel-fleet-verify.service quorvel-fleet-verify.timer; do
   [ -f "$prefix/share/doc/quorvel/examples/$unit" ] || fail "share/doc/quorvel/examples/$unit is missing"
 done
 [ -f "$prefix/share/doc/quorvel/examples/quorvel-fleet.rules.yml" ] ||

@@ -17,7 +17,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 for unit in quorvel-backup.service quorvel-backup.timer quorvel-log-backup.service quorvel-log-backup.timer \
-  quorvel-fleet-backup.service quorvel-fleet-backup.timer; do
+  quorvel-fleet-backup.service quorvel-fleet-backup.timer quorvel-fleet-verify.service quorvel-fleet-verify.timer; do
   [ -f "$examples/$unit" ] || { fail "$unit is missing"; continue; }
   sed "s|/usr/bin/quorvel-cli |$cli |" "$examples/$unit" >"$units/$unit"
 done

@@ -14,6 +14,7 @@ using nlohmann::json;
 constexpr std::string_view SetMark = "STANDIN-BACKUP-SET ";
 constexpr size_t DigestLength = 64;  // SHA-256 in hexadecimal
 constexpr int LongestLength = 12;    // digits of a set's length
+constexpr std::string_view ChecksumMark = " CHECKSUM";
 
 std::string digest(std::string_view bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -78,18 +79,26 @@ std::optional<std::pair<BackupSet, size_t>> decodeSet(std::string_view bytes) {
   if (bytes.size() - at < DigestLength + 1) return std::nullopt;
   const std::string_view expected = bytes.substr(at, DigestLength);
   at += DigestLength;
-  if (bytes[at++] != '\n') return std::nullopt;
+  const bool checksums = bytes.substr(at, ChecksumMark.size()) == ChecksumMark;
+  if (checksums) at += ChecksumMark.size();
+  if (at >= bytes.size() || bytes[at++] != '\n') return std::nullopt;
   if (bytes.size() - at < length + 1) return std::nullopt;
   const std::string_view body = bytes.substr(at, length);
   at += length;
-  if (bytes[at++] != '\n' || digest(body) != expected) return std::nullopt;
+  if (bytes[at++] != '\n') return std::nullopt;
+  const bool intact = digest(body) == expected;
+  BackupSet set;
   const json j = json::parse(body, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
   try {
-    return std::pair{setFromJson(j), at};
+    if (j.is_discarded()) throw std::runtime_error("no JSON");
+    set = setFromJson(j);
   } catch (const std::exception&) {
-    return std::nullopt;
+    if (intact) return std::nullopt;
+    set.position = 0;  // unreadable: it takes its place in the file
   }
+  set.checksums = checksums;
+  set.damaged = !intact;
+  return std::pair{set, at};
 }
 
 }  // namespace
@@ -127,13 +136,15 @@ std::string encodeBackupSet(const BackupSet& set) {
                {"pages", set.pages},
                {"database", toJson(set.database)}};
   const std::string body = j.dump();
-  return std::string(SetMark) + std::to_string(body.size()) + " " + digest(body) + "\n" + body + "\n";
+  return std::string(SetMark) + std::to_string(body.size()) + " " + digest(body) +
+         std::string(set.checksums ? ChecksumMark : std::string_view()) + "\n" + body + "\n";
 }
 
 std::optional<std::vector<BackupSet>> decodeBackupFile(std::string_view bytes) {
   std::vector<BackupSet> sets;
   while (!bytes.empty()) {
     auto set = decodeSet(bytes);
+    if (set && set->first.damaged && set->first.position == 0) set->first.position = static_cast<int>(sets.size()) + 1;
     if (!set || set->first.position != static_cast<int>(sets.size()) + 1) return std::nullopt;
     sets.push_back(std::move(set->first));
     bytes.remove_prefix(set->second);

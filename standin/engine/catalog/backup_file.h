@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's backup files. A file holds one backup set after another (WITH INIT starts it anew, NOINIT
-// appends); each set is a line naming the length and the SHA-256 digest of what follows, then the set itself as
-// JSON: its kind, its log positions, and the database as it was, which is what RESTORE needs. Bytes that are not
-// whole sets of this form, a set cut short or changed included, are no backup file.
+// appends); each set is a line naming the length and the SHA-256 digest of what follows, and CHECKSUM when BACKUP
+// WITH CHECKSUM wrote it, then the set itself as JSON: its kind, its log positions, and the database as it was,
+// which is what RESTORE needs. Bytes that are not whole sets of this form, a set cut short included, are no backup
+// file; a whole set whose content no longer matches its digest is a damaged one, which RESTORE refuses.
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,8 @@ struct BackupSet {
   int64_t checkpointLsn = 0;
   int64_t databaseBackupLsn = 0;
   bool copyOnly = false;
+  bool checksums = false;  // BACKUP WITH CHECKSUM wrote it
+  bool damaged = false;    // its bytes changed since: the fields below its line may be what they were or defaults
   int64_t pages = 0;  // what it processed, in 8-KB pages
   Database database;  // as it was: its name, files, sizes, recovery model and users
 };

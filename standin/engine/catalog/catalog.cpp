@@ -274,6 +274,8 @@ json toJson(const Database& db) {
          {"differentialBaseLsn", db.differentialBaseLsn},
          {"logChainLsn", db.logChainLsn},
          {"familyGuid", db.familyGuid},
+         {"damagedPages", db.damagedPages},
+         {"standby", db.standby},
          {"files", json::array()},
          {"users", json::array()}};
   for (const auto& f : db.files)
@@ -286,6 +288,37 @@ json toJson(const Database& db) {
                           {"minimumSize", f.minimumSize}});
   for (const auto& u : db.users) d["users"].push_back({{"name", u.name}, {"login", u.login}, {"roles", u.roles}});
   return d;
+}
+
+json backupDetails(const BackupRecord& b) {
+  json files = json::array();
+  for (const auto& f : b.files)
+    files.push_back({{"fileId", f.fileId},
+                     {"type", f.type == FileType::Log ? "LOG" : "ROWS"},
+                     {"name", f.name},
+                     {"physicalName", f.physicalName},
+                     {"size", f.size}});
+  return {{"position", b.position},     {"checkpointLsn", b.checkpointLsn}, {"databaseBackupLsn", b.databaseBackupLsn},
+          {"checksums", b.hasChecksums}, {"pages", b.pages},                 {"files", files}};
+}
+
+void readBackupDetails(const json& d, BackupRecord& b) {
+  b.position = d.value("position", 1);
+  b.checkpointLsn = d.value("checkpointLsn", int64_t{0});
+  b.databaseBackupLsn = d.value("databaseBackupLsn", int64_t{0});
+  b.hasChecksums = d.value("checksums", false);
+  b.pages = d.value("pages", int64_t{0});
+  b.files.clear();
+  if (d.contains("files"))
+    for (const auto& f : d.at("files")) {
+      DbFile file;
+      file.fileId = f.at("fileId").get<int>();
+      file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
+      file.name = f.at("name").get<std::string>();
+      file.physicalName = f.at("physicalName").get<std::string>();
+      file.size = f.at("size").get<int64_t>();
+      b.files.push_back(file);
+    }
 }
 
 json toJson(const Snapshot& snapshot) {
@@ -318,7 +351,18 @@ json toJson(const Snapshot& snapshot) {
                             {"lastLsn", b.lastLsn},
                             {"copyOnly", b.copyOnly},
                             {"device", b.device},
-                            {"recovery", b.recovery}});
+                            {"recovery", b.recovery},
+                            {"details", backupDetails(b)}});
+  j["restores"] = json::array();
+  for (const auto& r : snapshot.restores)
+    j["restores"].push_back({{"id", r.id},
+                             {"date", r.date},
+                             {"destination", r.destination},
+                             {"user", r.user},
+                             {"backupSetId", r.backupSetId},
+                             {"type", std::string(1, r.type)},
+                             {"replace", r.replace},
+                             {"recovery", r.recovery}});
   return j;
 }
 
@@ -339,6 +383,8 @@ Database databaseFromJson(const json& d) {
   // A chain that earlier versions began goes on from where the log stands.
   db.logChainLsn = d.value("logChainLsn", db.lsn);
   db.familyGuid = d.contains("familyGuid") ? d.at("familyGuid").get<std::string>() : newGuid();
+  db.damagedPages = d.value("damagedPages", std::vector<int64_t>{});
+  db.standby = d.value("standby", false);
   for (const auto& f : d.at("files")) {
     DbFile file;
     file.fileId = f.at("fileId").get<int>();
@@ -383,8 +429,15 @@ Snapshot snapshotFromJson(const json& j) {
     r.copyOnly = b.at("copyOnly").get<bool>();
     r.device = b.at("device").get<std::string>();
     r.recovery = b.at("recovery").get<std::string>();
+    if (b.contains("details")) readBackupDetails(b.at("details"), r);
     snapshot.backups.push_back(r);
   }
+  if (j.contains("restores"))
+    for (const auto& r : j.at("restores"))
+      snapshot.restores.push_back({r.at("id").get<int>(), r.at("date").get<int64_t>(),
+                                   r.at("destination").get<std::string>(), r.at("user").get<std::string>(),
+                                   r.at("backupSetId").get<int>(), r.at("type").get<std::string>().at(0),
+                                   r.at("replace").get<bool>(), r.at("recovery").get<bool>()});
   return snapshot;
 }
 

@@ -67,6 +67,11 @@ struct Database {
   // database from one of another (RESTORE HEADERONLY's FamilyGUID).
   std::string familyGuid;
   std::vector<DbUser> users;
+  // Pages that a test has damaged (DBCC STANDIN_DAMAGEPAGE), by number in the first data file: CHECKDB reports
+  // each, and a backup carries them into the databases restored from it, as a backup copies pages as they are.
+  std::vector<int64_t> damagedPages;
+  // RESTORE … WITH STANDBY left it: ONLINE and read-only, and the next log backup of its chain may be restored.
+  bool standby = false;
 
   bool isSystem() const { return id <= 4; }
   bool isSnapshot() const { return sourceDatabaseId != 0; }
@@ -101,6 +106,26 @@ struct BackupRecord {
   bool copyOnly = false;
   std::string device;
   std::string recovery;
+  // What backupset, backupmediaset and backupfile show beyond that: the set's place in its file, the chain's
+  // positions, whether BACKUP WITH CHECKSUM wrote it, its size, and the database's files as it read them.
+  int position = 1;
+  int64_t checkpointLsn = 0;
+  int64_t databaseBackupLsn = 0;
+  bool hasChecksums = false;
+  int64_t pages = 0;
+  std::vector<DbFile> files;
+};
+
+// msdb.dbo.restorehistory's row of one RESTORE DATABASE or RESTORE LOG.
+struct RestoreRecord {
+  int id = 0;
+  int64_t date = 0;
+  std::string destination;
+  std::string user;
+  int backupSetId = 0;  // the history's row of the set restored; 0 when the history has none for it
+  char type = 'D';      // D database, L log
+  bool replace = false;
+  bool recovery = true;
 };
 
 // The databases stay in the order they were added (the order a view without ORDER BY shows); a lookup by name or
@@ -141,6 +166,7 @@ std::string nameKey(const std::string& name);
 struct Snapshot {
   Catalog catalog;
   std::vector<BackupRecord> backups;
+  std::vector<RestoreRecord> restores;
 };
 
 const char* recoveryName(Recovery recovery);
@@ -186,6 +212,10 @@ size_t addDemoDatabases(Catalog& catalog, int64_t now);
 nlohmann::json toJson(const Database& db);
 Database databaseFromJson(const nlohmann::json& json);
 nlohmann::json toJson(const Snapshot& snapshot);
+// What a backup's history row holds beyond its first columns, as the store and the dump keep it; a record of an
+// earlier version, without it, takes the defaults.
+nlohmann::json backupDetails(const BackupRecord& record);
+void readBackupDetails(const nlohmann::json& details, BackupRecord& record);
 // Throws std::runtime_error when the document is not a state. Logins written before PBKDF2 keep their SHA-256
 // digests until they next sign in.
 Snapshot snapshotFromJson(const nlohmann::json& json);

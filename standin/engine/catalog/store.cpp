@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Written into every store; a file without it is not one of this server's. Format 1 kept only whether a database
-// was offline, and no server roles but sysadmin; it is brought to the current form when it is opened.
-constexpr int StoreFormat = 2;
+// was offline, and no server roles but sysadmin; format 2 no damaged pages, no backup's details beyond its first
+// columns and no restore history. An earlier store is brought to the current form when it is opened.
+constexpr int StoreFormat = 3;
 
 const char* const Schema[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
@@ -28,7 +29,8 @@ const char* const Schema[] = {
     "state TEXT NOT NULL, read_only INTEGER NOT NULL, user_access TEXT NOT NULL, "
     "source_database_id INTEGER NOT NULL, created INTEGER NOT NULL, full_base INTEGER NOT NULL, "
     "log_chain INTEGER NOT NULL, lsn INTEGER NOT NULL, differential_base_lsn INTEGER NOT NULL, "
-    "log_chain_lsn INTEGER NOT NULL, family_guid TEXT NOT NULL)",
+    "log_chain_lsn INTEGER NOT NULL, family_guid TEXT NOT NULL, damaged_pages TEXT NOT NULL DEFAULT '[]', "
+    "standby INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE files (database_id INTEGER NOT NULL, file_id INTEGER NOT NULL, type TEXT NOT NULL, "
     "name TEXT NOT NULL, physical_name TEXT NOT NULL, size INTEGER NOT NULL, used INTEGER NOT NULL, "
     "minimum_size INTEGER NOT NULL, PRIMARY KEY (database_id, file_id)) WITHOUT ROWID",
@@ -38,9 +40,14 @@ const char* const Schema[] = {
     "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL, dbcreator INTEGER NOT NULL)",
     "CREATE TABLE backups (id INTEGER PRIMARY KEY, database_name TEXT NOT NULL, type TEXT NOT NULL, "
     "start INTEGER NOT NULL, finish INTEGER NOT NULL, first_lsn INTEGER NOT NULL, last_lsn INTEGER NOT NULL, "
-    "copy_only INTEGER NOT NULL, device TEXT NOT NULL, device_key TEXT NOT NULL, recovery TEXT NOT NULL)",
-    // The history check before each backup asks for one file name.
+    "copy_only INTEGER NOT NULL, device TEXT NOT NULL, device_key TEXT NOT NULL, recovery TEXT NOT NULL, "
+    "details TEXT NOT NULL DEFAULT '{}', database_key TEXT NOT NULL DEFAULT '')",
+    // The history check before each backup asks for one file name, the verify batch for one database's sets.
     "CREATE INDEX backups_by_device ON backups (device_key)",
+    "CREATE INDEX backups_by_database ON backups (database_key)",
+    "CREATE TABLE restores (id INTEGER PRIMARY KEY, date INTEGER NOT NULL, destination TEXT NOT NULL, "
+    "user_name TEXT NOT NULL, backup_set_id INTEGER NOT NULL, type TEXT NOT NULL, replace INTEGER NOT NULL, "
+    "recovery INTEGER NOT NULL)",
 };
 
 // From format 1: the state in place of the offline flag, the user access, the snapshot's source, the chain's
@@ -60,10 +67,23 @@ const char* const FromFormat1[] = {
     "UPDATE meta SET value = 2 WHERE key = 'format'",
 };
 
+// From format 2: damaged pages, a backup's details and its database's key, and the restore history.
+const char* const FromFormat2[] = {
+    "ALTER TABLE databases ADD COLUMN damaged_pages TEXT NOT NULL DEFAULT '[]'",
+    "ALTER TABLE databases ADD COLUMN standby INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE backups ADD COLUMN details TEXT NOT NULL DEFAULT '{}'",
+    "ALTER TABLE backups ADD COLUMN database_key TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX backups_by_database ON backups (database_key)",
+    "CREATE TABLE restores (id INTEGER PRIMARY KEY, date INTEGER NOT NULL, destination TEXT NOT NULL, "
+    "user_name TEXT NOT NULL, backup_set_id INTEGER NOT NULL, type TEXT NOT NULL, replace INTEGER NOT NULL, "
+    "recovery INTEGER NOT NULL)",
+    "UPDATE meta SET value = 3 WHERE key = 'format'",
+};
+
 const char* const InsertDatabaseSql =
     "INSERT OR REPLACE INTO databases (id, name, recovery, state, read_only, user_access, source_database_id, "
-    "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, family_guid) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, family_guid, damaged_pages, "
+    "standby) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const InsertFileSql =
     "INSERT OR REPLACE INTO files (database_id, file_id, type, name, physical_name, size, used, minimum_size) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
@@ -77,14 +97,20 @@ const char* const InsertLoginSql =
     "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin, dbcreator = excluded.dbcreator";
 const char* const InsertBackupSql =
     "INSERT INTO backups (id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, "
-    "device_key, recovery) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "device_key, recovery, details, database_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const InsertRestoreSql =
+    "INSERT INTO restores (id, date, destination, user_name, backup_set_id, type, replace, recovery) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const AllRestoresSql =
+    "SELECT id, date, destination, user_name, backup_set_id, type, replace, recovery FROM restores ORDER BY id";
 const char* const SetMetaSql = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
-const char* const AllBackupsSql =
-    "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
-    "ORDER BY id";
-const char* const DeviceLookupSql =
-    "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery FROM backups "
-    "WHERE device_key = ? ORDER BY id";
+#define BACKUP_COLUMNS \
+  "SELECT id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, recovery, details FROM backups "
+const char* const AllBackupsSql = BACKUP_COLUMNS "ORDER BY id";
+const char* const DeviceLookupSql = BACKUP_COLUMNS "WHERE device_key = ? ORDER BY id";
+const char* const DatabaseLookupSql = BACKUP_COLUMNS "WHERE database_key = ? ORDER BY id";
+const char* const IdLookupSql = BACKUP_COLUMNS "WHERE id = ?";
+#undef BACKUP_COLUMNS
 
 StateError damaged(const fs::path& file, const std::string& why) {
   return StateError("the state store " + file.string() + " cannot be used (" + why +
@@ -125,7 +151,8 @@ std::set<std::string> splitRoles(const std::string& s) {
 void bindDatabase(SQLite::Statement& st, const Database& db) {
   SQLite::bind(st, db.id, db.name, std::string(recoveryName(db.recovery)), std::string(stateName(db.state)),
                int{db.readOnly}, std::string(userAccessName(db.userAccess)), db.sourceDatabaseId, db.created,
-               int{db.fullBase}, int{db.logChain}, db.lsn, db.differentialBaseLsn, db.logChainLsn, db.familyGuid);
+               int{db.fullBase}, int{db.logChain}, db.lsn, db.differentialBaseLsn, db.logChainLsn, db.familyGuid,
+               nlohmann::json(db.damagedPages).dump(), int{db.standby});
 }
 
 void bindFile(SQLite::Statement& st, int databaseId, const DbFile& f) {
@@ -152,7 +179,19 @@ void bindLogin(SQLite::Statement& st, const Login& l) {
 
 void bindBackup(SQLite::Statement& st, const BackupRecord& b) {
   SQLite::bind(st, b.id, b.database, std::string(1, b.type), b.start, b.finish, b.firstLsn, b.lastLsn,
-               int{b.copyOnly}, b.device, nameKey(b.device), b.recovery);
+               int{b.copyOnly}, b.device, nameKey(b.device), b.recovery, backupDetails(b).dump(), nameKey(b.database));
+}
+
+void bindRestore(SQLite::Statement& st, const RestoreRecord& r) {
+  SQLite::bind(st, r.id, r.date, r.destination, r.user, r.backupSetId, std::string(1, r.type), int{r.replace},
+               int{r.recovery});
+}
+
+RestoreRecord restoreFrom(SQLite::Statement& st) {
+  return {st.getColumn(0).getInt(),          st.getColumn(1).getInt64(),
+          st.getColumn(2).getString(),       st.getColumn(3).getString(),
+          st.getColumn(4).getInt(),          st.getColumn(5).getString().at(0),
+          st.getColumn(6).getInt() != 0,     st.getColumn(7).getInt() != 0};
 }
 
 void run(SQLite::Statement& st) {
@@ -172,6 +211,7 @@ BackupRecord backupFrom(SQLite::Statement& st) {
   b.copyOnly = st.getColumn(7).getInt() != 0;
   b.device = st.getColumn(8).getString();
   b.recovery = st.getColumn(9).getString();
+  readBackupDetails(nlohmann::json::parse(st.getColumn(10).getString()), b);
   return b;
 }
 
@@ -189,7 +229,7 @@ Catalog readCatalog(SQLite::Database& db) {
   std::map<int, Database> byId;
   SQLite::Statement databases(db, "SELECT id, name, recovery, state, read_only, user_access, source_database_id, "
                                   "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, "
-                                  "family_guid FROM databases ORDER BY rowid");
+                                  "family_guid, damaged_pages, standby FROM databases ORDER BY rowid");
   std::vector<int> order;
   while (databases.executeStep()) {
     Database d;
@@ -207,6 +247,8 @@ Catalog readCatalog(SQLite::Database& db) {
     d.differentialBaseLsn = databases.getColumn(11).getInt64();
     d.logChainLsn = databases.getColumn(12).getInt64();
     d.familyGuid = databases.getColumn(13).getString();
+    d.damagedPages = nlohmann::json::parse(databases.getColumn(14).getString()).get<std::vector<int64_t>>();
+    d.standby = databases.getColumn(15).getInt() != 0;
     order.push_back(d.id);
     byId.emplace(d.id, std::move(d));
   }
@@ -266,11 +308,20 @@ Store::Store(const fs::path& file) : file_(file) {
       }
       SQLite::Statement format(*db_, "SELECT value FROM meta WHERE key = 'format'");
       const int found = format.executeStep() ? format.getColumn(0).getInt() : 0;
-      if (found != StoreFormat && found != 1) throw damaged(file, "it is not a state store of this server");
+      if (found < 1 || found > StoreFormat) throw damaged(file, "it is not a state store of this server");
       format.reset();
-      if (found == 1) {
+      if (found < StoreFormat) {
         SQLite::Transaction t(*db_);
-        for (const char* sql : FromFormat1) db_->exec(sql);
+        if (found == 1)
+          for (const char* sql : FromFormat1) db_->exec(sql);
+        for (const char* sql : FromFormat2) db_->exec(sql);
+        // The key as the catalog folds names, which SQLite's lower() does not for letters beyond ASCII.
+        SQLite::Statement names(*db_, "SELECT id, database_name FROM backups");
+        SQLite::Statement key(*db_, "UPDATE backups SET database_key = ? WHERE id = ?");
+        while (names.executeStep()) {
+          SQLite::bind(key, nameKey(names.getColumn(1).getString()), names.getColumn(0).getInt());
+          run(key);
+        }
         t.commit();
       }
     }
@@ -327,6 +378,8 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
       for (const auto& l : c.logins) bindLogin(login, l), run(login);
       SQLite::Statement backup(db, InsertBackupSql);
       for (const auto& b : snapshot.backups) bindBackup(backup, b), run(backup);
+      SQLite::Statement restore(db, InsertRestoreSql);
+      for (const auto& r : snapshot.restores) bindRestore(restore, r), run(restore);
       t.commit();
     }
     fs::rename(temp, file);
@@ -373,7 +426,7 @@ Catalog Store::catalog() {
 Snapshot Store::snapshot() {
   try {
     SQLite::Transaction reading(*db_);
-    Snapshot s{readCatalog(*db_), backups()};
+    Snapshot s{readCatalog(*db_), backups(), restores()};
     reading.commit();
     return s;
   } catch (const SQLite::Exception& e) {
@@ -416,7 +469,7 @@ bool sameRow(const Database& a, const Database& b) {
          a.userAccess == b.userAccess && a.sourceDatabaseId == b.sourceDatabaseId && a.created == b.created &&
          a.fullBase == b.fullBase && a.logChain == b.logChain && a.lsn == b.lsn &&
          a.differentialBaseLsn == b.differentialBaseLsn && a.logChainLsn == b.logChainLsn &&
-         a.familyGuid == b.familyGuid;
+         a.familyGuid == b.familyGuid && a.damagedPages == b.damagedPages && a.standby == b.standby;
 }
 
 }  // namespace
@@ -500,6 +553,56 @@ std::vector<BackupRecord> Store::backups() {
   try {
     SQLite::Statement st(*db_, AllBackupsSql);
     while (st.executeStep()) out.push_back(backupFrom(st));
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+  return out;
+}
+
+std::vector<BackupRecord> Store::backupsOfDatabase(const std::string& database) {
+  std::vector<BackupRecord> out;
+  try {
+    auto& st = statement(DatabaseLookupSql);
+    st.bind(1, nameKey(database));
+    while (st.executeStep()) {
+      BackupRecord b = backupFrom(st);
+      if (text::equal(b.database, database)) out.push_back(std::move(b));
+    }
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+  return out;
+}
+
+std::vector<BackupRecord> Store::backupWithId(int64_t id) {
+  std::vector<BackupRecord> out;
+  try {
+    auto& st = statement(IdLookupSql);
+    st.bind(1, id);
+    while (st.executeStep()) out.push_back(backupFrom(st));
+  } catch (const SQLite::Exception& e) {
+    throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
+  }
+  return out;
+}
+
+void Store::recordRestore(RestoreRecord& record) {
+  inTransaction(*db_, file_, [&] {
+    auto& last = statement("SELECT coalesce(max(id), 0) FROM restores");
+    last.executeStep();
+    record.id = last.getColumn(0).getInt() + 1;
+    last.reset();
+    auto& st = statement(InsertRestoreSql);
+    bindRestore(st, record);
+    run(st);
+  });
+}
+
+std::vector<RestoreRecord> Store::restores() {
+  std::vector<RestoreRecord> out;
+  try {
+    SQLite::Statement st(*db_, AllRestoresSql);
+    while (st.executeStep()) out.push_back(restoreFrom(st));
   } catch (const SQLite::Exception& e) {
     throw StateError("cannot read the state store " + file_.string() + ": " + e.what());
   }

@@ -52,6 +52,12 @@ class Store {
   std::vector<BackupRecord> backups();
   // The history rows whose device the collation holds equal to device: an index lookup.
   std::vector<BackupRecord> backupsOnDevice(const std::string& device);
+  // The history rows of the database the collation holds equal to database; the row of one id: index lookups.
+  std::vector<BackupRecord> backupsOfDatabase(const std::string& database);
+  std::vector<BackupRecord> backupWithId(int64_t id);
+  // msdb's restorehistory: one row for each restore; gives the record the next id.
+  void recordRestore(RestoreRecord& record);
+  std::vector<RestoreRecord> restores();
 
  private:
   void writeDatabaseRow(const Database& db);

@@ -54,12 +54,18 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "dm_exec_connections") && sys) kind = ViewKind::ExecConnections;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
   else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
+  else if (text::equal(object, "backupmediaset") && dbo) kind = ViewKind::BackupMediaSet;
+  else if (text::equal(object, "backupfile") && dbo) kind = ViewKind::BackupFile;
+  else if (text::equal(object, "restorehistory") && dbo) kind = ViewKind::RestoreHistory;
   else return false;
   return true;
 }
 
 bool viewIsPerDatabase(ViewKind kind) { return kind == ViewKind::DatabaseFiles; }
-bool viewIsMsdbOnly(ViewKind kind) { return kind == ViewKind::BackupSet || kind == ViewKind::BackupMediaFamily; }
+bool viewIsMsdbOnly(ViewKind kind) {
+  return kind == ViewKind::BackupSet || kind == ViewKind::BackupMediaFamily || kind == ViewKind::BackupMediaSet ||
+         kind == ViewKind::BackupFile || kind == ViewKind::RestoreHistory;
+}
 
 const char* viewObjectName(ViewKind kind) {
   switch (kind) {
@@ -70,6 +76,9 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::BackupSet: return "backupset";
     case ViewKind::BackupMediaFamily: return "backupmediafamily";
     case ViewKind::ServerPrincipals: return "server_principals";
+    case ViewKind::BackupMediaSet: return "backupmediaset";
+    case ViewKind::BackupFile: return "backupfile";
+    case ViewKind::RestoreHistory: return "restorehistory";
     case ViewKind::ExecConnections: return "dm_exec_connections";
   }
   return "";
@@ -162,11 +171,19 @@ RowSet backupSetRows(const std::vector<BackupRecord>& history, const std::string
                {"type", varcharType(1)},             {"backup_start_date", datetimeType()},
                {"backup_finish_date", datetimeType()}, {"first_lsn", big()},
                {"last_lsn", big()},                  {"is_copy_only", bit()},
-               {"recovery_model", nvarcharType(60)}};
+               {"recovery_model", nvarcharType(60)}, {"position", intType()},
+               {"backup_size", big()},               {"checkpoint_lsn", big()},
+               {"database_backup_lsn", big()},       {"differential_base_lsn", big()},
+               {"has_backup_checksums", bit()},      {"is_damaged", bit()}};
+  // The LSNs are numeric(25,0) in SQL Server; the stand-in's wire has no numeric, and sends them as bigint. A set
+  // whose file was damaged afterwards is not known to the history: is_damaged tells only what BACKUP met.
   for (const auto& b : history)
     r.rows.push_back({i(b.id), i(b.id), s(b.database), s(serverName), {std::string(1, b.type), varcharType(1)},
                       dt(b.start), dt(b.finish), i(b.firstLsn, big()), i(b.lastLsn, big()), i(b.copyOnly, bit()),
-                      s(b.recovery, 60)});
+                      s(b.recovery, 60), i(b.position), i(b.pages * 8192, big()), i(b.checkpointLsn, big()),
+                      i(b.databaseBackupLsn, big()),
+                      b.type == 'I' ? i(b.databaseBackupLsn, big()) : nullOf(big()), i(b.hasChecksums, bit()),
+                      i(0, bit())});
   return r;
 }
 
@@ -195,6 +212,64 @@ RowSet connectionRows(const std::vector<SessionConnection>& connections) {
   return r;
 }
 
+// One media set for each backup: a file of the stand-in is one family, and a backup written to it with NOINIT is a
+// media set of its own in the history as SQL Server's are, one per BACKUP statement.
+RowSet backupMediaSetRows(const std::vector<BackupRecord>& history) {
+  RowSet r;
+  r.columns = {{"media_set_id", intType()},        {"media_uuid", nvarcharType(36)},
+               {"media_family_count", tiny()},     {"name", nvarcharType(128)},
+               {"description", nvarcharType(255)}, {"software_name", nvarcharType(128)},
+               {"software_vendor_id", intType()},  {"MTF_major_version", tiny()},
+               {"mirror_count", tiny()},           {"is_password_protected", bit()},
+               {"is_compressed", bit()},           {"is_encrypted", bit()}};
+  for (const auto& b : history)
+    r.rows.push_back({i(b.id), nullOf(nvarcharType(36)), i(1, tiny()), nullOf(nvarcharType(128)),
+                      nullOf(nvarcharType(255)), s("Microsoft SQL Server"), i(4608), i(1, tiny()), i(1, tiny()),
+                      i(0, bit()), i(0, bit()), i(0, bit())});
+  return r;
+}
+
+// One row for each file the backup read: D for data, L for the log.
+RowSet backupFileRows(const std::vector<BackupRecord>& history) {
+  RowSet r;
+  r.columns = {{"backup_set_id", intType()},     {"first_family_number", tiny()},
+               {"first_media_number", small()},  {"filegroup_name", nvarcharType(128)},
+               {"page_size", intType()},         {"file_number", big()},
+               {"backed_up_page_count", big()},  {"file_type", varcharType(1)},
+               {"source_file_block_size", big()}, {"file_size", big()},
+               {"logical_name", nvarcharType(128)}, {"physical_drive", nvarcharType(260)},
+               {"physical_name", nvarcharType(260)}, {"state", tiny()},
+               {"state_desc", nvarcharType(64)}, {"is_readonly", bit()},
+               {"is_present", bit()}};
+  for (const auto& b : history)
+    for (const auto& f : b.files) {
+      const bool log = f.type == FileType::Log;
+      const std::string drive = f.physicalName.size() >= 3 && f.physicalName[1] == ':' ? f.physicalName.substr(0, 3)
+                                                                                      : std::string();
+      r.rows.push_back({i(b.id), i(1, tiny()), i(1, small()), log ? nullOf(nvarcharType(128)) : s("PRIMARY"),
+                        i(8192), i(f.fileId, big()), i(f.size, big()), {std::string(log ? "L" : "D"), varcharType(1)},
+                        i(512, big()), i(f.size * 8192, big()), s(f.name), s(drive, 260), s(f.physicalName, 260),
+                        i(0, tiny()), s("ONLINE", 64), i(0, bit()), i(1, bit())});
+    }
+  return r;
+}
+
+RowSet restoreHistoryRows(const std::vector<RestoreRecord>& restores) {
+  RowSet r;
+  r.columns = {{"restore_history_id", intType()},         {"restore_date", datetimeType()},
+               {"destination_database_name", nvarcharType(128)}, {"user_name", nvarcharType(128)},
+               {"backup_set_id", intType()},              {"restore_type", varcharType(1)},
+               {"replace", bit()},                        {"recovery", bit()},
+               {"restart", bit()},                        {"stop_at", datetimeType()},
+               {"device_count", tiny()},                  {"stop_at_mark_name", nvarcharType(128)},
+               {"stop_before", bit()}};
+  for (const auto& h : restores)
+    r.rows.push_back({i(h.id), dt(h.date), s(h.destination), s(h.user), i(h.backupSetId),
+                      {std::string(1, h.type), varcharType(1)}, i(h.replace, bit()), i(h.recovery, bit()),
+                      i(0, bit()), nullOf(datetimeType()), i(1, tiny()), nullOf(nvarcharType(128)), nullOf(bit())});
+  return r;
+}
+
 }  // namespace
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
@@ -207,6 +282,9 @@ RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
                       false);
     case ViewKind::BackupSet: return backupSetRows(input.history, catalog.serverName);
     case ViewKind::BackupMediaFamily: return backupMediaFamilyRows(input.history);
+    case ViewKind::BackupMediaSet: return backupMediaSetRows(input.history);
+    case ViewKind::BackupFile: return backupFileRows(input.history);
+    case ViewKind::RestoreHistory: return restoreHistoryRows(input.restores);
     case ViewKind::ServerPrincipals: return serverPrincipalRows(input.logins);
     case ViewKind::ExecConnections: return connectionRows(input.connections);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
-// sys.master_files, sys.server_principals, msdb.dbo.backupset and msdb.dbo.backupmediafamily; and one dynamic
-// management view, sys.dm_exec_connections.
+// sys.master_files, sys.server_principals, and msdb's backup history: dbo.backupset, backupmediaset,
+// backupmediafamily, backupfile and restorehistory; and one dynamic management view, sys.dm_exec_connections.
 
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  ExecConnections
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -41,7 +41,8 @@ struct ViewInput {
   // The databases that sysdatabases, sys.databases and sys.master_files show, in the catalog's order; all of them
   // when absent.
   std::optional<std::vector<const Database*>> databases;
-  std::vector<BackupRecord> history;  // what msdb's two views show
+  std::vector<BackupRecord> history;  // what msdb's views of backups show
+  std::vector<RestoreRecord> restores;  // what restorehistory shows
   std::vector<const Login*> logins;   // what sys.server_principals shows
   std::vector<SessionConnection> connections;  // what sys.dm_exec_connections shows
 };

@@ -275,6 +275,24 @@ inline constexpr MessageKind DbccDatabaseMissing{
     2520, 16, 1,
     "Could not find database '%ls'. The database either does not exist, or was dropped before a statement tried to "
     "use it. Verify if the database exists by querying the sys.databases catalog view."};
+// DBCC CHECKDB of a damaged page: the page could not be processed (8928), the test it failed (8939), then the
+// counts, of the table (8990) and of the database (8989), and the repair level (8958), which come at severity 10
+// as CHECKDB's summary lines do. The object, index and partition numbers are those of a user table of the
+// stand-in's choosing; the test named is the one SQL Server gives for a page whose checksum no longer matches.
+inline constexpr MessageKind CheckdbPageNotProcessed{
+    8928, 16, 1,
+    "Object ID %d, index ID %d, partition ID %ls, alloc unit ID %ls (type In-row data): Page (1:%d) could not be "
+    "processed.  See other errors for details."};
+inline constexpr MessageKind CheckdbTestFailed{
+    8939, 16, 98,
+    "Table error: Object ID %d, index ID %d, partition ID %ls, alloc unit ID %ls (type In-row data), page (1:%d). "
+    "Test (IS_OFF (BUF_IOERR, pBUF->bstat)) failed. Values are 133129 and -4."};
+inline constexpr MessageKind CheckdbTableSummary{
+    8990, 10, 1, "CHECKDB found %d allocation errors and %d consistency errors in table '%ls' (object ID %d)."};
+inline constexpr MessageKind CheckdbSummary{
+    8989, 10, 1, "CHECKDB found %d allocation errors and %d consistency errors in database '%ls'."};
+inline constexpr MessageKind CheckdbRepairLevel{
+    8958, 10, 1, "%ls is the minimum repair level for the errors found by DBCC CHECKDB (%ls)."};
 inline constexpr MessageKind FileMissing{
     8985, 16, 1,
     "Could not locate file '%ls' for database '%ls' in sys.database_files. The file either does not exist, or was "
@@ -368,6 +386,14 @@ inline constexpr MessageKind LogicalFileNotInBackup{
     "Logical file '%ls' is not part of database '%ls'. Use RESTORE FILELISTONLY to list the logical file names."};
 inline constexpr MessageKind BackupSetMissing{4038, 16, 1, "Cannot find file ID %d on device '%ls'."};
 inline constexpr MessageKind BackupSetValid{3262, 10, 1, "The backup set on file %d is valid."};
+// A set whose backup checksum no longer matches its bytes. Which of 3189 and 3183 SQL Server sends for a changed
+// byte depends on where the byte lies; the stand-in, which cannot tell a page from its header, gives 3189.
+inline constexpr MessageKind BackupSetDamaged{3189, 16, 1, "Damage to the backup set was detected."};
+inline constexpr MessageKind ChecksumNotInSet{
+    3187, 16, 1,
+    "RESTORE WITH CHECKSUM cannot be specified because the backup set does not contain checksum information."};
+inline constexpr MessageKind BackupPageError{3043, 16, 1,
+                                             "BACKUP '%ls' detected an error on page (%d:%d) in file '%ls'."};
 inline constexpr MessageKind PagesProcessed{4035, 10, 1,
                                             "Processed %d pages for database '%ls', file '%ls' on file %d."};
 inline constexpr MessageKind BackupSucceeded{3014, 10, 1,

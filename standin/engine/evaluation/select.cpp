@@ -90,9 +90,10 @@ void SelectQuery::readSource() {
     input.logins = evaluator_.rights().visibleLogins();
   } else if (kind == ViewKind::ExecConnections) {
     input.connections = instance.connections();
+  } else if (kind == ViewKind::RestoreHistory) {
+    input.restores = instance.store().restores();
   } else if (viewIsMsdbOnly(kind)) {
-    std::optional<std::string> device = kind == ViewKind::BackupMediaFamily ? deviceAskedFor() : std::nullopt;
-    input.history = device ? instance.store().backupsOnDevice(*device) : instance.store().backups();
+    input.history = historyAskedFor(kind);
   }
   source_ = viewRows(instance.catalog(), kind, input);
 }
@@ -131,25 +132,48 @@ std::optional<std::vector<const Database*>> SelectQuery::databasesNamed(const Ca
   return found;
 }
 
-// A WHERE that is only "physical_device_name = value", as the backup batch's history check asks: the device,
-// looked up through the history's index. Any other form reads the whole history.
-std::optional<std::string> SelectQuery::deviceAskedFor() {
-  if (!s_.where) return std::nullopt;
-  const Expr& w = *s_.where;
-  if (w.kind != ExprKind::Compare || w.name != "=" || w.args.size() != 2) return std::nullopt;
-  for (int side = 0; side < 2; side++) {
-    const Expr& column = *w.args[static_cast<size_t>(side)];
-    const Expr& value = *w.args[static_cast<size_t>(1 - side)];
-    if (!isSourceColumn(column, "physical_device_name")) continue;
-    bool constant = value.kind == ExprKind::Literal ||
-                    (value.kind == ExprKind::Variable &&
-                     evaluator_.context().variables.count(text::lower(value.name)) > 0);
-    if (!constant) return std::nullopt;
-    Datum v = evaluator_.value(value);
-    if (v.isNull() || !v.type.isString()) return std::nullopt;
-    return v.str();
+// The history rows a WHERE asks for: where one of its conditions joined by AND is "column = value" for a column
+// the history is indexed by (a backup's device, as the backup batch's check asks; a database's sets, one set or
+// media set by its id, as the verify batch asks), only those rows are read, through the index; the WHERE still
+// judges each. Any other form reads the whole history.
+std::vector<BackupRecord> SelectQuery::historyAskedFor(ViewKind kind) {
+  Store& store = evaluator_.context().instance.store();
+  std::vector<const Expr*> conditions;
+  std::vector<const Expr*> open;
+  if (s_.where) open.push_back(s_.where.get());
+  while (!open.empty()) {
+    const Expr* e = open.back();
+    open.pop_back();
+    if (e->kind == ExprKind::And) {
+      for (const auto& a : e->args) open.push_back(a.get());
+    } else {
+      conditions.push_back(e);
+    }
   }
-  return std::nullopt;
+  for (const Expr* w : conditions) {
+    if (w->kind != ExprKind::Compare || w->name != "=" || w->args.size() != 2) continue;
+    for (int side = 0; side < 2; side++) {
+      const Expr& column = *w->args[static_cast<size_t>(side)];
+      const Expr& value = *w->args[static_cast<size_t>(1 - side)];
+      const bool constant = value.kind == ExprKind::Literal ||
+                            (value.kind == ExprKind::Variable &&
+                             evaluator_.context().variables.count(text::lower(value.name)) > 0);
+      if (!constant) continue;
+      const bool byDevice = kind == ViewKind::BackupMediaFamily && isSourceColumn(column, "physical_device_name");
+      const bool byDatabase = kind == ViewKind::BackupSet && isSourceColumn(column, "database_name");
+      const bool byId = isSourceColumn(column, "backup_set_id") || isSourceColumn(column, "media_set_id");
+      if (!byDevice && !byDatabase && !byId) continue;
+      const Datum v = evaluator_.value(value);
+      if (v.isNull()) return {};
+      if (byId) {
+        if (!v.type.isInteger()) continue;
+        return store.backupWithId(v.integer());
+      }
+      if (!v.type.isString()) continue;
+      return byDevice ? store.backupsOnDevice(v.str()) : store.backupsOfDatabase(v.str());
+    }
+  }
+  return store.backups();
 }
 
 RowContext SelectQuery::context(const Row* row) const {

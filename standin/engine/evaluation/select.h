@@ -24,7 +24,7 @@ class SelectQuery {
   void readSource();
   bool isSourceColumn(const Expr& expr, const char* column) const;
   std::optional<std::vector<const Database*>> databasesNamed(const Catalog& catalog) const;
-  std::optional<std::string> deviceAskedFor();
+  std::vector<BackupRecord> historyAskedFor(ViewKind kind);
   RowContext context(const Row* row) const;
   std::vector<const Row*> filtered();
   std::vector<ViewColumn> outputColumns() const;

@@ -64,6 +64,7 @@ struct BackupRequest {
   std::string statement;  // "BACKUP DATABASE" or "BACKUP LOG", as the messages name it
   BackupKind kind = BackupKind::Full;
   bool copyOnly = false;
+  bool checksum = false;  // WITH CHECKSUM: the set carries a checksum that RESTORE checks
   bool init = false;  // WITH INIT or FORMAT: the device is written afresh rather than appended to
   int stats = 0;      // WITH STATS: every how many percent to report; 0: none
   std::string database;
@@ -86,6 +87,7 @@ BackupRequest readRequest(const BackupS& s, const StatementContext& c) {
   if (s.log && differential) raise(message(messages::BackupOptionsNotSupported, {"differential"}));
   request.kind = s.log ? BackupKind::Log : differential ? BackupKind::Differential : BackupKind::Full;
   request.copyOnly = s.options.count("COPY_ONLY") > 0;
+  request.checksum = s.options.count("CHECKSUM") > 0;
   request.init = s.options.count("INIT") > 0 || s.options.count("FORMAT") > 0;
   if (s.disks.size() != 1) refuse(request, message(messages::NotSupported, {"striped backups"}));
   request.database = c.text(*s.database, 128);
@@ -110,6 +112,10 @@ void checkRefusals(const BackupRequest& request, const Database& db, const State
     if (db.id == 1) refuse(request, message(messages::MasterDifferential));
     if (!db.fullBase) refuse(request, message(messages::NoDifferentialBase, {db.name}));
   }
+  // WITH CHECKSUM checks each page as it reads it; without, a damaged page goes into the backup as it is.
+  if (request.checksum && !db.damagedPages.empty())
+    refuse(request, message(messages::BackupPageError,
+                            {db.name, 1, db.damagedPages.front(), db.files.front().physicalName}));
   if (request.device.empty()) refuse(request, message(messages::EmptyDeviceName));
   if (text::length(request.device) > LongestDeviceName)
     refuse(request, message(messages::DeviceNameTooLong, {LongestDeviceName}));
@@ -131,6 +137,7 @@ BackupSet newSet(const BackupRequest& request, const Database& db,
   set.lastLsn = leavesDatabase ? db.lsn : db.lsn + 1;
   set.databaseBackupLsn = db.differentialBaseLsn;
   set.copyOnly = request.copyOnly;
+  set.checksums = request.checksum;
   for (const auto& file : processed) set.pages += file.second;
   set.database = db;
   set.finish = c.instance.now();
@@ -191,6 +198,12 @@ BackupRecord historyRecord(const Database& db, const BackupSet& set, const std::
   record.copyOnly = set.copyOnly;
   record.device = device;
   record.recovery = recoveryName(db.recovery);
+  record.position = set.position;
+  record.checkpointLsn = set.checkpointLsn;
+  record.databaseBackupLsn = set.databaseBackupLsn;
+  record.hasChecksums = set.checksums;
+  record.pages = set.pages;
+  record.files = set.database.files;
   return record;
 }
 

@@ -73,10 +73,85 @@ void shrink(const DbccS& s, const StatementContext& c) {
   c.frame.reply.row({int64_t{db->id}, int64_t{file->fileId}, file->size, file->minimumSize, file->used, file->used});
 }
 
+// The database a DBCC names by name, by id (0: the current one) or not at all (the current one).
+Database* namedDatabase(const DbccS& s, const StatementContext& c) {
+  if (s.args.empty()) return c.instance.catalog().find(c.session.database);
+  const Datum v = c.eval(*s.args[0]);
+  if (v.type.isInteger() && !v.isNull()) {
+    if (v.integer() == 0) return c.instance.catalog().find(c.session.database);
+    const Database* db = c.instance.catalog().findId(v.integer());
+    return db ? c.instance.catalog().find(db->name) : nullptr;
+  }
+  return c.instance.catalog().find(v.isNull() ? std::string() : convert(v, nvarcharType(128), c.codePage()).str());
+}
+
+std::string databaseArgument(const DbccS& s, const StatementContext& c) {
+  if (s.args.empty()) return c.session.database;
+  const Datum v = c.eval(*s.args[0]);
+  return v.isNull() ? std::string() : convert(v, nvarcharType(128), c.codePage()).str();
+}
+
+// The user table that the stand-in's damaged pages belong to, as CHECKDB names it.
+constexpr int64_t DamagedObjectId = 581577110;
+constexpr const char* DamagedPartitionId = "72057594039828480";
+constexpr const char* DamagedAllocationUnitId = "72057594044940288";
+constexpr const char* DamagedTable = "dbo.Orders";
+
+// CHECKDB: each damaged page's two errors, then the counts and the repair level, all sent whatever NO_INFOMSGS
+// says, as SQL Server sends them; a database without damage says nothing under NO_INFOMSGS, and its count of no
+// errors without. The full output names every table checked; the stand-in, which has none, gives the summary alone.
+// The errors end the statement with the number of the last, as @@ERROR shows.
+void checkDatabase(const DbccS& s, bool quiet, const StatementContext& c) {
+  auto guard = c.instance.lock();
+  const Database* db = namedDatabase(s, c);
+  if (!db) raise(message(messages::DbccDatabaseMissing, {databaseArgument(s, c)}));
+  if (!c.rights().isSysadmin() && !c.rights().hasDatabaseRole(*db, "db_owner"))
+    raise(message(messages::DbccDenied, {c.session.login, "CHECKDB"}));
+  if (auto refusal = c.rights().openRefusal(*db)) raise(*refusal);
+  const std::string name = db->name;
+  const std::vector<int64_t> damaged = db->damagedPages;
+  guard.unlock();
+  if (damaged.empty()) {
+    if (!quiet) c.send(message(messages::CheckdbSummary, {0, 0, name}));
+    return;
+  }
+  for (int64_t page : damaged) {
+    c.send(message(messages::CheckdbPageNotProcessed,
+                   {DamagedObjectId, 1, DamagedPartitionId, DamagedAllocationUnitId, page}));
+    c.send(message(messages::CheckdbTestFailed, {DamagedObjectId, 1, DamagedPartitionId, DamagedAllocationUnitId, page}));
+  }
+  const int64_t errors = static_cast<int64_t>(damaged.size()) * 2;
+  c.send(message(messages::CheckdbTableSummary, {0, errors, DamagedTable, DamagedObjectId}));
+  c.send(message(messages::CheckdbSummary, {0, errors, name}));
+  c.send(message(messages::CheckdbRepairLevel, {"repair_allow_data_loss", name}));
+  throw SqlError{{}, messages::CheckdbTestFailed.number, Reach::Statement};
+}
+
+// The stand-in's own STANDIN_DAMAGEPAGE (database, page): a test's way to damage one page of a database, which
+// CHECKDB then reports and which backups carry along.
+void damagePage(const DbccS& s, const StatementContext& c) {
+  if (s.args.size() != 2) raise(message(messages::DbccParameterCount));
+  const Datum page = convert(c.eval(*s.args[1]), {SqlType::BigInt, 0, false}, c.codePage());
+  auto guard = c.instance.lock();
+  Database* db = namedDatabase(s, c);
+  if (!db) raise(message(messages::DbccDatabaseMissing, {databaseArgument(s, c)}));
+  const Database before = *db;
+  if (!page.isNull()) db->damagedPages.push_back(page.integer());
+  c.instance.store().updateDatabase(before, *db);
+}
+
 }  // namespace
 
 std::optional<int64_t> dbcc(const DbccS& statement, const StatementContext& context) {
   // SHRINKFILE is for sysadmin and the owners of the current database; the stand-in's own commands for sysadmin.
+  const bool quiet =
+      std::find(statement.with.begin(), statement.with.end(), "NO_INFOMSGS") != statement.with.end();
+  // CHECKDB judges its own database's rights.
+  if (statement.command == "CHECKDB") {
+    checkDatabase(statement, quiet, context);
+    if (!quiet) context.send(message(messages::DbccCompleted));
+    return std::nullopt;
+  }
   bool allowed = [&] {
     if (statement.command != "SHRINKFILE") return context.rights().isSysadmin();
     auto guard = context.instance.lock();
@@ -87,13 +162,14 @@ std::optional<int64_t> dbcc(const DbccS& statement, const StatementContext& cont
   std::optional<int64_t> count;
   if (statement.command == "STANDIN_GROWLOG") {
     growLog(statement, context);
+  } else if (statement.command == "STANDIN_DAMAGEPAGE") {
+    damagePage(statement, context);
   } else {
     shrink(statement, context);
     context.session.values.rowCount = 1;
     count = 1;
   }
-  if (std::find(statement.with.begin(), statement.with.end(), "NO_INFOMSGS") == statement.with.end())
-    context.send(message(messages::DbccCompleted));
+  if (!quiet) context.send(message(messages::DbccCompleted));
   return count;
 }
 

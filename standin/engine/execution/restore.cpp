@@ -1,6 +1,7 @@
 #include "engine/execution/restore.h"
 
 #include <chrono>
+#include <fstream>
 #include <map>
 
 #include "engine/catalog/backup_file.h"
@@ -21,6 +22,8 @@ const char* statementName(RestoreKind kind) {
     case RestoreKind::Log: return "RESTORE LOG";
     case RestoreKind::VerifyOnly: return "VERIFY DATABASE";
     case RestoreKind::HeaderOnly: return "RESTORE HEADERONLY";
+    case RestoreKind::FileListOnly: return "RESTORE FILELIST";
+    case RestoreKind::LabelOnly: return "RESTORE LABELONLY";
   }
   return "RESTORE DATABASE";
 }
@@ -66,6 +69,79 @@ const BackupSet& chosenSet(const RestoreS& s, const Device& device, const Statem
   if (position < 1 || position > static_cast<int64_t>(device.sets.size()))
     refuse(message(messages::BackupSetMissing, {position, device.name}));
   return device.sets[static_cast<size_t>(position - 1)];
+}
+
+// What reading the set's data finds: a set whose bytes changed fails its backup checksum, where it has one; the
+// stand-in, which cannot read a set whose digest fails, refuses one without as a media family it cannot process
+// (3241), the closest of SQL Server's answers. WITH CHECKSUM asks for a checksum the set must have.
+void checkReadable(const RestoreS& s, const Device& device, const BackupSet& set, const Refusal& refuse) {
+  if (set.damaged) refuse(set.checksums ? message(messages::BackupSetDamaged)
+                                        : message(messages::MediaFamilyMalformed, {device.name}));
+  if (s.checksum && !set.checksums) refuse(message(messages::ChecksumNotInSet));
+}
+
+// A set's details are unreadable once its bytes changed; what only reads them is refused as the data would be.
+void checkDescribable(const Device& device, const BackupSet& set, const Refusal& refuse) {
+  if (set.damaged && set.database.name.empty()) refuse(message(messages::MediaFamilyMalformed, {device.name}));
+}
+
+// ---- RESTORE FILELISTONLY and LABELONLY
+
+// The documented columns up to IsPresent, in their order; the LSNs numeric(25,0) and the GUIDs sent as bigint and
+// text as HEADERONLY sends them.
+void sendFileList(const BackupSet& set, const StatementContext& c) {
+  const TypeSpec big{SqlType::BigInt, 0, false}, bit{SqlType::Bit, 0, false};
+  c.frame.reply.columns({{"LogicalName", SqlType::NVarChar, 128},     {"PhysicalName", SqlType::NVarChar, 260},
+                         {"Type", SqlType::NVarChar, 1},              {"FileGroupName", SqlType::NVarChar, 128},
+                         {"Size", SqlType::BigInt, 0},                {"MaxSize", SqlType::BigInt, 0},
+                         {"FileId", SqlType::BigInt, 0},              {"CreateLSN", SqlType::BigInt, 0},
+                         {"DropLSN", SqlType::BigInt, 0},             {"UniqueId", SqlType::NVarChar, 36},
+                         {"ReadOnlyLSN", SqlType::BigInt, 0},         {"ReadWriteLSN", SqlType::BigInt, 0},
+                         {"BackupSizeInBytes", SqlType::BigInt, 0},   {"SourceBlockSize", SqlType::Int, 0},
+                         {"FileGroupId", SqlType::Int, 0},            {"LogGroupGUID", SqlType::NVarChar, 36},
+                         {"DifferentialBaseLSN", SqlType::BigInt, 0}, {"DifferentialBaseGUID", SqlType::NVarChar, 36},
+                         {"IsReadOnly", SqlType::Bit, 0},             {"IsPresent", SqlType::Bit, 0}});
+  const auto processed = pagesProcessed(set.database, set.kind);
+  for (const auto& f : set.database.files) {
+    const bool log = f.type == FileType::Log;
+    int64_t backedUp = 0;
+    for (const auto& [name, pages] : processed)
+      if (name == f.name) backedUp = pages * 8192;
+    const std::vector<Datum> values = {
+        Datum{f.name, nvarcharType(128)}, Datum{f.physicalName, nvarcharType(260)},
+        Datum{std::string(log ? "L" : "D"), nvarcharType(1)},
+        log ? nullOf(nvarcharType(128)) : Datum{std::string("PRIMARY"), nvarcharType(128)},
+        Datum{f.size * 8192, big}, Datum{log ? int64_t{2199023255552} : int64_t{35184372080640}, big},
+        Datum{int64_t{f.fileId}, big}, Datum{int64_t{0}, big}, Datum{int64_t{0}, big},
+        Datum{set.database.familyGuid, nvarcharType(36)}, Datum{int64_t{0}, big}, Datum{int64_t{0}, big},
+        Datum{backedUp, big}, Datum{int64_t{512}, intType()}, Datum{int64_t{log ? 0 : 1}, intType()},
+        nullOf(nvarcharType(36)), Datum{set.databaseBackupLsn, big}, Datum{set.database.familyGuid, nvarcharType(36)},
+        Datum{int64_t{0}, bit}, Datum{int64_t{1}, bit}};
+    std::vector<Value> row;
+    for (const auto& v : values) row.push_back(v.value);
+    c.frame.reply.row(row);
+  }
+}
+
+// The media header, one row for the file's one family. A stand-in file names no media set of its own: its GUIDs
+// are the first set's database family, and its date that set's start.
+void sendLabel(const Device& device, const StatementContext& c) {
+  const BackupSet& first = device.sets.front();
+  c.frame.reply.columns({{"MediaName", SqlType::NVarChar, 128},     {"MediaSetId", SqlType::NVarChar, 36},
+                         {"FamilyCount", SqlType::Int, 0},          {"FamilySequenceNumber", SqlType::Int, 0},
+                         {"MediaFamilyId", SqlType::NVarChar, 36},  {"MediaSequenceNumber", SqlType::Int, 0},
+                         {"MediaLabelPresent", SqlType::TinyInt, 0}, {"MediaDescription", SqlType::NVarChar, 255},
+                         {"SoftwareName", SqlType::NVarChar, 128},  {"SoftwareVendorId", SqlType::Int, 0},
+                         {"MediaDate", SqlType::DateTime, 0},       {"MirrorCount", SqlType::Int, 0},
+                         {"IsCompressed", SqlType::Bit, 0}});
+  const std::vector<Datum> values = {
+      nullOf(nvarcharType(128)), Datum{first.database.familyGuid, nvarcharType(36)}, intDatum(1), intDatum(1),
+      Datum{first.database.familyGuid, nvarcharType(36)}, intDatum(1), Datum{int64_t{1}, {SqlType::TinyInt, 0, false}},
+      nullOf(nvarcharType(255)), Datum{std::string("Microsoft SQL Server"), nvarcharType(128)}, intDatum(4608),
+      Datum{DateTime{first.start}, datetimeType()}, intDatum(1), Datum{int64_t{0}, {SqlType::Bit, 0, false}}};
+  std::vector<Value> row;
+  for (const auto& v : values) row.push_back(v.value);
+  c.frame.reply.row(row);
 }
 
 // ---- RESTORE HEADERONLY
@@ -135,7 +211,8 @@ void sendHeaders(const std::vector<const BackupSet*>& sets, const StatementConte
         number(4608, intType()), number(15, intType()), number(0, intType()), number(2000, intType()),
         text(set->server), number(512, intType()), text(db.familyGuid, 36), text(db.familyGuid, 36),
         text("SQL_Latin1_General_CP1_CI_AS"), text(db.familyGuid, 36), number(0, bit), number(0, bit),
-        number(db.readOnly, bit), number(db.userAccess == UserAccess::Single, bit), number(0, bit), number(0, bit),
+        number(db.readOnly, bit), number(db.userAccess == UserAccess::Single, bit), number(set->checksums, bit),
+        number(set->damaged, bit),
         number(0, bit), number(0, bit), number(0, bit), number(set->copyOnly, bit), text(db.familyGuid, 36),
         nullOf(big), text(model, 60), differential ? number(set->databaseBackupLsn, big) : nullOf(big),
         differential ? text(db.familyGuid, 36) : nullOf(guid), text(description, 60), nullOf(guid),
@@ -189,6 +266,8 @@ std::vector<DbFile> placeFiles(const RestoreS& s, const BackupSet& set, const Da
 // A database that RESTORE WITH RECOVERY brought online: the restored full backup is the base of differentials,
 // and its log chain goes on from where the restore ended.
 void recover(Database& db) {
+  if (db.standby) db.readOnly = false;
+  db.standby = false;
   db.state = DbState::Online;
   db.fullBase = true;
   db.logChain = db.recovery != Recovery::Simple;
@@ -217,7 +296,8 @@ void checkChain(const RestoreS& s, const Device& device, const BackupSet& set, c
       refuse(message(messages::OtherDatabasesBackup, {existing->name}));
     return;
   }
-  if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+  if (!existing || (existing->state != DbState::Restoring && !existing->standby))
+    refuse(message(messages::NothingToRollForward));
   if (existing->familyGuid != set.database.familyGuid)
     refuse(message(messages::OtherDatabasesBackup, {existing->name}));
   if (set.kind == BackupKind::Differential &&
@@ -245,7 +325,14 @@ Database restoredDatabase(const RestoreS& s, const BackupSet& set, std::vector<D
   restored.fullBase = false;
   restored.logChain = false;
   restored.state = DbState::Restoring;
-  if (s.recovery) recover(restored);
+  restored.standby = false;
+  if (s.standby) {
+    restored.state = DbState::Online;
+    restored.readOnly = true;
+    restored.standby = true;
+  } else if (s.recovery) {
+    recover(restored);
+  }
   return restored;
 }
 
@@ -281,6 +368,33 @@ void reportRestore(const RestoreS& s, const BackupSet& set, const std::string& d
   c.send(transferSucceeded(statementName(s.kind), total, millis));
 }
 
+// The undo file of WITH STANDBY, where the changes rolled back to make the database readable are kept until the
+// next log backup is restored. Which error SQL Server gives for a path it cannot write is not established; the
+// stand-in gives the device error of its other files.
+void writeUndoFile(const std::string& path, const StatementContext& c, const Refusal& refuse) {
+  DiskPath target = checkWritable(c.instance.disksRoot(), path);
+  if (target.error != DiskError::None) refuse(message(messages::DeviceNotOpened, {path, osErrorText(target.error)}));
+  std::ofstream out(target.local, std::ios::binary | std::ios::trunc);
+  out << "STANDIN-UNDO\n";
+  if (!out) refuse(message(messages::DeviceNotOpened, {path, osErrorText(DiskError::AccessDenied)}));
+}
+
+// restorehistory's row, naming the history's set of that device and position (the latest, where the device was
+// written again).
+void recordRestore(const RestoreS& s, const Device& device, const BackupSet& set, const std::string& database,
+                   bool replace, const StatementContext& c) {
+  RestoreRecord record;
+  record.date = c.instance.now();
+  record.destination = database;
+  record.user = c.session.login;
+  for (const auto& b : c.instance.store().backupsOnDevice(device.name))
+    if (b.position == set.position) record.backupSetId = b.id;
+  record.type = set.kind == BackupKind::Log ? 'L' : 'D';
+  record.replace = replace;
+  record.recovery = s.recovery && !s.standby;
+  c.instance.store().recordRestore(record);
+}
+
 std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext& c, const Refusal& refuse) {
   const std::string name = c.text(*s.database, 128);
   if (!c.rights().mayCreateDatabases()) refuse(message(messages::RestoreDenied, {name}));
@@ -291,7 +405,8 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
 
   // WITH RECOVERY alone: the restoring database comes online as its backups left it.
   if (s.disks.empty()) {
-    if (!existing || existing->state != DbState::Restoring) refuse(message(messages::NothingToRollForward));
+    if (!existing || (existing->state != DbState::Restoring && !existing->standby))
+      refuse(message(messages::NothingToRollForward));
     const Database before = *existing;
     recover(*existing);
     c.instance.store().updateDatabase(before, *existing);
@@ -303,9 +418,13 @@ std::optional<int64_t> restoreDatabase(const RestoreS& s, const StatementContext
 
   const Device device = readDevice(s, c, refuse);
   const BackupSet& set = chosenSet(s, device, c, refuse);
+  checkReadable(s, device, set, refuse);
   checkChain(s, device, set, existing, refuse);
+  const bool replaced = existing != nullptr && set.kind == BackupKind::Full;
   const Database restored = restoredDatabase(s, set, placeFiles(s, set, existing, c, refuse), existing, name, c);
+  if (s.standby) writeUndoFile(c.text(*s.standby, 260), c, refuse);
   install(restored, existing, c);
+  recordRestore(s, device, set, restored.name, replaced && s.replace, c);
   guard.unlock();
   reportRestore(s, set, restored.name, started, c);
   c.session.values.rowCount = 0;
@@ -322,8 +441,21 @@ std::optional<int64_t> restore(const RestoreS& statement, const StatementContext
   if (!context.rights().mayCreateDatabases())
     refuse(message(messages::PermissionDenied, {"CREATE DATABASE", "master"}));
   const Device device = readDevice(statement, context, refuse);
+  if (statement.kind == RestoreKind::LabelOnly) {
+    sendLabel(device, context);
+    context.session.values.rowCount = 1;
+    return 1;
+  }
+  if (statement.kind == RestoreKind::FileListOnly) {
+    const BackupSet& set = chosenSet(statement, device, context, refuse);
+    checkDescribable(device, set, refuse);
+    sendFileList(set, context);
+    context.session.values.rowCount = static_cast<int64_t>(set.database.files.size());
+    return context.session.values.rowCount;
+  }
   if (statement.kind == RestoreKind::VerifyOnly) {
     const BackupSet& set = chosenSet(statement, device, context, refuse);
+    checkReadable(statement, device, set, refuse);
     context.send(message(messages::BackupSetValid, {set.position}));
     context.session.values.rowCount = 0;
     return std::nullopt;
@@ -332,6 +464,7 @@ std::optional<int64_t> restore(const RestoreS& statement, const StatementContext
   if (statement.file) shown.push_back(&chosenSet(statement, device, context, refuse));
   else
     for (const auto& set : device.sets) shown.push_back(&set);
+  for (const BackupSet* set : shown) checkDescribable(device, *set, refuse);
   sendHeaders(shown, context);
   context.session.values.rowCount = static_cast<int64_t>(shown.size());
   return context.session.values.rowCount;

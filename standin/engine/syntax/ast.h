@@ -272,7 +272,7 @@ struct BackupS : Stmt {
   std::map<std::string, ExprPtr> options;  // upper-case name → value (null when it has none)
 };
 
-enum class RestoreKind { Database, Log, VerifyOnly, HeaderOnly };
+enum class RestoreKind { Database, Log, VerifyOnly, HeaderOnly, FileListOnly, LabelOnly };
 
 struct RestoreMove {
   ExprPtr logicalName, physicalName;
@@ -289,6 +289,8 @@ struct RestoreS : Stmt {
   ExprPtr file;  // WITH FILE = n: the backup set's position in the file
   ExprPtr stats;
   bool hasStats = false;
+  bool checksum = false;  // WITH CHECKSUM: the set's backup checksum is checked, and must be there
+  ExprPtr standby;        // WITH STANDBY = undo file: left read-only, ready for the next log backup
 };
 
 struct Batch {

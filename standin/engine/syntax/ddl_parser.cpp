@@ -219,9 +219,13 @@ StmtPtr DdlParser::dbcc() {
   auto s = std::make_unique<DbccS>();
   if (cur().kind != Tok::Word) fail();
   s->command = upperAscii(next().text);
-  if (s->command != "SHRINKFILE" && s->command != "STANDIN_GROWLOG") unsupported("DBCC " + s->command);
-  expectSymbol("(");
-  if (!isSymbol(")")) {
+  if (s->command != "SHRINKFILE" && s->command != "STANDIN_GROWLOG" && s->command != "CHECKDB" &&
+      s->command != "STANDIN_DAMAGEPAGE")
+    unsupported("DBCC " + s->command);
+  // CHECKDB alone checks the current database.
+  const bool arguments = s->command != "CHECKDB" || isSymbol("(");
+  if (arguments) expectSymbol("(");
+  if (arguments && !isSymbol(")")) {
     commaList([&] {
       if (isWord("TRUNCATEONLY") || isWord("NOTRUNCATE") || isWord("EMPTYFILE")) {
         s->option = upperAscii(next().text);
@@ -236,11 +240,15 @@ StmtPtr DdlParser::dbcc() {
       }
     });
   }
-  expectSymbol(")");
+  if (arguments) expectSymbol(")");
   if (accept("WITH")) {
+    static const std::set<std::string> checkOptions = {"NO_INFOMSGS", "ALL_ERRORMSGS", "PHYSICAL_ONLY",
+                                                       "DATA_PURITY", "TABLOCK"};
+    static const std::set<std::string> otherOptions = {"NO_INFOMSGS", "WAIT_AT_LOW_PRIORITY"};
+    const auto& allowed = s->command == "CHECKDB" ? checkOptions : otherOptions;
     commaList([&] {
       std::string o = upperAscii(name());
-      if (o != "NO_INFOMSGS" && o != "WAIT_AT_LOW_PRIORITY") failAt(position() - 1);
+      if (!allowed.count(o)) failAt(position() - 1);
       s->with.push_back(o);
     });
   }
@@ -319,6 +327,8 @@ StmtPtr DdlParser::restore() {
   else if (accept("LOG")) s->kind = RestoreKind::Log;
   else if (accept("VERIFYONLY")) s->kind = RestoreKind::VerifyOnly;
   else if (accept("HEADERONLY")) s->kind = RestoreKind::HeaderOnly;
+  else if (accept("FILELISTONLY")) s->kind = RestoreKind::FileListOnly;
+  else if (accept("LABELONLY")) s->kind = RestoreKind::LabelOnly;
   else unsupportedWordOrFail("RESTORE ");
   const bool ofDatabase = s->kind == RestoreKind::Database || s->kind == RestoreKind::Log;
   if (ofDatabase) {
@@ -330,7 +340,7 @@ StmtPtr DdlParser::restore() {
   if (accept("FROM")) s->disks = disks("RESTORE FROM");
   else if (s->kind != RestoreKind::Database || !isWord("WITH")) fail();
   if (accept("WITH")) {
-    static const std::set<std::string> ignored = {"CHECKSUM", "NO_CHECKSUM", "STOP_ON_ERROR", "NOUNLOAD", "UNLOAD",
+    static const std::set<std::string> ignored = {"NO_CHECKSUM", "STOP_ON_ERROR", "NOUNLOAD", "UNLOAD",
                                                   "REWIND", "NOREWIND", "CONTINUE_AFTER_ERROR"};
     commaList([&] {
       if (cur().kind != Tok::Word) fail();
@@ -348,6 +358,11 @@ StmtPtr DdlParser::restore() {
       } else if (o == "FILE") {
         expectSymbol("=");
         s->file = primary();
+      } else if (o == "CHECKSUM") {
+        s->checksum = true;
+      } else if (o == "STANDBY") {
+        expectSymbol("=");
+        s->standby = primary();
       } else if (o == "STATS") {
         s->hasStats = true;
         if (acceptSymbol("=")) s->stats = primary();
@@ -358,6 +373,7 @@ StmtPtr DdlParser::restore() {
     });
   }
   if (!ofDatabase && !s->moves.empty()) unsupported("MOVE without a database");
+  if (s->standby && (!ofDatabase || !s->recovery)) fail();
   if (s->disks.empty() && (s->replace || !s->moves.empty() || !s->recovery)) fail();
   return s;
 }

@@ -252,8 +252,8 @@ TEST_F(EngineTest, StoresLogIsFoldedBackAfterABackup) {
   EXPECT_LT(fs::file_size(wal), 1100u * 4096u) << "the log was never checkpointed";
 }
 
-// A store of the first format kept only whether a database was offline, and sysadmin as its one server role. It
-// is brought to the current form when the server opens it, with what it held.
+// A store of the first format kept only whether a database was offline, and sysadmin as its one server role, and
+// none of what the second lacked. It is brought to the current form when the server opens it, with what it held.
 TEST_F(EngineTest, StoreOfTheFirstFormatIsCarriedOver) {
   ok("alter database inventory set offline backup database Sales to disk = 'D:\\SQLBAK\\s.bak'");
   const std::string salesLsn = scalar("select max(last_lsn) from msdb.dbo.backupset");
@@ -268,6 +268,9 @@ TEST_F(EngineTest, StoreOfTheFirstFormatIsCarriedOver) {
                             "ALTER TABLE databases DROP COLUMN differential_base_lsn",
                             "ALTER TABLE databases DROP COLUMN log_chain_lsn",
                             "ALTER TABLE databases DROP COLUMN family_guid", "ALTER TABLE logins DROP COLUMN dbcreator",
+                            "ALTER TABLE databases DROP COLUMN damaged_pages", "ALTER TABLE databases DROP COLUMN standby",
+                            "DROP INDEX backups_by_database", "ALTER TABLE backups DROP COLUMN database_key",
+                            "ALTER TABLE backups DROP COLUMN details", "DROP TABLE restores",
                             "UPDATE meta SET value = 1 WHERE key = 'format'"})
       store.exec(sql);
   }
