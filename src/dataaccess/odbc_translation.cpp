@@ -110,8 +110,8 @@ struct EncryptionAsked {
   Encryption mode;
   bool trustServerCertificate;
   std::u16string hostNameInCertificate;  // empty when not given
-  // A SQL login: its password goes to the server inside the login packet.
-  bool sendsPassword;
+  // A login that hands the server a secret: a SQL login's password, a Windows login's Kerberos ticket.
+  bool sendsSecret;
 };
 
 // FreeTDS 1.3 at its default ("request") logs in in the clear when the server answers that it has no encryption,
@@ -135,18 +135,18 @@ std::variant<FreeTdsEncryption, TranslationFailure> freeTdsEncryption(const Encr
   return FreeTdsEncryption{address, true};
 }
 
-// Microsoft's drivers take the provider's words nearly as they are; a login with a password that does not ask for
-// encryption gets it all the same, without the certificate check, as it does through FreeTDS.
+// Microsoft's drivers take the provider's words nearly as they are; a login with a password or a ticket that does
+// not ask for encryption gets it all the same, without the certificate check, as it does through FreeTDS.
 std::vector<Pair> microsoftEncryptionPairs(const EncryptionAsked& asked) {
-  const bool protectPassword = asked.mode == Encryption::Optional && asked.sendsPassword;
+  const bool protectSecret = asked.mode == Encryption::Optional && asked.sendsSecret;
   std::u16string encrypt = u"no";
   if (asked.mode == Encryption::Strict) {
     encrypt = u"strict";
-  } else if (asked.mode == Encryption::Mandatory || protectPassword) {
+  } else if (asked.mode == Encryption::Mandatory || protectSecret) {
     encrypt = u"yes";
   }
   std::vector<Pair> pairs{{u"Encrypt", encrypt, true}};
-  if (asked.trustServerCertificate || protectPassword) pairs.push_back({u"TrustServerCertificate", u"yes", true});
+  if (asked.trustServerCertificate || protectSecret) pairs.push_back({u"TrustServerCertificate", u"yes", true});
   if (!asked.hostNameInCertificate.empty()) pairs.push_back({u"HostnameInCertificate", asked.hostNameInCertificate});
   return pairs;
 }
@@ -159,7 +159,7 @@ std::variant<OdbcConnectTarget, TranslationFailure> translateSqlServer(const Ini
   // The user and the password are taken as written: blanks may belong to them.
   const std::u16string user = findProperty(properties, u"user id").value_or(std::u16string());
   const EncryptionAsked asked{std::get<Encryption>(mode), isTrue(property(properties, u"trust server certificate")),
-                              property(properties, u"host name in certificate"), !integrated && !user.empty()};
+                              property(properties, u"host name in certificate"), integrated || !user.empty()};
 
   const bool freeTds = text::equalsIgnoringCase(driver, u"FreeTDS");
   const auto parsed = parseDataSource(property(properties, u"data source"));

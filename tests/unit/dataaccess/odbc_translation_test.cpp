@@ -258,9 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
              Microsoft,
              Served{"Driver={ODBC Driver 18 for SQL Server};Server={HOST\\INST,1500};UID={sa};PWD={p}}w};Encrypt=yes;"
                     "TrustServerCertificate=yes;"}},
+        // A Windows login's ticket is as much worth hiding as a password.
         TranslationCase{"microsoftWindowsLoginOptional", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=s",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
-             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s,1433};Trusted_Connection=Yes;Encrypt=no;"}},
+             Served{"Driver={ODBC Driver 17 for SQL Server};Server={s,1433};Trusted_Connection=Yes;Encrypt=yes;"
+                    "TrustServerCertificate=yes;"}},
         TranslationCase{"microsoftTrust",
              "Provider=MSOLEDBSQL19;Data Source=s;Use Encryption for Data=Mandatory;Trust Server Certificate=True",
              std::vector<std::u16string>{q("ODBC Driver 17 for SQL Server")},
