@@ -10,6 +10,8 @@
 #include "maintenance/selected_database_list.h"
 #include "text/strings.h"
 
+#include "benchmark_ratios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,37 +57,15 @@ BENCHMARK(LogCleanupBatch)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::k
 BENCHMARK(BackupBatch)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CleanupClick)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
-// Keeps every run's time per iteration, by name, beside the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5", aggregates = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) args.insert(args.end(), {repetitions.data(), aggregates.data()});
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchsupport::RatioReporter reporter(false);
+  benchsupport::runBenchmarks(argc, argv, reporter);
   std::printf("\n32,767 names against 10,000 (linear: 3.28; target at most 3.6)\n");
-  for (const char* name : {"SelectedDatabaseList", "LogCleanupBatch", "BackupBatch", "CleanupClick"}) {
-    const std::string prefix = name;
-    const auto time = [&](const char* names) {
-      const auto found = reporter.times.find(prefix + names + "_median");
-      return found != reporter.times.end() ? found : reporter.times.find(prefix + names);
-    };
-    const auto large = time("/32767");
-    const auto small = time("/10000");
-    if (large == reporter.times.end() || small == reporter.times.end()) continue;
-    std::printf("  %-22s %6.2f\n", name, large->second / small->second);
+  for (const std::string name : {"SelectedDatabaseList", "LogCleanupBatch", "BackupBatch", "CleanupClick"}) {
+    if (const auto ratio = reporter.ratio(name + "/32767", name + "/10000"))
+      std::printf("  %-22s %6.2f\n", name.c_str(), *ratio);
   }
   return 0;
 }

@@ -11,6 +11,8 @@
 #include "hostile_answers.h"
 #include "text/strings.h"
 
+#include "benchmark_ratios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,34 +58,12 @@ BENCHMARK(FloodOfFullAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloodOfFiftyInstanceAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerList)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's CPU time per iteration, by name, beside the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5", aggregates = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) args.insert(args.end(), {repetitions.data(), aggregates.data()});
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto time = [&](const std::string& name) {
-    const auto found = reporter.times.find(name + "_median");
-    return found != reporter.times.end() ? found : reporter.times.find(name);
-  };
-  const auto large = time("ServerList/65536");
-  const auto small = time("ServerList/4096");
-  if (large != reporter.times.end() && small != reporter.times.end())
-    std::printf("\nServerList 65,536 against 4,096 (N log N: about 24; quadratic: 256): %.2f\n",
-                large->second / small->second);
+  benchsupport::RatioReporter reporter(true);
+  benchsupport::runBenchmarks(argc, argv, reporter);
+  if (const auto ratio = reporter.ratio("ServerList/65536", "ServerList/4096"))
+    std::printf("\nServerList 65,536 against 4,096 (N log N: about 24; quadratic: 256): %.2f\n", *ratio);
   return 0;
 }

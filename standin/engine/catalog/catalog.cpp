@@ -302,6 +302,21 @@ json backupDetails(const BackupRecord& b) {
           {"checksums", b.hasChecksums}, {"pages", b.pages},                 {"files", files}};
 }
 
+namespace {
+
+// A file as a database and a backup of it both hold it: its id, kind, names and size.
+DbFile fileOf(const json& f) {
+  DbFile file;
+  file.fileId = f.at("fileId").get<int>();
+  file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
+  file.name = f.at("name").get<std::string>();
+  file.physicalName = f.at("physicalName").get<std::string>();
+  file.size = f.at("size").get<int64_t>();
+  return file;
+}
+
+}  // namespace
+
 void readBackupDetails(const json& d, BackupRecord& b) {
   b.position = d.value("position", 1);
   b.checkpointLsn = d.value("checkpointLsn", int64_t{0});
@@ -310,15 +325,7 @@ void readBackupDetails(const json& d, BackupRecord& b) {
   b.pages = d.value("pages", int64_t{0});
   b.files.clear();
   if (d.contains("files"))
-    for (const auto& f : d.at("files")) {
-      DbFile file;
-      file.fileId = f.at("fileId").get<int>();
-      file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
-      file.name = f.at("name").get<std::string>();
-      file.physicalName = f.at("physicalName").get<std::string>();
-      file.size = f.at("size").get<int64_t>();
-      b.files.push_back(file);
-    }
+    for (const auto& f : d.at("files")) b.files.push_back(fileOf(f));
 }
 
 json toJson(const Snapshot& snapshot) {
@@ -386,12 +393,7 @@ Database databaseFromJson(const json& d) {
   db.damagedPages = d.value("damagedPages", std::vector<int64_t>{});
   db.standby = d.value("standby", false);
   for (const auto& f : d.at("files")) {
-    DbFile file;
-    file.fileId = f.at("fileId").get<int>();
-    file.type = f.at("type").get<std::string>() == "LOG" ? FileType::Log : FileType::Rows;
-    file.name = f.at("name").get<std::string>();
-    file.physicalName = f.at("physicalName").get<std::string>();
-    file.size = f.at("size").get<int64_t>();
+    DbFile file = fileOf(f);
     file.used = f.at("used").get<int64_t>();
     file.minimumSize = f.at("minimumSize").get<int64_t>();
     db.files.push_back(file);

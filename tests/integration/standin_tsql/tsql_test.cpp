@@ -11,6 +11,7 @@
 
 #include "odbc_client.h"
 #include "standin_server.h"
+#include "tsql_client.h"
 
 namespace standintsql {
 namespace {
@@ -19,6 +20,7 @@ using testsupport::OdbcClient;
 using testsupport::Rows;
 using testsupport::StandinOptions;
 using testsupport::StandinServer;
+using testsupport::runTsql;
 using Strings = std::vector<std::string>;
 
 StandinOptions demo(std::string clock = {}, std::vector<std::string> delays = {}) {
@@ -36,22 +38,6 @@ std::string errorOf(OdbcClient& client, const std::string& batch) {
     return e.what();
   }
   return {};
-}
-
-// FreeTDS's own command-line client, fed a script; its output and messages together.
-std::string runTsql(const StandinServer& server, const std::string& script) {
-  auto file = server.stateDir() / "script.sql";
-  std::ofstream(file) << script << "\ngo\n";
-  std::string command = "timeout 20 tsql -H 127.0.0.1 -p " + std::to_string(server.port()) + " -U sa -P '" +
-                        server.saPassword() + "' < '" + file.string() + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 TEST(StandinTsql, TsqlSeesTheListAndTheSyntaxError) {

@@ -9,26 +9,13 @@
 
 #include "odbc_client.h"
 #include "standin_server.h"
+#include "tsql_client.h"
 
 namespace verifystatements {
 namespace {
 
 using testsupport::StandinServer;
-
-std::string tsqlOutput(const StandinServer& server, const std::string& script) {
-  auto file = server.stateDir() / "verify-script.sql";
-  std::ofstream(file) << script << "\ngo\n";
-  std::string command = "timeout 20 tsql -H 127.0.0.1 -p " + std::to_string(server.port()) + " -U sa -P '" +
-                        server.saPassword() + "' < '" + file.string() + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using testsupport::runTsql;
 
 void expectIn(const std::string& out, const std::string& part) {
   EXPECT_NE(out.find(part), std::string::npos) << part << "\nin:\n" << out;
@@ -57,7 +44,7 @@ class VerifyStatements : public testing::Test {
 };
 
 TEST_F(VerifyStatements, HistoryAndTheReadingStatements) {
-  const std::string out = tsqlOutput(
+  const std::string out = runTsql(
       server,
       "select type, position, has_backup_checksums from msdb.dbo.backupset order by backup_set_id\ngo\n"
       "select logical_name, file_type from msdb.dbo.backupfile where backup_set_id = 1 order by file_number\ngo\n"
@@ -78,18 +65,18 @@ TEST_F(VerifyStatements, HistoryAndTheReadingStatements) {
 // A changed byte: 3189 where the set has a checksum, 3241 where it has none; the other sets of the file still read.
 TEST_F(VerifyStatements, DamagedSetsAreRefusedAsTheServerRefusesThem) {
   damage(disk("shop_full.bak"));
-  const std::string full = tsqlOutput(server, "restore verifyonly from disk = N'D:\\SQLBAK\\shop_full.bak'");
+  const std::string full = runTsql(server, "restore verifyonly from disk = N'D:\\SQLBAK\\shop_full.bak'");
   expectIn(full, "Msg 3189 (severity 16, state 1)");
   expectIn(full, "Damage to the backup set was detected.");
   damage(disk("shop_log.bak"));
-  const std::string log = tsqlOutput(server, "restore verifyonly from disk = N'D:\\SQLBAK\\shop_log.bak' with file = 1");
+  const std::string log = runTsql(server, "restore verifyonly from disk = N'D:\\SQLBAK\\shop_log.bak' with file = 1");
   expectIn(log, "Msg 3241");
 }
 
 // STANDBY leaves the database readable between log restores, restorehistory keeps each, CHECKDB finds a damaged
 // page.
 TEST_F(VerifyStatements, StandbyRestoreHistoryAndCheckdb) {
-  const std::string out = tsqlOutput(
+  const std::string out = runTsql(
       server,
       "restore database copy from disk = N'D:\\SQLBAK\\shop_full.bak' with standby = N'D:\\SQLBAK\\undo.dat', "
       "move N'shop' to N'D:\\SQLBAK\\copy.mdf', move N'shop_log' to N'D:\\SQLBAK\\copy.ldf'\ngo\n"
