@@ -22,8 +22,9 @@ double seconds(Clock::time_point since);
 double median(std::vector<double> values);
 
 struct Finished {
-  std::string output;  // what it wrote on its standard output
-  double seconds = 0;  // from the start to its end
+  std::string output;     // what it wrote on its standard output
+  double seconds = 0;     // from the start to its end
+  double cpuSeconds = 0;  // user and system, all its threads (wait4)
 };
 
 // Runs a program with input on its standard input and its errors on ours, or with both its outputs thrown away
@@ -31,6 +32,9 @@ struct Finished {
 // started or does not end with exit code 0.
 enum class Output { Keep, Discard };
 Finished runProcess(const std::vector<std::string>& args, const std::string& input = {}, Output output = Output::Keep);
+
+// The CPU time another process has used so far, all its threads, from /proc (in clock ticks of 10 ms).
+double cpuSecondsOf(long long pid);
 
 // The monotonic clock in nanoseconds, the clock that the first-paint programs print.
 long long monotonicNanoseconds();

@@ -22,12 +22,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,30 +46,16 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The CPU time another process has used, all its threads, from /proc (in clock ticks of 10 ms).
-double cpuSecondsOf(qint64 pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) stime = std::stoll(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 // One click of a maintenance button, and what it cost.
 void click(const char* action, TMSSQL& window, QPushButton* button, NoDialogs& dialogs,
            const testsupport::StandinServer& server, const std::function<size_t()>& processed, int count) {
   const Requests before = requests(server);
   dialogs.errors.clear();
-  const double cpuBefore = processCpuSeconds(), serverBefore = cpuSecondsOf(server.pid());
+  const double cpuBefore = processCpuSeconds(), serverBefore = bench::cpuSecondsOf(server.pid());
   const auto start = bench::Clock::now();
   button->click();
   const double seconds = bench::seconds(start);
-  const double cpu = processCpuSeconds() - cpuBefore, serverCpu = cpuSecondsOf(server.pid()) - serverBefore;
+  const double cpu = processCpuSeconds() - cpuBefore, serverCpu = bench::cpuSecondsOf(server.pid()) - serverBefore;
   const Requests after = requests(server);
   const qsizetype bytes = qsizetype(text::join(window.qry1.sql(), u"\n").size()) * 2;
   std::printf("%7d  %-12s %9.3f  %9.3f  %6.3f  %10.2f  %7zu  %6zu  %11lld  %9zu  %s\n", count, action, seconds, cpu,
