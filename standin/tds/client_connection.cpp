@@ -5,6 +5,7 @@
 #include "tds/packet.h"
 #include "tds/prelogin.h"
 #include "tds/requests.h"
+#include "tds/socket_address.h"
 #include "tds/tds_reply.h"
 #include "tds/tls_channel.h"
 #include "tds/tokens.h"
@@ -218,8 +219,17 @@ class Connection {
     }
     try {
       // A Windows login here is always Kerberos (alone or inside SPNEGO), which SQL Server names KERBEROS.
+      const SocketEnd client = peerEnd(fd_);
+      const SocketEnd local = localEnd(fd_);
       const ConnectionFacts facts{protection_ == Protection::Full || protection_ == Protection::Strict,
-                                  login.integratedSecurity ? "KERBEROS" : "SQL"};
+                                  login.integratedSecurity ? "KERBEROS" : "SQL",
+                                  login.hostName,
+                                  login.appName,
+                                  login.clientInterface,
+                                  client.address,
+                                  client.port,
+                                  local.address,
+                                  local.port};
       session_ = context_.server.openSession(loginName, login.database, spid_, facts);
     } catch (const LoginRefused& refused) {
       refuse(refused.message, loginFailedMessage(loginName));

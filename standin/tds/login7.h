@@ -14,7 +14,9 @@ struct LoginRequest {
   Bytes sspi;  // the client's first GSS-API token, for integrated security
   std::string userName;
   std::string password;
+  std::string hostName;
   std::string appName;
+  std::string clientInterface;  // the client library's name for itself
   std::string database;
 };
 

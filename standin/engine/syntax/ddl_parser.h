@@ -17,6 +17,8 @@ class DdlParser : public ExpressionParser {
   StmtPtr dbcc();
   StmtPtr backup();
   StmtPtr restore();
+  // GRANT of a server permission to a login; a GRANT ON a securable is not supported.
+  StmtPtr grant();
 
  private:
   // ADD MEMBER name or DROP MEMBER name, after the role's name.
