@@ -10,7 +10,6 @@
 #include "tds/tls_channel.h"
 #include "tds/tokens.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -225,6 +224,7 @@ class Connection {
                                   login.integratedSecurity ? "KERBEROS" : "SQL",
                                   login.hostName,
                                   login.appName,
+                                  login.processId,
                                   login.clientInterface,
                                   client.address,
                                   client.port,
@@ -302,13 +302,7 @@ class Connection {
   }
 
   // The port the client came in on, which the service principal of its ticket names.
-  uint16_t localPort() const {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
-      return 0;
-    return ntohs(address.sin_port);
-  }
+  uint16_t localPort() const { return uint16_t(localEnd(fd_).port); }
 
   EncryptionMode encryptionMode() const {
     return tlsContext() ? context_.encryption.mode : EncryptionMode::Unavailable;

@@ -60,6 +60,8 @@ LoginRequest parseLogin7(std::span<const uint8_t> payload) {
   LoginRequest login;
   login.version = in.u32();
   login.packetSize = in.u32();
+  in.u32();  // the client library's version
+  login.processId = in.u32();
   in.seek(25);
   login.integratedSecurity = (in.u8() & IntegratedSecurityFlag) != 0;
   login.userName = text(payload, 40);

@@ -224,15 +224,19 @@ RowSet connectionRows(const std::vector<SessionConnection>& connections) {
 // Every session here is a user's, signed in to the server itself (authenticating_database_id 1, master) under the
 // login it still runs as. The reader's session is running; the stand-in does not follow the others' batches and
 // shows them sleeping, as an idle session is. A name LOGIN7 left empty is shown empty, as SQL Server shows what the
-// client sent.
+// client sent. nt_domain and nt_user_name are a Windows login's two halves; NULL for a SQL login, as the
+// documentation has them for users outside a domain.
 RowSet sessionRows(const Catalog& catalog, const std::vector<SessionConnection>& sessions, int readerSpid) {
   RowSet r;
   r.columns = {{"session_id", small()},
                {"login_time", datetimeType()},
                {"host_name", nvarcharType(128)},
                {"program_name", nvarcharType(128)},
+               {"host_process_id", intType()},
                {"client_interface_name", nvarcharType(32)},
                {"login_name", nvarcharType(128)},
+               {"nt_domain", nvarcharType(128)},
+               {"nt_user_name", nvarcharType(128)},
                {"status", nvarcharType(30)},
                {"database_id", small()},
                {"authenticating_database_id", intType()},
@@ -240,9 +244,14 @@ RowSet sessionRows(const Catalog& catalog, const std::vector<SessionConnection>&
                {"is_user_process", bit()}};
   for (const auto& c : sessions) {
     const Database* db = catalog.find(c.database);
+    const bool windows = c.facts.authScheme != "SQL" && isWindowsLoginName(c.login);
+    const size_t slash = c.login.find('\\');
     r.rows.push_back({i(c.spid, small()), dt(c.connectTime), s(c.facts.hostName), s(c.facts.programName),
-                      s(c.facts.clientInterface, 32), s(c.login), s(c.spid == readerSpid ? "running" : "sleeping", 30),
-                      db ? i(db->id, small()) : nullOf(small()), i(1), s(c.login), i(1, bit())});
+                      i(c.facts.hostProcessId), s(c.facts.clientInterface, 32), s(c.login),
+                      windows ? s(c.login.substr(0, slash)) : nullOf(nvarcharType(128)),
+                      windows ? s(c.login.substr(slash + 1)) : nullOf(nvarcharType(128)),
+                      s(c.spid == readerSpid ? "running" : "sleeping", 30), db ? i(db->id, small()) : nullOf(small()),
+                      i(1), s(c.login), i(1, bit())});
   }
   return r;
 }

@@ -67,6 +67,7 @@ struct ConnectionFacts {
   std::string authScheme = "SQL";  // a SQL login's; a Windows login's mechanism: "KERBEROS", "NTLM"
   std::string hostName = {};
   std::string programName = {};
+  int64_t hostProcessId = 0;
   std::string clientInterface = {};  // the client library's own name for itself, such as "DB-Library" or "ODBC"
   std::string clientAddress = {};
   int clientPort = 0;

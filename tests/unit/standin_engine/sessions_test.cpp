@@ -13,6 +13,7 @@ standin::ConnectionFacts fromTsql(int clientPort) {
   standin::ConnectionFacts facts;
   facts.hostName = "ws17";
   facts.programName = "TSQL";
+  facts.hostProcessId = 4242;
   facts.clientInterface = "DB-Library";
   facts.clientAddress = "127.0.0.1";
   facts.clientPort = clientPort;
@@ -56,6 +57,17 @@ TEST_F(SessionsTest, SysadminSeesEverySessionAsItsLoginAndItsClientMadeIt) {
                 .rows(),
             (Rows{{"NULL", "NULL"}}))
       << "a session that came over no socket has no addresses";
+}
+
+TEST_F(SessionsTest, AWindowsLoginIsShownByItsDomainAndUserAndASqlLoginByNeither) {
+  ok("create login [CORP\\ann] from windows");
+  standin::ConnectionFacts kerberos = fromTsql(50003);
+  kerberos.authScheme = "KERBEROS";
+  auto ann = server->openSession("CORP\\ann", "", 62, kerberos);
+  EXPECT_EQ(run("select session_id, host_process_id, nt_domain, nt_user_name from sys.dm_exec_sessions "
+                "where session_id >= 60 order by session_id")
+                .rows(),
+            (Rows{{"60", "4242", "NULL", "NULL"}, {"61", "4242", "NULL", "NULL"}, {"62", "4242", "CORP", "ann"}}));
 }
 
 TEST_F(SessionsTest, ALoginWithoutTheServersStateSeesItsOwnSessionAndNoConnection) {

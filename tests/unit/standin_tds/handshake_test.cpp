@@ -48,7 +48,7 @@ TEST(Prelogin, AnswerCarriesTheEncryptionChosen) {
   }
 }
 
-TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
+TEST(Login7, ReadsUserPasswordDatabaseVersionPacketSizeAndTheClientsNames) {
   const LoginRequest login =
       parseLogin7(wire::login7(0x74000004, "sa", "S3cr3t!\xc3\xa9", "Sales \xe4\xb8\xad", 512));
   EXPECT_EQ(login.version, 0x74000004u);
@@ -57,6 +57,9 @@ TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
   EXPECT_EQ(login.password, "S3cr3t!\xc3\xa9");
   EXPECT_EQ(login.database, "Sales \xe4\xb8\xad");
   EXPECT_EQ(login.appName, "app");
+  EXPECT_EQ(login.hostName, "host");
+  EXPECT_EQ(login.clientInterface, "TDS-Library");
+  EXPECT_EQ(login.processId, 1234u);
   EXPECT_FALSE(login.integratedSecurity);
   EXPECT_TRUE(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, 0x83)).integratedSecurity);
 }
