@@ -1,5 +1,5 @@
 #pragma once
-// The statements that change databases, logins and users: ALTER, CREATE and DROP; and DBCC and BACKUP.
+// The statements that change databases, logins and users: ALTER, CREATE and DROP; GRANT; and DBCC and BACKUP.
 
 #include <vector>
 
