@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/product.h"
+
 namespace standin::browser {
 
 // What the stand-in reports as its version, as SERVERPROPERTY('ProductVersion') does.
-inline constexpr char ServerVersion[] = "15.0.2000.5";
+inline constexpr const char* ServerVersion = product::Version;
 
 // [MC-SQLR] 2.2.2: the instance name of CLNT_UCAST_INST is at most 32 bytes, and so the longest worth serving.
 inline constexpr size_t LongestInstanceName = 32;

@@ -64,7 +64,7 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
   // login may not enter: 4060.
   bool allowed = db && l && !Rights(instance_, l->name).openRefusal(*db) && mayConnect(*l, *db);
   if (!allowed) throw LoginRefused{message(messages::LoginDatabaseRefused, {wanted})};
-  return std::make_unique<SessionImpl>(instance_, l->name, db->name, SessionConnection{spid, connection, instance_.now()});
+  return std::make_unique<SessionImpl>(instance_, l->name, db->name, SessionConnection{spid, connection, instance_.now(), l->name, {}});
 }
 
 }  // namespace

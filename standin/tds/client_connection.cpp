@@ -5,11 +5,11 @@
 #include "tds/packet.h"
 #include "tds/prelogin.h"
 #include "tds/requests.h"
+#include "tds/socket_address.h"
 #include "tds/tds_reply.h"
 #include "tds/tls_channel.h"
 #include "tds/tokens.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -218,8 +218,18 @@ class Connection {
     }
     try {
       // A Windows login here is always Kerberos (alone or inside SPNEGO), which SQL Server names KERBEROS.
+      const SocketEnd client = peerEnd(fd_);
+      const SocketEnd local = localEnd(fd_);
       const ConnectionFacts facts{protection_ == Protection::Full || protection_ == Protection::Strict,
-                                  login.integratedSecurity ? "KERBEROS" : "SQL"};
+                                  login.integratedSecurity ? "KERBEROS" : "SQL",
+                                  login.hostName,
+                                  login.appName,
+                                  login.processId,
+                                  login.clientInterface,
+                                  client.address,
+                                  client.port,
+                                  local.address,
+                                  local.port};
       session_ = context_.server.openSession(loginName, login.database, spid_, facts);
     } catch (const LoginRefused& refused) {
       refuse(refused.message, loginFailedMessage(loginName));
@@ -292,13 +302,7 @@ class Connection {
   }
 
   // The port the client came in on, which the service principal of its ticket names.
-  uint16_t localPort() const {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
-      return 0;
-    return ntohs(address.sin_port);
-  }
+  uint16_t localPort() const { return uint16_t(localEnd(fd_).port); }
 
   EncryptionMode encryptionMode() const {
     return tlsContext() ? context_.encryption.mode : EncryptionMode::Unavailable;

@@ -60,11 +60,15 @@ LoginRequest parseLogin7(std::span<const uint8_t> payload) {
   LoginRequest login;
   login.version = in.u32();
   login.packetSize = in.u32();
+  in.u32();  // the client library's version
+  login.processId = in.u32();
   in.seek(25);
   login.integratedSecurity = (in.u8() & IntegratedSecurityFlag) != 0;
   login.userName = text(payload, 40);
   login.password = toUtf8(fromUtf16LE(decodePassword(field(payload, 44))));
+  login.hostName = text(payload, 36);
   login.appName = text(payload, 48);
+  login.clientInterface = text(payload, 60);
   login.database = text(payload, 68);
   if (login.integratedSecurity) login.sspi = sspiToken(payload, (login.version >> 24) >= 0x72);
   return login;

@@ -10,11 +10,14 @@ namespace standin::tds {
 struct LoginRequest {
   uint32_t version = 0;       // as requested
   uint32_t packetSize = 0;    // as requested; 0 = the server's choice
+  uint32_t processId = 0;     // the client program's, as it says
   bool integratedSecurity = false;
   Bytes sspi;  // the client's first GSS-API token, for integrated security
   std::string userName;
   std::string password;
+  std::string hostName;
   std::string appName;
+  std::string clientInterface;  // the client library's name for itself
   std::string database;
 };
 

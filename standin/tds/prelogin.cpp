@@ -1,5 +1,7 @@
 #include "tds/prelogin.h"
 
+#include "engine/core/product.h"
+
 namespace standin::tds {
 namespace {
 
@@ -33,7 +35,7 @@ Bytes preloginReply(uint8_t encryption) {
           0x03, 0x00, 0x22, 0x00, 0x00,  //
           0x04, 0x00, 0x22, 0x00, 0x01,  //
           Terminator,
-          0x10, 0x00, 0x10, 0x00, 0x00, 0x00,  // 16.0, build 4096
+          product::Major, product::Minor, uint8_t(product::Build >> 8), uint8_t(product::Build & 0xFF), 0x00, 0x00,
           encryption,
           0x00,    // the instance name matched
           0x00};   // no MARS

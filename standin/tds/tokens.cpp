@@ -1,5 +1,6 @@
 #include "tds/tokens.h"
 
+#include "engine/core/product.h"
 #include "engine/core/text.h"
 #include "engine/core/value.h"
 
@@ -238,7 +239,9 @@ void writeLoginAck(Bytes& out, Version version) {
   putU8(out, 1);  // T-SQL; FreeTDS counts a login as accepted only with this interface
   putU32BE(out, version.value);
   putBVarChar(out, "Microsoft SQL Server");
-  for (const uint8_t b : {0x10, 0x00, 0x10, 0x00}) putU8(out, b);  // 16.0, build 4096
+  putU8(out, product::Major);
+  putU8(out, product::Minor);
+  putU16BE(out, product::Build);
   endToken(out, at);
 }
 

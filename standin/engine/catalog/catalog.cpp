@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/core/product.h"
 #include "engine/core/text.h"
 #include "engine/core/types.h"
 
@@ -178,7 +179,7 @@ Login makeLogin(const std::string& name, const std::string& password, bool sysad
 }
 
 std::string defaultPhysicalName(const std::string& logicalName, FileType type) {
-  return "C:\\Program Files\\Microsoft SQL Server\\MSSQL15.MSSQLSERVER\\MSSQL\\DATA\\" + logicalName +
+  return std::string(product::InstanceRoot) + "DATA\\" + logicalName +
          (type == FileType::Log ? ".ldf" : ".mdf");
 }
 

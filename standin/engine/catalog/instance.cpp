@@ -128,9 +128,22 @@ void Instance::setSessionConnection(const SessionState* session, const SessionCo
 std::vector<SessionConnection> Instance::connections() {
   auto guard = lock();
   std::vector<SessionConnection> all;
-  for (const auto& [session, connection] : sessionConnections_) all.push_back(connection);
+  for (const auto& [session, connection] : sessionConnections_) {
+    all.push_back(connection);
+    all.back().database = sessionDatabases_[session];
+  }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.spid < b.spid; });
   return all;
+}
+
+void Instance::grantViewServerState(const std::string& login) {
+  auto guard = lock();
+  serverStateViewers_.insert(nameKey(login));
+}
+
+bool Instance::holdsViewServerState(const std::string& login) {
+  auto guard = lock();
+  return serverStateViewers_.count(nameKey(login)) > 0;
 }
 
 int Instance::usersOf(const std::string& database, const SessionState* except) {

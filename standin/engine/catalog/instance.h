@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,19 @@ class Instance {
   void setSessionDatabase(const SessionState* session, const std::string& database);
   void endSession(const SessionState* session);
   int usersOf(const std::string& database, const SessionState* except);
-  // The connection each session came over, for sys.dm_exec_connections; in the order of their session ids.
+  // The connection each session came over, for sys.dm_exec_connections and sys.dm_exec_sessions; in the order of
+  // their session ids, each with the database it is in now.
   void setSessionConnection(const SessionState* session, const SessionConnection& connection);
   std::vector<SessionConnection> connections();
+
+  // VIEW SERVER STATE granted to a login by GRANT. The grant lasts as long as the server runs: the store keeps no
+  // server permissions.
+  void grantViewServerState(const std::string& login);
+  bool holdsViewServerState(const std::string& login);
+  // SERVERPROPERTY('IsHadrEnabled'): whether the instance has availability groups switched on; off as a fresh
+  // instance has them.
+  bool hadrEnabled() const { return hadrEnabled_; }
+  void setHadrEnabled(bool enabled) { hadrEnabled_ = enabled; }
 
  private:
   ServerOptions options_;
@@ -70,6 +81,8 @@ class Instance {
   int64_t clockShift_ = 0;
   std::map<const SessionState*, std::string> sessionDatabases_;
   std::map<const SessionState*, SessionConnection> sessionConnections_;
+  std::set<std::string> serverStateViewers_;  // by nameKey
+  bool hadrEnabled_ = false;
 };
 
 }  // namespace standin

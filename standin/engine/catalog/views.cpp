@@ -52,6 +52,7 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "master_files") && sys) kind = ViewKind::MasterFiles;
   else if (text::equal(object, "server_principals") && sys) kind = ViewKind::ServerPrincipals;
   else if (text::equal(object, "dm_exec_connections") && sys) kind = ViewKind::ExecConnections;
+  else if (text::equal(object, "dm_exec_sessions") && sys) kind = ViewKind::ExecSessions;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
   else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
   else if (text::equal(object, "backupmediaset") && dbo) kind = ViewKind::BackupMediaSet;
@@ -80,6 +81,7 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::BackupFile: return "backupfile";
     case ViewKind::RestoreHistory: return "restorehistory";
     case ViewKind::ExecConnections: return "dm_exec_connections";
+    case ViewKind::ExecSessions: return "dm_exec_sessions";
   }
   return "";
 }
@@ -198,17 +200,59 @@ RowSet backupMediaFamilyRows(const std::vector<BackupRecord>& history) {
 }
 
 // Every connection comes over TCP and speaks TDS, through SQL Server's default endpoint for it ("TSQL Default
-// TCP", 4); encrypt_option is TRUE only when all of it after the login is inside TLS.
+// TCP", 4); encrypt_option is TRUE only when all of it after the login is inside TLS. The addresses are varchar(48)
+// as SQL Server types them.
 RowSet connectionRows(const std::vector<SessionConnection>& connections) {
   RowSet r;
   r.columns = {{"session_id", intType()},          {"most_recent_session_id", intType()},
                {"connect_time", datetimeType()},   {"net_transport", nvarcharType(40)},
                {"protocol_type", nvarcharType(40)}, {"endpoint_id", intType()},
                {"encrypt_option", nvarcharType(40)}, {"auth_scheme", nvarcharType(40)},
-               {"node_affinity", small()}};
+               {"node_affinity", small()},         {"client_net_address", varcharType(48)},
+               {"client_tcp_port", intType()},     {"local_net_address", varcharType(48)},
+               {"local_tcp_port", intType()}};
+  auto address = [](const std::string& a) { return a.empty() ? nullOf(varcharType(48)) : Datum{a, varcharType(48)}; };
+  auto port = [](int p) { return p == 0 ? nullOf(intType()) : i(p); };
   for (const auto& c : connections)
     r.rows.push_back({i(c.spid), i(c.spid), dt(c.connectTime), s("TCP", 40), s("TSQL", 40), i(4),
-                      s(c.facts.encrypted ? "TRUE" : "FALSE", 40), s(c.facts.authScheme, 40), i(0, small())});
+                      s(c.facts.encrypted ? "TRUE" : "FALSE", 40), s(c.facts.authScheme, 40), i(0, small()),
+                      address(c.facts.clientAddress), port(c.facts.clientPort), address(c.facts.localAddress),
+                      port(c.facts.localPort)});
+  return r;
+}
+
+// Every session here is a user's, signed in to the server itself (authenticating_database_id 1, master) under the
+// login it still runs as. The reader's session is running; the stand-in does not follow the others' batches and
+// shows them sleeping, as an idle session is. A name LOGIN7 left empty is shown empty, as SQL Server shows what the
+// client sent. nt_domain and nt_user_name are a Windows login's two halves; NULL for a SQL login, as the
+// documentation has them for users outside a domain.
+RowSet sessionRows(const Catalog& catalog, const std::vector<SessionConnection>& sessions, int readerSpid) {
+  RowSet r;
+  r.columns = {{"session_id", small()},
+               {"login_time", datetimeType()},
+               {"host_name", nvarcharType(128)},
+               {"program_name", nvarcharType(128)},
+               {"host_process_id", intType()},
+               {"client_interface_name", nvarcharType(32)},
+               {"login_name", nvarcharType(128)},
+               {"nt_domain", nvarcharType(128)},
+               {"nt_user_name", nvarcharType(128)},
+               {"status", nvarcharType(30)},
+               {"database_id", small()},
+               {"authenticating_database_id", intType()},
+               {"original_login_name", nvarcharType(128)},
+               {"is_user_process", bit()}};
+  for (const auto& c : sessions) {
+    const Database* db = catalog.find(c.database);
+    const bool windows = c.facts.authScheme != "SQL" && isWindowsLoginName(c.login);
+    const size_t slash = c.login.find('\\');
+    r.rows.push_back({i(c.spid, small()), dt(c.connectTime), s(c.facts.hostName), s(c.facts.programName),
+                      i(c.facts.hostProcessId), s(c.facts.clientInterface, 32), s(c.login),
+                      windows ? s(c.login.substr(0, slash)) : nullOf(nvarcharType(128)),
+                      windows ? s(c.login.substr(slash + 1)) : nullOf(nvarcharType(128)),
+                      s(c.spid == readerSpid ? "running" : "sleeping", 30), db ? i(db->id, small()) : nullOf(small()),
+                      i(1), s(c.login), i(1, bit())});
+  }
   return r;
 }
 
@@ -287,6 +331,7 @@ RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
     case ViewKind::RestoreHistory: return restoreHistoryRows(input.restores);
     case ViewKind::ServerPrincipals: return serverPrincipalRows(input.logins);
     case ViewKind::ExecConnections: return connectionRows(input.connections);
+    case ViewKind::ExecSessions: return sessionRows(catalog, input.connections, input.readerSpid);
   }
   return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
 // sys.master_files, sys.server_principals, and msdb's backup history: dbo.backupset, backupmediaset,
-// backupmediafamily, backupfile and restorehistory; and one dynamic management view, sys.dm_exec_connections.
+// backupmediafamily, backupfile and restorehistory; and the sessions' dynamic management views,
+// sys.dm_exec_sessions and sys.dm_exec_connections.
 
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, ExecSessions
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -44,7 +45,8 @@ struct ViewInput {
   std::vector<BackupRecord> history;  // what msdb's views of backups show
   std::vector<RestoreRecord> restores;  // what restorehistory shows
   std::vector<const Login*> logins;   // what sys.server_principals shows
-  std::vector<SessionConnection> connections;  // what sys.dm_exec_connections shows
+  std::vector<SessionConnection> connections;  // what sys.dm_exec_connections and sys.dm_exec_sessions show
+  int readerSpid = 0;  // the session that reads the view, which alone is running
 };
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);

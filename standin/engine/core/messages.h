@@ -264,6 +264,8 @@ inline constexpr MessageKind SelectDenied{
 inline constexpr MessageKind ServerStateDenied{
     300, 14, 1, "VIEW SERVER STATE permission was denied on object 'server', database 'master'."};
 inline constexpr MessageKind NoPermission{297, 16, 1, "The user does not have permission to perform this action."};
+// A GRANT by a login that does not hold the permission with GRANT OPTION, nor CONTROL SERVER.
+inline constexpr MessageKind GrantorLacksPermission{4613, 16, 1, "Grantor does not have GRANT permission."};
 
 // ---- DBCC
 inline constexpr MessageKind DbccCompleted{

@@ -60,17 +60,28 @@ class Reply {
   virtual bool cancelled() = 0;
 };
 
-// What the TDS layer knows of a client's connection, as sys.dm_exec_connections shows it.
+// What the TDS layer knows of a client's connection and its login, as sys.dm_exec_connections and
+// sys.dm_exec_sessions show it. The names are as LOGIN7 gave them; the addresses in their printed form.
 struct ConnectionFacts {
   bool encrypted = false;          // everything after the login travels inside TLS
   std::string authScheme = "SQL";  // a SQL login's; a Windows login's mechanism: "KERBEROS", "NTLM"
+  std::string hostName = {};
+  std::string programName = {};
+  int64_t hostProcessId = 0;
+  std::string clientInterface = {};  // the client library's own name for itself, such as "DB-Library" or "ODBC"
+  std::string clientAddress = {};
+  int clientPort = 0;
+  std::string localAddress = {};
+  int localPort = 0;
 };
 
-// One row of sys.dm_exec_connections.
+// One session and the connection it came over: a row of sys.dm_exec_connections and of sys.dm_exec_sessions.
 struct SessionConnection {
   int spid = 0;
   ConnectionFacts facts;
   int64_t connectTime = 0;  // GETDATE() when the session was opened
+  std::string login = {};
+  std::string database = {};  // the current one, as it stands when the row is read
 };
 
 struct ServerOptions {

@@ -1,6 +1,7 @@
 #include "engine/evaluation/evaluator.h"
 
 #include "engine/core/messages.h"
+#include "engine/core/product.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
 #include "engine/evaluation/functions.h"
@@ -138,8 +139,7 @@ Datum Evaluator::global(Global which) {
   const SessionValues& v = context_.values;
   switch (which) {
     case Global::Version:
-      return {std::string("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n\tStand-in test server on Linux\n"),
-              nvarcharType(300)};
+      return {std::string(product::VersionText), nvarcharType(300)};
     case Global::Spid: return intDatum(v.spid, SqlType::SmallInt);
     case Global::FetchStatus: return intDatum(v.fetchStatus);
     case Global::RowCount: return intDatum(v.rowCount);

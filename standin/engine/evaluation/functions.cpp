@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/messages.h"
+#include "engine/core/product.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
 
@@ -307,18 +308,32 @@ Datum fileProperty(const Call& call) {
   return nullOf(intType());
 }
 
+// SERVERPROPERTY is sql_variant; the stand-in has none, and gives each property in the base type SQL Server's
+// variant holds for it: nvarchar(128) for names, paths and versions, int for numbers and flags. NULL for a property
+// it does not know, as for a misspelt one, and for InstanceName on the default instance.
 Datum serverProperty(const Call& call) {
   call.expectArguments(1, 1);
   TypeSpec t = nvarcharType(128);
   if (call.anyNull()) return nullOf(t);
   const Instance& instance = call.context.instance;
   const std::string property = text::upper(call.string(0));
-  if (property == "SERVERNAME") return {instance.serverName(), t};
-  if (property == "MACHINENAME") return {instance.name(), t};
-  if (property == "INSTANCENAME" && instance.instanceName()) return {*instance.instanceName(), t};
-  if (property == "PRODUCTVERSION") return {std::string("15.0.2000.5"), t};
-  if (property == "EDITION") return {std::string("Developer Edition (64-bit)"), t};
-  if (property == "COLLATION") return {std::string("SQL_Latin1_General_CP1_CI_AS"), t};
+  auto name = [&](std::string v) { return Datum{std::move(v), t}; };
+  if (property == "SERVERNAME") return name(instance.serverName());
+  if (property == "MACHINENAME") return name(instance.name());
+  if (property == "INSTANCENAME") return instance.instanceName() ? name(*instance.instanceName()) : nullOf(t);
+  if (property == "PRODUCTVERSION") return name(product::Version);
+  if (property == "PRODUCTLEVEL") return name(product::Level);
+  if (property == "EDITION") return name(product::Edition);
+  if (property == "ENGINEEDITION") return intDatum(product::EngineEdition);
+  if (property == "COLLATION") return name("SQL_Latin1_General_CP1_CI_AS");
+  // SQL logins sign in beside Windows logins: mixed mode. One machine, no failover cluster.
+  if (property == "ISINTEGRATEDSECURITYONLY" || property == "ISCLUSTERED") return intDatum(0);
+  if (property == "ISHADRENABLED") return intDatum(instance.hadrEnabled() ? 1 : 0);
+  // With the trailing backslash, as SQL Server gives these paths. A default instance's folders: a named instance's
+  // databases are made in the same place here (see defaultPhysicalName).
+  if (property == "INSTANCEDEFAULTDATAPATH" || property == "INSTANCEDEFAULTLOGPATH")
+    return name(std::string(product::InstanceRoot) + "DATA\\");
+  if (property == "INSTANCEDEFAULTBACKUPPATH") return name(std::string(product::InstanceRoot) + "Backup\\");
   return nullOf(t);
 }
 

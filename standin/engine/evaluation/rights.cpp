@@ -70,6 +70,8 @@ bool Rights::hasDatabaseRole(const Database& db, const std::string& role) const 
   return user && (user->roles.count("db_owner") > 0 || user->roles.count(role) > 0);
 }
 
+bool Rights::mayViewServerState() const { return isSysadmin() || instance_.holdsViewServerState(login_); }
+
 std::vector<const Login*> Rights::visibleLogins() const {
   auto guard = instance_.lock();
   const bool all = isSysadmin();
@@ -94,9 +96,9 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
     raise(message(messages::SelectDenied, {viewObjectName(kind), "msdb", "dbo"}));
-  // No login here holds VIEW SERVER STATE but through sysadmin. SQL Server shows a login without it not even its
-  // own connection: it refuses the view.
-  if (kind == ViewKind::ExecConnections && !isSysadmin())
+  // SQL Server shows a login without VIEW SERVER STATE not even its own connection: it refuses the view. Of
+  // sys.dm_exec_sessions such a login sees its own session alone (see the view's input).
+  if (kind == ViewKind::ExecConnections && !mayViewServerState())
     raise(message(messages::ServerStateDenied), message(messages::NoPermission));
 }
 

@@ -26,6 +26,8 @@ class Rights {
   std::optional<Message> openRefusal(const Database& db) const;
   // sysadmin holds every right in every database, and db_owner every right in its own.
   bool hasDatabaseRole(const Database& db, const std::string& role) const;
+  // VIEW SERVER STATE: sysadmin holds it, any other login when it was granted it.
+  bool mayViewServerState() const;
   // The logins sys.server_principals shows: every one to sysadmin, to any other login only itself.
   std::vector<const Login*> visibleLogins() const;
 

@@ -90,6 +90,12 @@ void SelectQuery::readSource() {
     input.logins = evaluator_.rights().visibleLogins();
   } else if (kind == ViewKind::ExecConnections) {
     input.connections = instance.connections();
+  } else if (kind == ViewKind::ExecSessions) {
+    const int own = evaluator_.context().values.spid;
+    input.connections = instance.connections();
+    input.readerSpid = own;
+    if (!evaluator_.rights().mayViewServerState())
+      std::erase_if(input.connections, [&](const SessionConnection& c) { return c.spid != own; });
   } else if (kind == ViewKind::RestoreHistory) {
     input.restores = instance.store().restores();
   } else if (viewIsMsdbOnly(kind)) {

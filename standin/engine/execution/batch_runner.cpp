@@ -8,6 +8,7 @@
 #include "engine/execution/dbcc.h"
 #include "engine/execution/principal_statements.h"
 #include "engine/execution/restore.h"
+#include "engine/execution/server_permissions.h"
 #include "engine/execution/simple_statements.h"
 
 namespace standin {
@@ -141,6 +142,9 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& statement, Frame& frame
     case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(statement), c); break;
     case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(statement), c); break;
     case StmtKind::AlterRole: alterRole(static_cast<const AlterRoleS&>(statement), c); break;
+    case StmtKind::GrantServerPermission:
+      grantServerPermission(static_cast<const GrantServerPermissionS&>(statement), c);
+      break;
     case StmtKind::If:
     case StmtKind::While:
     case StmtKind::Block:

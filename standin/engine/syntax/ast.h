@@ -70,7 +70,8 @@ struct Query {
 enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
-  DropDatabase, CreateLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore
+  DropDatabase, CreateLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore,
+  GrantServerPermission
 };
 
 struct Stmt {
@@ -244,6 +245,13 @@ struct RoleMemberS : Stmt {
 
 struct AlterServerRoleS : RoleMemberS {
   AlterServerRoleS() : RoleMemberS(StmtKind::AlterServerRole) {}
+};
+
+// GRANT permission TO login, of a permission at the server's scope.
+struct GrantServerPermissionS : Stmt {
+  GrantServerPermissionS() : Stmt(StmtKind::GrantServerPermission) {}
+  std::string permission;  // upper case, its words one space apart: "VIEW SERVER STATE"
+  std::string login;
 };
 
 struct CreateUserS : Stmt {

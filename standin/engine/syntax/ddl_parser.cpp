@@ -378,4 +378,17 @@ StmtPtr DdlParser::restore() {
   return s;
 }
 
+StmtPtr DdlParser::grant() {
+  skip();
+  auto s = std::make_unique<GrantServerPermissionS>();
+  while (!isWord("TO") && !isWord("ON") && cur().kind == Tok::Word)
+    s->permission += (s->permission.empty() ? "" : " ") + upperAscii(next().text);
+  if (accept("ON")) unsupported("GRANT ON");
+  if (s->permission.empty()) fail();
+  expectWord("TO");
+  s->login = name();
+  if (isWord("WITH") || isWord("AS")) unsupported("GRANT " + upperAscii(cur().text));
+  return s;
+}
+
 }  // namespace standin

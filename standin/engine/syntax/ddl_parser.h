@@ -1,5 +1,5 @@
 #pragma once
-// The statements that change databases, logins and users: ALTER, CREATE and DROP; and DBCC and BACKUP.
+// The statements that change databases, logins and users: ALTER, CREATE and DROP; GRANT; and DBCC and BACKUP.
 
 #include <vector>
 
@@ -17,6 +17,8 @@ class DdlParser : public ExpressionParser {
   StmtPtr dbcc();
   StmtPtr backup();
   StmtPtr restore();
+  // GRANT of a server permission to a login; a GRANT ON a securable is not supported.
+  StmtPtr grant();
 
  private:
   // ADD MEMBER name or DROP MEMBER name, after the role's name.

@@ -82,6 +82,7 @@ StmtPtr StatementParser::statementBody(bool first) {
       {"DBCC", &StatementParser::dbcc},
       {"BACKUP", &StatementParser::backup},
       {"RESTORE", &StatementParser::restore},
+      {"GRANT", &StatementParser::grant},
   };
   const std::string w = upperAscii(k.text);
   for (const auto& form : forms)

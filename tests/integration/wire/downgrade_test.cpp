@@ -112,4 +112,15 @@ TEST_F(Downgrade, ALoginTheServerWillNotTellIsNotRefused) {
   EXPECT_THAT(journalled(server, "batch"), testing::ElementsAre(HasSubstr("CREATE LOGIN"), Check, Listing));
 }
 
+// Once granted VIEW SERVER STATE, the same login is told, and its downgraded session ends as sa's does.
+TEST_F(Downgrade, ALoginGrantedTheServersStateHasItsSessionChecked) {
+  testsupport::StandinServer server(withSaPassword());
+  testsupport::OdbcClient(server.odbcConnectionString())
+      .run("create login clerk with password = 'Clerk-pw-1' grant view server state to clerk");
+  testsupport::RecordingRelay relay(server.port(), testsupport::Prelogin::EncryptionOnTurnedOff);
+  EXPECT_THAT(refusal(link(relay, "clerk", "Clerk-pw-1")), HasSubstr("除了登录以外都没有加密"));
+  EXPECT_EQ(relay.downgrades(), 1);
+  EXPECT_THAT(journalled(server, "batch"), testing::ElementsAre(HasSubstr("CREATE LOGIN"), Check));
+}
+
 }  // namespace

@@ -38,16 +38,17 @@ TEST(Prelogin, ReadsTheEncryptionOptionWhereverTheTablePutsIt) {
   EXPECT_THROW(readPrelogin(hex("01 00 06 00 02 ff 01 01")), ProtocolError) << "two bytes of encryption";
 }
 
+// VERSION is 15.0, build 2000 (07 d0), as LOGINACK, @@VERSION and SERVERPROPERTY('ProductVersion') say.
 TEST(Prelogin, AnswerCarriesTheEncryptionChosen) {
   for (const uint8_t value : {0x00, 0x01, 0x02, 0x03}) {
     Bytes expected = hex("00 00 1a 00 06 01 00 20 00 01 02 00 21 00 01 03 00 22 00 00 04 00 22 00 01 ff"
-                         "10 00 10 00 00 00 02 00 00");
+                         "0f 00 07 d0 00 00 02 00 00");
     expected[32] = value;
     EXPECT_EQ(preloginReply(value), expected) << int(value);
   }
 }
 
-TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
+TEST(Login7, ReadsUserPasswordDatabaseVersionPacketSizeAndTheClientsNames) {
   const LoginRequest login =
       parseLogin7(wire::login7(0x74000004, "sa", "S3cr3t!\xc3\xa9", "Sales \xe4\xb8\xad", 512));
   EXPECT_EQ(login.version, 0x74000004u);
@@ -56,6 +57,9 @@ TEST(Login7, ReadsUserPasswordDatabaseVersionAndPacketSize) {
   EXPECT_EQ(login.password, "S3cr3t!\xc3\xa9");
   EXPECT_EQ(login.database, "Sales \xe4\xb8\xad");
   EXPECT_EQ(login.appName, "app");
+  EXPECT_EQ(login.hostName, "host");
+  EXPECT_EQ(login.clientInterface, "TDS-Library");
+  EXPECT_EQ(login.processId, 1234u);
   EXPECT_FALSE(login.integratedSecurity);
   EXPECT_TRUE(parseLogin7(wire::login7(0x74000004, "", "", "", 4096, 0x83)).integratedSecurity);
 }

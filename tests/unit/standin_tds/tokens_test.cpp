@@ -30,7 +30,7 @@ TEST(TokenWriter, LoginAnswerMatchesAKnownGoodReply) {
       hex("e3 17 00 02 0a") + utf16("us_english") + hex("00") +
       hex("ab 6a 00 47 16 00 00 01 00 27 00") + utf16("Changed language setting to us_english.") + hex("07") +
       utf16("MOCKSRV") + hex("00 01 00 00 00") +  //
-      hex("ad 32 00 01 74 00 00 04 14") + utf16("Microsoft SQL Server") + hex("10 00 10 00") +
+      hex("ad 32 00 01 74 00 00 04 14") + utf16("Microsoft SQL Server") + hex("0f 00 07 d0") +
       hex("e3 13 00 04 04") + utf16("4096") + hex("04") + utf16("4096") +
       hex("fd 00 00 00 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(out, expected);
@@ -62,7 +62,7 @@ TEST(TokenWriter, VersionSevenOneUsesItsNarrowerFields) {
                      hex("ff 11 00 c1 00 05 00 00 00") +                  //
                      hex("aa 12 00 d0 00 00 00 01 10 01 00") + utf16("x") + hex("01") + utf16("S") + hex("01") +
                      utf16("p") + hex("03 00") +  //
-                     hex("ad 32 00 01 71 00 00 01 14") + utf16("Microsoft SQL Server") + hex("10 00 10 00"));
+                     hex("ad 32 00 01 71 00 00 01 14") + utf16("Microsoft SQL Server") + hex("0f 00 07 d0"));
 }
 
 TEST(TokenWriter, MessagesAboveSeverityTenAreErrors) {
