@@ -24,7 +24,7 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, SqlLogins, ServerRoleMembers
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -43,7 +43,7 @@ struct ViewInput {
   std::optional<std::vector<const Database*>> databases;
   std::vector<BackupRecord> history;  // what msdb's views of backups show
   std::vector<RestoreRecord> restores;  // what restorehistory shows
-  std::vector<const Login*> logins;   // what sys.server_principals shows
+  std::vector<const Login*> logins;   // what sys.server_principals, sql_logins and server_role_members show
   std::vector<SessionConnection> connections;  // what sys.dm_exec_connections shows
 };
 

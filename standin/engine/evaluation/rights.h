@@ -26,7 +26,8 @@ class Rights {
   std::optional<Message> openRefusal(const Database& db) const;
   // sysadmin holds every right in every database, and db_owner every right in its own.
   bool hasDatabaseRole(const Database& db, const std::string& role) const;
-  // The logins sys.server_principals shows: every one to sysadmin, to any other login only itself.
+  // The logins sys.server_principals shows: every one to sysadmin, to any other login itself and sa, the system
+  // login (the server roles are shown to all).
   std::vector<const Login*> visibleLogins() const;
 
   // SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole
