@@ -64,6 +64,10 @@ void alterLogin(const AlterLoginS& statement, const StatementContext& context) {
   if (o.newName) {
     const Login* other = catalog.findLogin(*o.newName);
     if (other && other != l) raise(message(messages::PrincipalExists, {*o.newName}));
+    // A Windows login is named for its account; the stand-in keeps no Windows SID to match a new name against,
+    // so it asks only that the name be one of an account.
+    if (changed.kind == LoginKind::Windows && !isWindowsLoginName(*o.newName))
+      raise(message(messages::InvalidWindowsName, {*o.newName}));
     changed.name = *o.newName;
     for (const auto& db : catalog.databases())
       for (const DbUser& user : db.users)

@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownLanguage", "sa", "alter login clerk with default_language = Klingon", 15033},
         Refusal{"NameTaken", "sa", "alter login clerk with name = SA", 15025},
         Refusal{"PasswordOfAWindowsLogin", "sa", "alter login [QUORVEL\\ops] with password = 'Pw-new-1'", 15080},
+        Refusal{"WindowsLoginRenamedToNoAccount", "sa", "alter login [QUORVEL\\ops] with name = ops", 15407},
         Refusal{"OwnPasswordWithoutTheOldOne", "clerk", "alter login clerk with password = 'Pw-new-1'", 15151},
         Refusal{"OwnPasswordWithAWrongOldOne", "clerk",
                 "alter login clerk with password = 'Pw-new-1' old_password = 'Clerk-pw-9'", 15151},
