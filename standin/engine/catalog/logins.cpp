@@ -70,54 +70,62 @@ const std::vector<ServerRole>& serverRoles() {
   return roles;
 }
 
+namespace {
+
+// The columns sys.server_principals has, which sys.sql_logins inherits.
+std::vector<ViewColumn> principalColumns() {
+  return {{"name", nvarcharType(128)},          {"principal_id", intType()},
+          {"sid", varcharType(172)},            {"type", varcharType(1)},
+          {"type_desc", nvarcharType(60)},      {"is_disabled", loginBit()},
+          {"create_date", datetimeType()},      {"modify_date", datetimeType()},
+          {"default_database_name", nvarcharType(128)}, {"default_language_name", nvarcharType(128)},
+          {"credential_id", intType()},         {"owning_principal_id", intType()},
+          {"is_fixed_role", loginBit()}};
+}
+
+std::vector<Datum> principalRow(const Login& l) {
+  const LoginSettings& s = l.settings;
+  const bool windows = l.kind == LoginKind::Windows;
+  return {nameDatum(l.name), idDatum(s.principalId), hexDatum(s.sid),
+          {std::string(windows ? "U" : "S"), varcharType(1)}, descDatum(windows ? "WINDOWS_LOGIN" : "SQL_LOGIN"),
+          loginFlag(s.disabled), dateDatum(s.created), dateDatum(s.modified), nameDatum(s.defaultDatabase),
+          nameDatum(s.defaultLanguage), {std::monostate{}, intType()}, {std::monostate{}, intType()},
+          loginFlag(false)};
+}
+
+}  // namespace
+
 RowSet serverPrincipalRows(const std::vector<const Login*>& logins) {
   RowSet r;
-  r.columns = {{"name", nvarcharType(128)},          {"principal_id", intType()},
-               {"sid", varcharType(172)},            {"type", varcharType(1)},
-               {"type_desc", nvarcharType(60)},      {"is_disabled", loginBit()},
-               {"create_date", datetimeType()},      {"modify_date", datetimeType()},
-               {"default_database_name", nvarcharType(128)}, {"default_language_name", nvarcharType(128)},
-               {"credential_id", intType()},         {"owning_principal_id", intType()},
-               {"is_fixed_role", loginBit()}};
-  for (const Login* l : logins) {
-    const LoginSettings& s = l->settings;
-    const bool windows = l->kind == LoginKind::Windows;
-    r.rows.push_back({nameDatum(l->name), idDatum(s.principalId), hexDatum(s.sid),
-                      {std::string(windows ? "U" : "S"), varcharType(1)}, descDatum(windows ? "WINDOWS_LOGIN" : "SQL_LOGIN"),
-                      loginFlag(s.disabled), dateDatum(s.created), dateDatum(s.modified), nameDatum(s.defaultDatabase),
-                      nameDatum(s.defaultLanguage), {std::monostate{}, intType()}, {std::monostate{}, intType()},
-                      loginFlag(false)});
-  }
+  r.columns = principalColumns();
+  for (const Login* l : logins) r.rows.push_back(principalRow(*l));
   // A fixed role's SID is its principal id in one byte; public is the one role that is not fixed. The roles'
   // dates are those of the installation, which the stand-in does not keep: the clock's start.
   for (const ServerRole& role : serverRoles()) {
     const bool fixed = role.principalId != 2;
     char digits[3];
     std::snprintf(digits, sizeof digits, "%02X", role.principalId);
-    r.rows.push_back({nameDatum(role.name), idDatum(role.principalId), hexDatum(digits), {std::string("R"), varcharType(1)},
-                      descDatum("SERVER_ROLE"), loginFlag(false), dateDatum(0), dateDatum(0), nullNameDatum(), nullNameDatum(),
-                      {std::monostate{}, intType()}, idDatum(1), loginFlag(fixed)});
+    r.rows.push_back({nameDatum(role.name), idDatum(role.principalId), hexDatum(digits),
+                      {std::string("R"), varcharType(1)}, descDatum("SERVER_ROLE"), loginFlag(false), dateDatum(0),
+                      dateDatum(0), nullNameDatum(), nullNameDatum(), {std::monostate{}, intType()}, idDatum(1),
+                      loginFlag(fixed)});
   }
   return r;
 }
 
 RowSet sqlLoginRows(const std::vector<const Login*>& logins) {
   RowSet r;
-  r.columns = {{"name", nvarcharType(128)},          {"principal_id", intType()},
-               {"sid", varcharType(172)},            {"type", varcharType(1)},
-               {"type_desc", nvarcharType(60)},      {"is_disabled", loginBit()},
-               {"create_date", datetimeType()},      {"modify_date", datetimeType()},
-               {"default_database_name", nvarcharType(128)}, {"default_language_name", nvarcharType(128)},
-               {"is_policy_checked", loginBit()},         {"is_expiration_checked", loginBit()},
-               {"password_hash", varcharType(172)}};
+  r.columns = principalColumns();
+  r.columns.insert(r.columns.end(), {{"is_policy_checked", loginBit()},
+                                     {"is_expiration_checked", loginBit()},
+                                     {"password_hash", varcharType(172)}});
   for (const Login* l : logins) {
     if (l->kind != LoginKind::Sql) continue;
-    const LoginSettings& s = l->settings;
+    std::vector<Datum> row = principalRow(*l);
     // The hash is the stand-in's own (a PBKDF2 key), not SQL Server's format; only its presence means anything.
-    r.rows.push_back({nameDatum(l->name), idDatum(s.principalId), hexDatum(s.sid), {std::string("S"), varcharType(1)},
-                      descDatum("SQL_LOGIN"), loginFlag(s.disabled), dateDatum(s.created), dateDatum(s.modified),
-                      nameDatum(s.defaultDatabase), nameDatum(s.defaultLanguage), loginFlag(s.checkPolicy),
-                      loginFlag(s.checkExpiration), hexDatum(l->password.hash)});
+    row.insert(row.end(), {loginFlag(l->settings.checkPolicy), loginFlag(l->settings.checkExpiration),
+                           hexDatum(l->password.hash)});
+    r.rows.push_back(std::move(row));
   }
   return r;
 }

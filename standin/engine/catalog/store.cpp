@@ -546,7 +546,7 @@ void Store::renameLogin(const std::string& from, const Login& login) {
     auto& put = statement(InsertLoginSql);
     bindLogin(put, login);
     run(put);
-    auto& users = statement("UPDATE users SET login = ? WHERE login = ?");
+    auto& users = statement("UPDATE users SET login = ? WHERE login = ? COLLATE NOCASE");
     SQLite::bind(users, login.name, from);
     run(users);
   });

@@ -69,7 +69,8 @@ void alterLogin(const AlterLoginS& statement, const StatementContext& context) {
     if (changed.kind == LoginKind::Windows && !isWindowsLoginName(*o.newName))
       raise(message(messages::InvalidWindowsName, {*o.newName}));
     changed.name = *o.newName;
-    for (const auto& db : catalog.databases())
+    // The database users stand for the login whatever it is called, as SQL Server ties them to its SID.
+    for (const Database& db : catalog.databases())
       for (const DbUser& user : db.users)
         if (text::equal(user.login, from)) catalog.find(db.name)->findUser(user.name)->login = changed.name;
     context.instance.store().renameLogin(from, changed);

@@ -24,7 +24,7 @@ LoginOptions DdlParser::loginOptions(bool alter, bool windows) {
     if (accept("OFF")) return false;
     fail();
   };
-  auto text = [&] {
+  auto quoted = [&] {
     if (cur().kind != Tok::String) fail();
     return next().text;
   };
@@ -32,11 +32,11 @@ LoginOptions DdlParser::loginOptions(bool alter, bool windows) {
     const std::string key = upperAscii(name());
     expectSymbol("=");
     if (key == "PASSWORD" && !windows) {
-      o.password = text();
+      o.password = quoted();
       if (isWord("HASHED")) unsupported("HASHED");
       if (alter && accept("OLD_PASSWORD")) {
         expectSymbol("=");
-        o.oldPassword = text();
+        o.oldPassword = quoted();
       }
       if (accept("MUST_CHANGE")) o.mustChange = true;
       if (isWord("UNLOCK")) unsupported("UNLOCK");

@@ -223,6 +223,11 @@ TEST_F(LoginTest, TheCatalogueShowsLoginsRolesAndMemberships) {
   EXPECT_EQ(run("select name, type_desc from sys.sql_logins order by name").rows(),
             (Rows{{"clerk", "SQL_LOGIN"}, {"sa", "SQL_LOGIN"}}))
       << "a Windows login is no SQL login";
+  EXPECT_EQ(run("select principal_id, sid, is_fixed_role, is_policy_checked, is_expiration_checked "
+                "from sys.sql_logins where name = 'sa'")
+                .rows(),
+            (Rows{{"1", "0x01", "0", "1", "0"}}))
+      << "sys.sql_logins has sys.server_principals' columns before its own";
   EXPECT_EQ(scalar("select count(*) from sys.server_principals where principal_id > 256 and sid like '0x%'"), "2");
 }
 
