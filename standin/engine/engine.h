@@ -11,9 +11,11 @@
 
 namespace standin {
 
-// A login the server refuses after the password was accepted (for instance 4060, its database does not exist).
+// A login the server refuses after the password was accepted: what the client is told, in order (for instance
+// 4060, its database does not exist, then 18456).
 struct LoginRefused {
   Message message;
+  std::optional<Message> then;
 };
 
 class Session {
@@ -40,7 +42,9 @@ class Server {
   // authenticated; nothing when there is none.
   virtual std::optional<std::string> windowsLogin(const std::string& name) = 0;
   // A session for an authenticated login, in the database it asked for (empty: its default database), over a
-  // connection the TDS layer describes. Throws LoginRefused. Safe to call from many threads; sessions run on their
+  // connection the TDS layer describes. Throws LoginRefused, with SQL Server's checks in its order: a disabled
+  // login (told only 18456, as for a wrong password), a password that must be changed first (18488), then the
+  // database asked for (4060) or else the login's default database (4064). Safe to call from many threads; sessions run on their
   // own threads.
   virtual std::unique_ptr<Session> openSession(const std::string& login, const std::string& database, int spid,
                                                const ConnectionFacts& connection = {}) = 0;

@@ -58,13 +58,22 @@ std::unique_ptr<Session> ServerImpl::openSession(const std::string& login, const
                                                  const ConnectionFacts& connection) {
   auto guard = instance_.lock();
   Login* l = instance_.catalog().findLogin(login);
-  std::string wanted = database.empty() ? "master" : database;
+  if (!l || l->settings.disabled) throw LoginRefused{loginFailedMessage(login), std::nullopt};
+  // No client of this server can change a password as it signs in (LOGIN7's change-password request is not
+  // taken), so each is one that SQL Server refuses with 18488.
+  if (l->settings.mustChange) throw LoginRefused{message(messages::PasswordMustChange, {l->name}), std::nullopt};
+  // The connection's Initial Catalog takes precedence: a login whose default database is gone still comes in
+  // when it names another. A database that cannot be opened (offline, restoring, single-user and in use) refuses
+  // the login as one the login may not enter.
+  const bool named = !database.empty();
+  const std::string wanted = named ? database : l->settings.defaultDatabase;
   Database* db = instance_.catalog().find(wanted);
-  // A database that cannot be opened (offline, restoring, single-user and in use) refuses the login as one the
-  // login may not enter: 4060.
-  bool allowed = db && l && !Rights(instance_, l->name).openRefusal(*db) && mayConnect(*l, *db);
-  if (!allowed) throw LoginRefused{message(messages::LoginDatabaseRefused, {wanted})};
-  return std::make_unique<SessionImpl>(instance_, l->name, db->name, SessionConnection{spid, connection, instance_.now(), l->name, {}});
+  bool allowed = db && !Rights(instance_, l->name).openRefusal(*db) && mayConnect(*l, *db);
+  if (!allowed)
+    throw LoginRefused{named ? message(messages::LoginDatabaseRefused, {wanted}) : message(messages::DefaultDatabaseRefused),
+                       loginFailedMessage(l->name)};
+  return std::make_unique<SessionImpl>(instance_, l->name, db->name,
+                                       SessionConnection{spid, connection, instance_.now(), l->name, {}});
 }
 
 }  // namespace

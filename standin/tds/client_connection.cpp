@@ -232,7 +232,7 @@ class Connection {
                                   local.port};
       session_ = context_.server.openSession(loginName, login.database, spid_, facts);
     } catch (const LoginRefused& refused) {
-      refuse(refused.message, loginFailedMessage(loginName));
+      refuse(refused.message, refused.then);
       return false;
     }
 

@@ -3,6 +3,7 @@
 // backup, connected and with every copy it needs made. Root only (skipped elsewhere): only root can run the program
 // as another user and read the memory of a process that keeps it to itself.
 
+#include "data_link_file.h"
 #include "odbc_client.h"
 #include "server_databases.h"
 #include "standin_server.h"

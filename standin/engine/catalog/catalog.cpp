@@ -175,7 +175,7 @@ PasswordHash passwordFromJson(const json& login) {
 }  // namespace
 
 Login makeLogin(const std::string& name, const std::string& password, bool sysadmin) {
-  return {name, hashPassword(password), sysadmin};
+  return {name, hashPassword(password), sysadmin, false, LoginKind::Sql, {}};
 }
 
 std::string defaultPhysicalName(const std::string& logicalName, FileType type) {
@@ -341,12 +341,14 @@ json toJson(const Snapshot& snapshot) {
   for (const auto& l : c.logins) {
     if (l.kind == LoginKind::Windows)
       j["logins"].push_back(
-          {{"name", l.name}, {"kind", "WINDOWS"}, {"sysadmin", l.sysadmin}, {"dbcreator", l.dbcreator}});
+          {{"name", l.name}, {"kind", "WINDOWS"}, {"sysadmin", l.sysadmin}, {"dbcreator", l.dbcreator},
+           {"settings", toJson(l.settings)}});
     else
       j["logins"].push_back({{"name", l.name},
                              {"password", passwordToJson(l.password)},
                              {"sysadmin", l.sysadmin},
-                             {"dbcreator", l.dbcreator}});
+                             {"dbcreator", l.dbcreator},
+                             {"settings", toJson(l.settings)}});
   }
   j["backups"] = json::array();
   for (const auto& b : snapshot.backups)
@@ -418,7 +420,8 @@ Snapshot snapshotFromJson(const json& j) {
     const bool windows = l.value("kind", std::string()) == "WINDOWS";
     c.logins.push_back({l.at("name").get<std::string>(), windows ? PasswordHash{} : passwordFromJson(l),
                         l.at("sysadmin").get<bool>(), l.value("dbcreator", false),
-                        windows ? LoginKind::Windows : LoginKind::Sql});
+                        windows ? LoginKind::Windows : LoginKind::Sql,
+                        loginSettingsFromJson(l.value("settings", json::object()))});
   }
   for (const auto& b : j.at("backups")) {
     BackupRecord r;

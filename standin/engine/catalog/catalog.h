@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/catalog/login_settings.h"
 #include "engine/catalog/password.h"
 #include "engine/core/recovery.h"
 
@@ -93,6 +94,7 @@ struct Login {
   bool sysadmin = false;
   bool dbcreator = false;  // may create and restore databases
   LoginKind kind = LoginKind::Sql;
+  LoginSettings settings;
 };
 
 struct BackupRecord {

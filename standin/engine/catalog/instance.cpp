@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/catalog/logins.h"
 #include "engine/core/text.h"
 #include "engine/core/value.h"
 
@@ -91,6 +92,8 @@ Instance::Instance(const ServerOptions& options) : options_(options) {
   }
   store_ = std::make_unique<Store>(storeFile);
   catalog_ = store_->catalog();
+  // Logins of a state written before they were numbered get their ids and SIDs once, and keep them.
+  for (const Login* l : numberLogins(catalog_.logins, now())) store_->putLogin(*l);
   // The drives C and D of a Windows server, and the file system of a server on Linux.
   for (const char* drive : {"C", "D", "root"}) fs::create_directories(disks_ / drive, ec);
   if (options.seedDemo) {

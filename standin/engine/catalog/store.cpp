@@ -20,8 +20,9 @@ namespace {
 
 // Written into every store; a file without it is not one of this server's. Format 1 kept only whether a database
 // was offline, and no server roles but sysadmin; format 2 no damaged pages, no backup's details beyond its first
-// columns and no restore history. An earlier store is brought to the current form when it is opened.
-constexpr int StoreFormat = 3;
+// columns and no restore history; format 3 no login settings (login_settings.h). An earlier store is brought to
+// the current form when it is opened.
+constexpr int StoreFormat = 4;
 
 const char* const Schema[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID",
@@ -37,7 +38,8 @@ const char* const Schema[] = {
     "CREATE TABLE users (database_id INTEGER NOT NULL, name TEXT NOT NULL, login TEXT NOT NULL, "
     "roles TEXT NOT NULL, UNIQUE (database_id, name))",
     "CREATE TABLE logins (name TEXT NOT NULL UNIQUE, scheme TEXT NOT NULL, iterations INTEGER NOT NULL, "
-    "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL, dbcreator INTEGER NOT NULL)",
+    "salt TEXT NOT NULL, hash TEXT NOT NULL, sysadmin INTEGER NOT NULL, dbcreator INTEGER NOT NULL, "
+    "settings TEXT NOT NULL DEFAULT '{}')",
     "CREATE TABLE backups (id INTEGER PRIMARY KEY, database_name TEXT NOT NULL, type TEXT NOT NULL, "
     "start INTEGER NOT NULL, finish INTEGER NOT NULL, first_lsn INTEGER NOT NULL, last_lsn INTEGER NOT NULL, "
     "copy_only INTEGER NOT NULL, device TEXT NOT NULL, device_key TEXT NOT NULL, recovery TEXT NOT NULL, "
@@ -80,6 +82,12 @@ const char* const FromFormat2[] = {
     "UPDATE meta SET value = 3 WHERE key = 'format'",
 };
 
+// From format 3: the login's settings, which take their defaults until the server numbers the logins.
+const char* const FromFormat3[] = {
+    "ALTER TABLE logins ADD COLUMN settings TEXT NOT NULL DEFAULT '{}'",
+    "UPDATE meta SET value = 4 WHERE key = 'format'",
+};
+
 const char* const InsertDatabaseSql =
     "INSERT OR REPLACE INTO databases (id, name, recovery, state, read_only, user_access, source_database_id, "
     "created, full_base, log_chain, lsn, differential_base_lsn, log_chain_lsn, family_guid, damaged_pages, "
@@ -92,9 +100,11 @@ const char* const InsertUserSql =
     "INSERT INTO users (database_id, name, login, roles) VALUES (?, ?, ?, ?) "
     "ON CONFLICT (database_id, name) DO UPDATE SET login = excluded.login, roles = excluded.roles";
 const char* const InsertLoginSql =
-    "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin, dbcreator) VALUES (?, ?, ?, ?, ?, ?, ?) "
+    "INSERT INTO logins (name, scheme, iterations, salt, hash, sysadmin, dbcreator, settings) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (name) DO UPDATE SET scheme = excluded.scheme, iterations = excluded.iterations, "
-    "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin, dbcreator = excluded.dbcreator";
+    "salt = excluded.salt, hash = excluded.hash, sysadmin = excluded.sysadmin, dbcreator = excluded.dbcreator, "
+    "settings = excluded.settings";
 const char* const InsertBackupSql =
     "INSERT INTO backups (id, database_name, type, start, finish, first_lsn, last_lsn, copy_only, device, "
     "device_key, recovery, details, database_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -174,7 +184,7 @@ std::string schemeColumn(const Login& l) {
 
 void bindLogin(SQLite::Statement& st, const Login& l) {
   SQLite::bind(st, l.name, schemeColumn(l), l.password.iterations, l.password.salt, l.password.hash,
-               int{l.sysadmin}, int{l.dbcreator});
+               int{l.sysadmin}, int{l.dbcreator}, toJson(l.settings).dump());
 }
 
 void bindBackup(SQLite::Statement& st, const BackupRecord& b) {
@@ -275,7 +285,7 @@ Catalog readCatalog(SQLite::Database& db) {
         {users.getColumn(1).getString(), users.getColumn(2).getString(), splitRoles(users.getColumn(3).getString())});
   }
   for (int id : order) c.add(std::move(byId.at(id)));
-  SQLite::Statement logins(db, "SELECT name, scheme, iterations, salt, hash, sysadmin, dbcreator FROM logins "
+  SQLite::Statement logins(db, "SELECT name, scheme, iterations, salt, hash, sysadmin, dbcreator, settings FROM logins "
                               "ORDER BY rowid");
   while (logins.executeStep()) {
     Login l;
@@ -288,6 +298,7 @@ Catalog readCatalog(SQLite::Database& db) {
     l.password.hash = logins.getColumn(4).getString();
     l.sysadmin = logins.getColumn(5).getInt() != 0;
     l.dbcreator = logins.getColumn(6).getInt() != 0;
+    l.settings = loginSettingsFromJson(nlohmann::json::parse(logins.getColumn(7).getString(), nullptr, false));
     c.logins.push_back(l);
   }
   return c;
@@ -314,14 +325,17 @@ Store::Store(const fs::path& file) : file_(file) {
         SQLite::Transaction t(*db_);
         if (found == 1)
           for (const char* sql : FromFormat1) db_->exec(sql);
-        for (const char* sql : FromFormat2) db_->exec(sql);
-        // The key as the catalog folds names, which SQLite's lower() does not for letters beyond ASCII.
-        SQLite::Statement names(*db_, "SELECT id, database_name FROM backups");
-        SQLite::Statement key(*db_, "UPDATE backups SET database_key = ? WHERE id = ?");
-        while (names.executeStep()) {
-          SQLite::bind(key, nameKey(names.getColumn(1).getString()), names.getColumn(0).getInt());
-          run(key);
+        if (found <= 2) {
+          for (const char* sql : FromFormat2) db_->exec(sql);
+          // The key as the catalog folds names, which SQLite's lower() does not for letters beyond ASCII.
+          SQLite::Statement names(*db_, "SELECT id, database_name FROM backups");
+          SQLite::Statement key(*db_, "UPDATE backups SET database_key = ? WHERE id = ?");
+          while (names.executeStep()) {
+            SQLite::bind(key, nameKey(names.getColumn(1).getString()), names.getColumn(0).getInt());
+            run(key);
+          }
         }
+        for (const char* sql : FromFormat3) db_->exec(sql);
         t.commit();
       }
     }
@@ -521,6 +535,20 @@ void Store::putLogin(const Login& login) {
     auto& st = statement(InsertLoginSql);
     bindLogin(st, login);
     run(st);
+  });
+}
+
+void Store::renameLogin(const std::string& from, const Login& login) {
+  inTransaction(*db_, file_, [&] {
+    auto& rename = statement("UPDATE logins SET name = ? WHERE name = ?");
+    SQLite::bind(rename, login.name, from);
+    run(rename);
+    auto& put = statement(InsertLoginSql);
+    bindLogin(put, login);
+    run(put);
+    auto& users = statement("UPDATE users SET login = ? WHERE login = ? COLLATE NOCASE");
+    SQLite::bind(users, login.name, from);
+    run(users);
   });
 }
 

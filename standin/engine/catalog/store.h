@@ -45,6 +45,8 @@ class Store {
   void replaceDatabase(const Database& db);
   void putUser(const Database& db, const DbUser& user);
   void putLogin(const Login& login);
+  // The login once named from, with its database users, which stand for it whatever it is called.
+  void renameLogin(const std::string& from, const Login& login);
   void dropLogin(const std::string& name);
 
   // The backup's history row and what it changed in its database, together. Gives the record the next id.

@@ -51,6 +51,8 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "database_files") && sys) kind = ViewKind::DatabaseFiles;
   else if (text::equal(object, "master_files") && sys) kind = ViewKind::MasterFiles;
   else if (text::equal(object, "server_principals") && sys) kind = ViewKind::ServerPrincipals;
+  else if (text::equal(object, "sql_logins") && sys) kind = ViewKind::SqlLogins;
+  else if (text::equal(object, "server_role_members") && sys) kind = ViewKind::ServerRoleMembers;
   else if (text::equal(object, "dm_exec_connections") && sys) kind = ViewKind::ExecConnections;
   else if (text::equal(object, "dm_exec_sessions") && sys) kind = ViewKind::ExecSessions;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
@@ -77,6 +79,8 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::BackupSet: return "backupset";
     case ViewKind::BackupMediaFamily: return "backupmediafamily";
     case ViewKind::ServerPrincipals: return "server_principals";
+    case ViewKind::SqlLogins: return "sql_logins";
+    case ViewKind::ServerRoleMembers: return "server_role_members";
     case ViewKind::BackupMediaSet: return "backupmediaset";
     case ViewKind::BackupFile: return "backupfile";
     case ViewKind::RestoreHistory: return "restorehistory";
@@ -330,6 +334,8 @@ RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
     case ViewKind::BackupFile: return backupFileRows(input.history);
     case ViewKind::RestoreHistory: return restoreHistoryRows(input.restores);
     case ViewKind::ServerPrincipals: return serverPrincipalRows(input.logins);
+    case ViewKind::SqlLogins: return sqlLoginRows(input.logins);
+    case ViewKind::ServerRoleMembers: return serverRoleMemberRows(input.logins);
     case ViewKind::ExecConnections: return connectionRows(input.connections);
     case ViewKind::ExecSessions: return sessionRows(catalog, input.connections, input.readerSpid);
   }

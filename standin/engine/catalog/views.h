@@ -25,7 +25,7 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, ExecSessions
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, ExecSessions, SqlLogins, ServerRoleMembers
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -44,7 +44,7 @@ struct ViewInput {
   std::optional<std::vector<const Database*>> databases;
   std::vector<BackupRecord> history;  // what msdb's views of backups show
   std::vector<RestoreRecord> restores;  // what restorehistory shows
-  std::vector<const Login*> logins;   // what sys.server_principals shows
+  std::vector<const Login*> logins;   // what sys.server_principals, sql_logins and server_role_members show
   std::vector<SessionConnection> connections;  // what sys.dm_exec_connections and sys.dm_exec_sessions show
   int readerSpid = 0;  // the session that reads the view, which alone is running
 };

@@ -29,6 +29,7 @@ constexpr Named<Function> Functions[] = {
     {"IS_SRVROLEMEMBER", Function::IsSrvRoleMember},
     {"LEFT", Function::Left},
     {"LEN", Function::Len},
+    {"LOGINPROPERTY", Function::LoginProperty},
     {"LOWER", Function::Lower},
     {"LTRIM", Function::Ltrim},
     {"MAX", Function::Max},

@@ -9,7 +9,7 @@ namespace standin {
 
 enum class Function {
   Abs, Char, CharIndex, Coalesce, Count, DatabasePropertyEx, DataLength, DbId, DbName, FileProperty, GetDate,
-  HasPermsByName, IsNull, IsSrvRoleMember, Left, Len, Lower, Ltrim, Max, Min, NChar, NullIf, QuoteName, Replace,
+  HasPermsByName, IsNull, IsSrvRoleMember, Left, Len, LoginProperty, Lower, Ltrim, Max, Min, NChar, NullIf, QuoteName, Replace,
   Reverse, Right, Rtrim, ServerProperty, Space, Substring, Sum, SuserName, SuserSname, Upper
 };
 

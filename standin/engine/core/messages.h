@@ -198,6 +198,11 @@ inline constexpr MessageKind UntrustedLogin{
     18452, 14, 1,
     "Login failed. The login is from an untrusted domain and cannot be used with Integrated authentication."};
 inline constexpr MessageKind LoginFailed{18456, 14, 1, "Login failed for user '%ls'."};
+// The client sees these two as they are; a disabled login sees LoginFailed, as for a wrong password, and only the
+// server's own log would tell the reason (18470).
+inline constexpr MessageKind PasswordMustChange{
+    18488, 14, 1, "Login failed for user '%ls'. Reason: The password of the account must be changed."};
+inline constexpr MessageKind DefaultDatabaseRefused{4064, 11, 1, "Cannot open user default database. Login failed."};
 inline constexpr MessageKind LoginDatabaseRefused{4060, 11, 1,
                                                   "Cannot open database \"%ls\" requested by the login. The login "
                                                   "failed."};
@@ -258,6 +263,18 @@ inline constexpr MessageKind InvalidWindowsName{
     15407, 16, 1, "'%ls' is not a valid Windows NT name. Give the complete name: <domain\\username>."};
 inline constexpr MessageKind SpecialPrincipal{15405, 16, 1, "Cannot use the special principal '%ls'."};
 inline constexpr MessageKind LoginInUse{15434, 16, 1, "Could not drop login '%ls' as the user is currently logged in."};
+// CREATE LOGIN's and ALTER LOGIN's refusals of their options.
+inline constexpr MessageKind WindowsLoginParameter{15080, 16, 1, "Cannot use parameter %ls for a Windows login."};
+inline constexpr MessageKind ExpirationNeedsPolicy{15122, 16, 1,
+                                                   "The CHECK_EXPIRATION option cannot be used when CHECK_POLICY is OFF."};
+inline constexpr MessageKind MustChangeNeedsPolicy{
+    15128, 16, 1, "The CHECK_POLICY and CHECK_EXPIRATION options cannot be turned OFF when MUST_CHANGE is ON."};
+inline constexpr MessageKind DefaultDatabaseMissing{
+    15010, 16, 1,
+    "The database '%ls' does not exist. Supply a valid database name. To see available databases, use sys.databases."};
+// The number is the closest one known for an unknown language name; its text is the one sp_defaultlanguage's
+// refusal has been seen with.
+inline constexpr MessageKind LanguageMissing{15033, 16, 1, "'%ls' is not a valid official language name."};
 inline constexpr MessageKind SelectDenied{
     229, 14, 5, "The SELECT permission was denied on the object '%ls', database '%ls', schema '%ls'."};
 // A server-scoped dynamic management view read without VIEW SERVER STATE: the denial, then its companion.

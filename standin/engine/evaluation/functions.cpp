@@ -6,6 +6,7 @@
 #include "engine/core/product.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
+#include "engine/evaluation/login_property.h"
 
 namespace standin {
 
@@ -246,6 +247,12 @@ Datum isSrvRoleMember(const Call& call) {
   return nullOf(intType());  // a role this server does not have
 }
 
+Datum loginPropertyOf(const Call& call) {
+  call.expectArguments(2, 2);
+  if (call.anyNull()) return nullOf(intType());
+  return loginProperty(call.context.instance, call.context.login, call.string(0), call.string(1));
+}
+
 Datum hasPermsByName(const Call& call) {
   call.expectArguments(3, 5);
   const EvalContext& context = call.context;
@@ -357,6 +364,7 @@ constexpr struct {
     {Function::IsSrvRoleMember, isSrvRoleMember},
     {Function::Left, left},
     {Function::Len, len},
+    {Function::LoginProperty, loginPropertyOf},
     {Function::Lower, lower},
     {Function::Ltrim, ltrim},
     {Function::NChar, ncharOf},

@@ -77,7 +77,7 @@ std::vector<const Login*> Rights::visibleLogins() const {
   const bool all = isSysadmin();
   std::vector<const Login*> shown;
   for (const Login& l : instance_.catalog().logins)
-    if (all || text::equal(l.name, login_)) shown.push_back(&l);
+    if (all || text::equal(l.name, login_) || l.settings.principalId == 1) shown.push_back(&l);
   return shown;
 }
 

@@ -28,7 +28,8 @@ class Rights {
   bool hasDatabaseRole(const Database& db, const std::string& role) const;
   // VIEW SERVER STATE: sysadmin holds it, any other login when it was granted it.
   bool mayViewServerState() const;
-  // The logins sys.server_principals shows: every one to sysadmin, to any other login only itself.
+  // The logins sys.server_principals shows: every one to sysadmin, to any other login itself and sa, the system
+  // login (the server roles are shown to all).
   std::vector<const Login*> visibleLogins() const;
 
   // SQL Server checks the rights on everything a statement reads before it runs it: a condition fails as a whole

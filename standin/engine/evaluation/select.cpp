@@ -86,7 +86,8 @@ void SelectQuery::readSource() {
   if (kind == ViewKind::SysDatabases || kind == ViewKind::Databases) {
     input.databases = databasesNamed(instance.catalog());
     whereAnswered_ = input.databases.has_value();
-  } else if (kind == ViewKind::ServerPrincipals) {
+  } else if (kind == ViewKind::ServerPrincipals || kind == ViewKind::SqlLogins ||
+             kind == ViewKind::ServerRoleMembers) {
     input.logins = evaluator_.rights().visibleLogins();
   } else if (kind == ViewKind::ExecConnections) {
     input.connections = instance.connections();

@@ -138,6 +138,7 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& statement, Frame& frame
     case StmtKind::Backup: backup(static_cast<const BackupS&>(statement), c); break;
     case StmtKind::Restore: return restore(static_cast<const RestoreS&>(statement), c);
     case StmtKind::CreateLogin: createLogin(static_cast<const CreateLoginS&>(statement), c); break;
+    case StmtKind::AlterLogin: alterLogin(static_cast<const AlterLoginS&>(statement), c); break;
     case StmtKind::DropLogin: dropLogin(static_cast<const DropLoginS&>(statement), c); break;
     case StmtKind::AlterServerRole: alterServerRole(static_cast<const AlterServerRoleS&>(statement), c); break;
     case StmtKind::CreateUser: createUser(static_cast<const CreateUserS&>(statement), c); break;

@@ -4,6 +4,7 @@
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
+#include "engine/execution/login_options.h"
 
 namespace standin {
 
@@ -11,15 +12,72 @@ void createLogin(const CreateLoginS& statement, const StatementContext& context)
   if (statement.windows && !isWindowsLoginName(statement.name))
     raise(message(messages::InvalidWindowsName, {statement.name}));
   // The key derivation takes its time on purpose; it runs before the catalog is held.
-  Login login =
-      statement.windows ? makeWindowsLogin(statement.name) : makeLogin(statement.name, statement.password, false);
+  Login login = statement.windows ? makeWindowsLogin(statement.name)
+                                  : makeLogin(statement.name, statement.options.password.value_or(""), false);
   auto guard = context.instance.lock();
   Catalog& catalog = context.instance.catalog();
   if (!context.rights().isSysadmin()) raise(message(messages::ActionDenied));
   if (catalog.findLogin(statement.name) || (statement.windows && findWindowsLogin(catalog, statement.name)))
     raise(message(messages::PrincipalExists, {statement.name}));
+  applyLoginOptions(login.settings, login.kind, statement.options, catalog, context.instance.now());
   catalog.logins.push_back(login);
-  context.instance.store().putLogin(login);
+  numberLogins(catalog.logins, context.instance.now());
+  context.instance.store().putLogin(catalog.logins.back());
+  context.session.values.rowCount = 0;
+}
+
+void alterLogin(const AlterLoginS& statement, const StatementContext& context) {
+  const LoginOptions& o = statement.options;
+  const bool admin = context.rights().isSysadmin();
+  auto refused = [&] { return message(messages::PrincipalMissing, {"alter", "login", statement.name}); };
+  PasswordHash current;
+  {
+    auto guard = context.instance.lock();
+    Login* l = context.instance.catalog().findLogin(statement.name);
+    if (!l) raise(refused());
+    if (!admin) {
+      const bool own = text::equal(l->name, context.session.login);
+      const bool ownSettings = !statement.enable && !o.newName && !o.checkPolicy && !o.checkExpiration &&
+                               !o.mustChange && (!o.password || o.oldPassword);
+      if (!own || !ownSettings) raise(refused());
+    }
+    current = l->password;
+  }
+  // The key derivations take their time on purpose; they run without the catalog. A wrong old password is
+  // refused as a login one may not alter (SQL Server's choice of words for it is not documented).
+  if (o.oldPassword && !verifyPassword(current, *o.oldPassword)) raise(refused());
+  const std::optional<PasswordHash> next = o.password ? std::optional(hashPassword(*o.password)) : std::nullopt;
+
+  auto guard = context.instance.lock();
+  Catalog& catalog = context.instance.catalog();
+  Login* l = catalog.findLogin(statement.name);
+  if (!l) raise(refused());
+  Login changed = *l;
+  const int64_t now = context.instance.now();
+  if (statement.enable) {
+    changed.settings.disabled = !*statement.enable;
+    changed.settings.modified = now;
+  }
+  applyLoginOptions(changed.settings, changed.kind, o, catalog, now);
+  if (next) changed.password = *next;
+  const std::string from = l->name;
+  if (o.newName) {
+    const Login* other = catalog.findLogin(*o.newName);
+    if (other && other != l) raise(message(messages::PrincipalExists, {*o.newName}));
+    // A Windows login is named for its account; the stand-in keeps no Windows SID to match a new name against,
+    // so it asks only that the name be one of an account.
+    if (changed.kind == LoginKind::Windows && !isWindowsLoginName(*o.newName))
+      raise(message(messages::InvalidWindowsName, {*o.newName}));
+    changed.name = *o.newName;
+    // The database users stand for the login whatever it is called, as SQL Server ties them to its SID.
+    for (const Database& db : catalog.databases())
+      for (const DbUser& user : db.users)
+        if (text::equal(user.login, from)) catalog.find(db.name)->findUser(user.name)->login = changed.name;
+    context.instance.store().renameLogin(from, changed);
+  } else {
+    context.instance.store().putLogin(changed);
+  }
+  *l = changed;
   context.session.values.rowCount = 0;
 }
 

@@ -70,7 +70,7 @@ struct Query {
 enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
-  DropDatabase, CreateLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore,
+  DropDatabase, CreateLogin, AlterLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore,
   GrantServerPermission
 };
 
@@ -225,10 +225,26 @@ struct DropDatabaseS : Stmt {
   bool ifExists = false;
 };
 
+// The WITH options of CREATE LOGIN and ALTER LOGIN; an option not given is absent.
+struct LoginOptions {
+  std::optional<std::string> password, oldPassword, defaultDatabase, defaultLanguage, newName;
+  bool mustChange = false;
+  std::optional<bool> checkPolicy, checkExpiration;
+};
+
 struct CreateLoginS : Stmt {
   CreateLoginS() : Stmt(StmtKind::CreateLogin) {}
-  std::string name, password;
+  std::string name;
   bool windows = false;  // FROM WINDOWS: a Windows login, which has no password
+  LoginOptions options;
+};
+
+// ALTER LOGIN name ENABLE | DISABLE, or WITH options.
+struct AlterLoginS : Stmt {
+  AlterLoginS() : Stmt(StmtKind::AlterLogin) {}
+  std::string name;
+  std::optional<bool> enable;
+  LoginOptions options;
 };
 
 struct DropLoginS : Stmt {

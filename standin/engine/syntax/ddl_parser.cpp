@@ -22,6 +22,7 @@ StmtPtr DdlParser::alter() {
     memberChange(*s);
     return s;
   }
+  if (accept("LOGIN")) return alterLogin();
   if (accept("ROLE")) {
     auto s = std::make_unique<AlterRoleS>();
     s->role = name();
@@ -142,21 +143,8 @@ StmtPtr DdlParser::create() {
     } else {
       expectWord("WITH");
     }
-    commaList([&] {
-      std::string key = upperAscii(name());
-      expectSymbol("=");
-      if (key == "PASSWORD" && !s->windows) {
-        if (cur().kind != Tok::String) fail();
-        s->password = next().text;
-        if (isWord("MUST_CHANGE") || isWord("HASHED")) unsupported(upperAscii(cur().text));
-      } else if (key == "CHECK_POLICY" || key == "CHECK_EXPIRATION") {
-        if (!accept("ON") && !accept("OFF")) fail();
-      } else if (key == "DEFAULT_DATABASE" || key == "DEFAULT_LANGUAGE") {
-        name();
-      } else {
-        failAt(position() - 2);
-      }
-    });
+    s->options = loginOptions(false, s->windows);
+    if (!s->windows && !s->options.password) fail();
     return s;
   }
   if (accept("USER")) {

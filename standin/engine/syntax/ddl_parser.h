@@ -23,6 +23,9 @@ class DdlParser : public ExpressionParser {
  private:
   // ADD MEMBER name or DROP MEMBER name, after the role's name.
   void memberChange(RoleMemberS& statement);
+  StmtPtr alterLogin();
+  // CREATE LOGIN's or ALTER LOGIN's WITH list (login_parser.cpp); a Windows login takes no password options.
+  LoginOptions loginOptions(bool alter, bool windows);
   StmtPtr alterDatabase();
   // What WITH ends the other sessions' work by: NO_WAIT, ROLLBACK IMMEDIATE, ROLLBACK AFTER n [SECONDS].
   std::string termination();

@@ -32,11 +32,9 @@ TEST(Journal, IsTheOwnersAloneAndHoldsNoPasswordThatABatchSets) {
   sa.run("create /* the clerk */ login clerk\nwith password = N'Clerk''s-secret-1'");
   sa.run("select 1 as n; CREATE LOGIN auditor WITH PASSWORD = 'Auditor-secret-2'");
   sa.run("exec ('create login reader with password = ''Reader-secret-3''')");
-  // The stand-in does not change passwords; its refusal does not matter here, only what the journal shows.
-  EXPECT_THROW(sa.run("alter login clerk with password = 'New-secret-4' old_password = 'Clerk''s-secret-1'"),
-               std::runtime_error);
+  sa.run("alter login clerk with password = 'New-secret-4' old_password = 'Clerk''s-secret-1'");
   sa.run("select 'kept' as t");
-  EXPECT_EQ(OdbcClient(server.odbcConnectionString("clerk", "Clerk's-secret-1")).scalar("select suser_sname()"),
+  EXPECT_EQ(OdbcClient(server.odbcConnectionString("clerk", "New-secret-4")).scalar("select suser_sname()"),
             "clerk");
   EXPECT_EQ(OdbcClient(server.odbcConnectionString("reader", "Reader-secret-3")).scalar("select suser_sname()"),
             "reader");

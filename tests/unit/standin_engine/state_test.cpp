@@ -271,7 +271,7 @@ TEST_F(EngineTest, StoreOfTheFirstFormatIsCarriedOver) {
                             "ALTER TABLE databases DROP COLUMN damaged_pages", "ALTER TABLE databases DROP COLUMN standby",
                             "DROP INDEX backups_by_database", "ALTER TABLE backups DROP COLUMN database_key",
                             "ALTER TABLE backups DROP COLUMN details", "DROP TABLE restores",
-                            "UPDATE meta SET value = 1 WHERE key = 'format'"})
+                            "ALTER TABLE logins DROP COLUMN settings", "UPDATE meta SET value = 1 WHERE key = 'format'"})
       store.exec(sql);
   }
   server = open();
@@ -286,11 +286,17 @@ TEST_F(EngineTest, StoreOfTheFirstFormatIsCarriedOver) {
   EXPECT_EQ(scalar("select first_lsn from msdb.dbo.backupset where type = 'L'"), salesLsn);
   ok("create login maker with password = 'Maker-pw-1' alter server role dbcreator add member maker "
      "alter database Sales set single_user");
+  // The logins it held are numbered once, sa as SQL Server numbers it, and keep their numbers.
+  const std::string principals = "select name, principal_id, sid from sys.server_principals where type = 'S' order by name";
+  const auto numbered = run(principals).rows();
+  ASSERT_EQ(numbered.size(), 2u);
+  EXPECT_EQ(numbered[1], (std::vector<std::string>{"sa", "1", "0x01"}));
   session.reset();
   server.reset();
   server = open();
   session = server->openSession("sa", "", 53);
   EXPECT_EQ(scalar("select user_access_desc from sys.databases where name = 'Sales'"), "SINGLE_USER");
+  EXPECT_EQ(run(principals).rows(), numbered);
   auto maker = server->openSession("maker", "", 54);
   EXPECT_TRUE(run("create database Made", maker.get()).errorNumbers().empty()) << "dbcreator is kept";
 }

@@ -30,10 +30,11 @@ TEST_F(WindowsLoginTest, TheSessionKnowsItsLoginAndSysServerPrincipalsShowsItsKi
   auto alice = as("QUORVEL\\alice");
   const auto r = run("select suser_sname(), system_user, suser_name()", alice.get());
   EXPECT_EQ(r.rows(), (Rows{{"QUORVEL\\alice", "QUORVEL\\alice", "QUORVEL\\alice"}}));
-  EXPECT_EQ(run("select name, type, type_desc from sys.server_principals", alice.get()).rows(),
-            (Rows{{"QUORVEL\\alice", "U", "WINDOWS_LOGIN"}}))
-      << "a login that is not sysadmin sees itself only";
-  EXPECT_EQ(run("select name, type_desc from sys.server_principals order by name").rows(),
+  EXPECT_EQ(run("select name, type, type_desc from sys.server_principals where type <> 'R' order by name", alice.get())
+                .rows(),
+            (Rows{{"QUORVEL\\alice", "U", "WINDOWS_LOGIN"}, {"sa", "S", "SQL_LOGIN"}}))
+      << "a login that is not sysadmin sees itself and the system login only";
+  EXPECT_EQ(run("select name, type_desc from sys.server_principals where type <> 'R' order by name").rows(),
             (Rows{{"QUORVEL\\alice", "WINDOWS_LOGIN"}, {"sa", "SQL_LOGIN"}}));
 }
 

@@ -69,7 +69,9 @@ class FakeServer : public Server {
   std::unique_ptr<Session> openSession(const std::string&, const std::string& database, int,
                                        const ConnectionFacts&) override {
     if (database == "nosuch")
-      throw LoginRefused{{4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}};
+      throw LoginRefused{{4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}},
+                         Message{18456, 1, 14, "Login failed for user 'sa'.", 1, {}}};
+    if (database == "closed") throw LoginRefused{{18488, 1, 14, "Login failed for user 'sa'. Reason: x.", 1, {}}, {}};
     return std::make_unique<FakeSession>(waiting);
   }
 
@@ -250,6 +252,13 @@ TEST_F(ClientConnectionTest, ARefusedDatabaseSendsTheEnginesMessageThenLoginFail
   EXPECT_EQ(receive(),
             message(Tds74, {4060, 1, 11, "Cannot open database \"nosuch\" requested by the login. The login failed.", 1, {}}) +
                 message(Tds74, {18456, 1, 14, "Login failed for user 'sa'.", 1, {}}) + doneToken(Tds74, done::Error));
+  EXPECT_TRUE(serverClosed());
+}
+
+TEST_F(ClientConnectionTest, ARefusalOfOneMessageIsSentAlone) {
+  send(frame(0x10, 0x01, wire::login7(0x74000004, "sa", Password, "closed")));
+  EXPECT_EQ(receive(), message(Tds74, {18488, 1, 14, "Login failed for user 'sa'. Reason: x.", 1, {}}) +
+                           doneToken(Tds74, done::Error));
   EXPECT_TRUE(serverClosed());
 }
 
