@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/catalog/availability.h"
 #include "engine/catalog/password.h"
 #include "engine/core/recovery.h"
 
@@ -136,6 +137,8 @@ class Catalog {
   int codePage = 1252;
   int nextDatabaseId = 5;
   std::vector<Login> logins;
+  // Held in memory alone: a restarted server is in no group.
+  std::vector<AvailabilityGroup> availabilityGroups;
 
   const std::vector<Database>& databases() const { return databases_; }
   Database& add(Database db);

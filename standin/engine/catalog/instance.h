@@ -51,6 +51,7 @@ class Instance {
   std::string serverName() const { return instanceName() ? name() + '\\' + *instanceName() : name(); }
   int64_t now() const;  // GETDATE(): local milliseconds, shifted by --clock
   double delay(const std::string& kind) const;
+  bool hadrEnabled() const { return options_.hadrEnabled; }
   const std::filesystem::path& disksRoot() const { return disks_; }
 
   // Which database each session is in, for DROP DATABASE and SET OFFLINE.

@@ -1,7 +1,8 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
 // sys.master_files, sys.server_principals, and msdb's backup history: dbo.backupset, backupmediaset,
-// backupmediafamily, backupfile and restorehistory; and one dynamic management view, sys.dm_exec_connections.
+// backupmediafamily, backupfile and restorehistory; the availability groups' views (availability_views.h); and the
+// dynamic management views sys.dm_exec_connections and those of the groups' states.
 
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, AvailabilityGroups, AvailabilityReplicas,
+  HadrReplicaStates, HadrDatabaseReplicaStates
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -45,6 +47,7 @@ struct ViewInput {
   std::vector<RestoreRecord> restores;  // what restorehistory shows
   std::vector<const Login*> logins;   // what sys.server_principals shows
   std::vector<SessionConnection> connections;  // what sys.dm_exec_connections shows
+  std::string serverName;  // @@SERVERNAME: which replica of a group is this server's
 };
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);

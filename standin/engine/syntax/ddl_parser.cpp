@@ -29,6 +29,10 @@ StmtPtr DdlParser::alter() {
     memberChange(*s);
     return s;
   }
+  if (isWord("AVAILABILITY") && isWord("GROUP", 1)) {
+    skip(2);
+    return alterAvailabilityGroup();
+  }
   if (!accept("DATABASE")) unsupportedWordOrFail("ALTER ");
   return alterDatabase();
 }
@@ -62,6 +66,13 @@ StmtPtr DdlParser::alterDatabase() {
              isWord("READ_WRITE") || isWord("SINGLE_USER") || isWord("MULTI_USER")) {
     s->action = AlterAction::State;
     s->state = upperAscii(next().text);
+  } else if (accept("HADR")) {
+    s->action = AlterAction::Hadr;
+    expectWord("AVAILABILITY");
+    expectWord("GROUP");
+    expectSymbol("=");
+    s->availabilityGroup = name();
+    return s;
   } else {
     unsupportedWordOrFail("ALTER DATABASE SET ");
   }
@@ -174,6 +185,10 @@ StmtPtr DdlParser::create() {
       name();
     }
     return s;
+  }
+  if (isWord("AVAILABILITY") && isWord("GROUP", 1)) {
+    skip(2);
+    return createAvailabilityGroup();
   }
   if (!accept("DATABASE")) unsupportedWordOrFail("CREATE ");
   auto s = std::make_unique<CreateDatabaseS>();
