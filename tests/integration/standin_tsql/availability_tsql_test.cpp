@@ -13,7 +13,7 @@ using testsupport::StandinOptions;
 using testsupport::StandinServer;
 using testsupport::runTsql;
 
-StandinOptions demo(bool hadr) {
+StandinOptions withHadr(bool hadr) {
   StandinOptions o;
   o.seedDemo = true;
   if (hadr) o.extraArguments = {"--hadr"};
@@ -29,7 +29,7 @@ const std::string CreateGroup =
     "secondary_role (allow_connections = no))\n";
 
 TEST(AvailabilityTsql, PrimaryKeepsItsDatabaseFull) {
-  StandinServer server(demo(true));
+  StandinServer server(withHadr(true));
   const std::string out = runTsql(server, CreateGroup +
                                               "go\nalter database Sales set recovery simple\ngo\n"
                                               "select recovery_model_desc, log_reuse_wait_desc from sys.databases "
@@ -43,14 +43,14 @@ TEST(AvailabilityTsql, PrimaryKeepsItsDatabaseFull) {
 }
 
 TEST(AvailabilityTsql, WithoutHadrTheGroupIsRefused) {
-  StandinServer server(demo(false));
+  StandinServer server(withHadr(false));
   const std::string out = runTsql(server, CreateGroup + "go\nselect count(*) from sys.availability_groups");
   EXPECT_NE(out.find("Msg 35221 (severity 16, state 1)"), std::string::npos) << out;
   EXPECT_NE(out.find("Always On Availability Groups replica manager is disabled"), std::string::npos) << out;
 }
 
 TEST(AvailabilityTsql, SecondaryIsNotReadableAndBacksUpItsLog) {
-  StandinServer server(demo(true));
+  StandinServer server(withHadr(true));
   const std::string out = runTsql(
       server,
       "backup database Sales to disk = 'D:\\SQLBAK\\s.bak' with init\n"
