@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace standin {
 
 // SECONDARY_ROLE (ALLOW_CONNECTIONS = …): which connections a secondary replica's databases take.
@@ -50,5 +52,9 @@ const AvailabilityGroup* findGroup(const std::vector<AvailabilityGroup>& groups,
 AvailabilityGroup* findGroup(std::vector<AvailabilityGroup>& groups, const std::string& name);
 
 const char* secondaryAccessName(SecondaryAccess access);  // NO, READ_ONLY, ALL
+
+// The groups as the store keeps them; throws std::runtime_error for a document that is not such a list.
+nlohmann::json toJson(const std::vector<AvailabilityGroup>& groups);
+std::vector<AvailabilityGroup> groupsFromJson(const nlohmann::json& json);
 
 }  // namespace standin

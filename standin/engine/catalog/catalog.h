@@ -137,7 +137,6 @@ class Catalog {
   int codePage = 1252;
   int nextDatabaseId = 5;
   std::vector<Login> logins;
-  // Held in memory alone: a restarted server is in no group.
   std::vector<AvailabilityGroup> availabilityGroups;
 
   const std::vector<Database>& databases() const { return databases_; }

@@ -45,6 +45,8 @@ class Store {
   void replaceDatabase(const Database& db);
   void putUser(const Database& db, const DbUser& user);
   void putLogin(const Login& login);
+  // The availability groups, all of them written anew: a group changes rarely and holds little.
+  void putAvailabilityGroups(const std::vector<AvailabilityGroup>& groups);
   void dropLogin(const std::string& name);
 
   // The backup's history row and what it changed in its database, together. Gives the record the next id.

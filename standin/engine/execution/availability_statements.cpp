@@ -68,6 +68,7 @@ void createAvailabilityGroup(const CreateAvailabilityGroupS& statement, const St
   }
   for (const auto& spec : statement.replicas) group.replicas.push_back(replicaOf(spec));
   catalog.availabilityGroups.push_back(std::move(group));
+  context.instance.store().putAvailabilityGroups(catalog.availabilityGroups);
   context.session.values.rowCount = 0;
 }
 
@@ -89,6 +90,7 @@ void joinAvailabilityGroup(const AlterAvailabilityGroupS& statement, const State
   local.server = context.instance.serverName();
   group.replicas.push_back(local);
   catalog.availabilityGroups.push_back(std::move(group));
+  context.instance.store().putAvailabilityGroups(catalog.availabilityGroups);
   context.session.values.rowCount = 0;
 }
 
@@ -109,6 +111,7 @@ void joinDatabaseToGroup(Database& db, const std::string& groupName, const State
   db.state = DbState::Online;
   db.logChain = true;
   group->databases.push_back({db.name, newGuid()});
+  context.instance.store().putAvailabilityGroups(catalog.availabilityGroups);
 }
 
 }  // namespace standin

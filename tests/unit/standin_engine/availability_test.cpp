@@ -170,6 +170,16 @@ TEST_F(Availability, CatalogShowsEachSide) {
                                   {"1", "1", "NOT SYNCHRONIZING", "ONLINE"}}));
 }
 
+TEST_F(Availability, GroupsOutliveARestart) {
+  enterGroups();
+  session.reset();
+  server = open();
+  session = server->openSession("sa", "", 51);
+  EXPECT_EQ(scalar("select count(*) from sys.availability_replicas"), "3");
+  EXPECT_EQ(errors(run("use Copy")), Strings{"976"});
+  EXPECT_EQ(errors(run("alter database Sales set recovery simple")), (Strings{"1468", "5069"}));
+}
+
 // The primary keeps the log its secondaries have not received: a log backup no longer truncates it, so a shrink
 // after it frees no more than one before it.
 TEST_F(Availability, PrimaryLogWaitsForTheSecondaries) {
