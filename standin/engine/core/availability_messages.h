@@ -52,6 +52,10 @@ inline constexpr MessageKind SecondaryReadIntentOnly{
     "The target database ('%ls') is in an availability group and is currently accessible for connections when the "
     "application intent is set to read only. For more information about application intent, see SQL Server Books "
     "Online."};
+inline constexpr MessageKind DropOfGroupDatabase{
+    3752, 16, 1,
+    "The database '%ls' is currently joined to an availability group.  Before you can drop the database, you need to "
+    "remove it from the availability group."};
 inline constexpr MessageKind BackupOnSecondary{
     3059, 16, 1, "This BACKUP or RESTORE command is not supported on a database mirror or secondary replica."};
 

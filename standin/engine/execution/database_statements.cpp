@@ -200,6 +200,8 @@ void dropDatabase(const DropDatabaseS& statement, const StatementContext& contex
     }
     if (!context.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
     if (db->isSystem()) raise(message(messages::DropSystemDatabase, {db->name}));
+    if (membershipOf(catalog.availabilityGroups, db->name).group)
+      raise(message(messages::DropOfGroupDatabase, {db->name}));
     for (const auto& other : catalog.databases())
       if (other.sourceDatabaseId == db->id) raise(message(messages::DropSourceOfSnapshot, {other.name}));
     if (text::equal(context.session.database, db->name) || context.instance.usersOf(db->name, &context.session) > 0)

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{{"SecondaryRefusesDifferential"}, "Copy", Differential, {"3059", "3013"}},
         Answer{{"SecondaryTakesLogBackup"}, "Copy", LogBackup, {}},
         Answer{{"SecondaryRefusesCopyOnlyLog"}, "Copy", CopyOnlyLog, {"3059", "3013"}},
+        Answer{{"PrimaryRefusesDrop"}, "Sales", "drop database [%s]", {"3752"}},
+        Answer{{"SecondaryRefusesDrop"}, "Copy", "drop database [%s]", {"3752"}},
         Answer{{"OrdinaryDatabaseGoesSimple"}, "inventory", Simple, {}}),
     testsupport::caseName);
 
