@@ -71,14 +71,11 @@ StmtPtr DdlParser::createAvailabilityGroup() {
   auto s = std::make_unique<CreateAvailabilityGroupS>();
   s->name = name();
   s->clusterType = clusterType();
-  if (accept("FOR")) {
-    if (accept("DATABASE")) commaList([&] { s->databases.push_back(name()); });
-    expectWord("REPLICA");
-    expectWord("ON");
-    commaList([&] { s->replicas.push_back(replicaSpec()); });
-  } else {
-    fail();
-  }
+  expectWord("FOR");
+  if (accept("DATABASE")) commaList([&] { s->databases.push_back(name()); });
+  expectWord("REPLICA");
+  expectWord("ON");
+  commaList([&] { s->replicas.push_back(replicaSpec()); });
   return s;
 }
 
