@@ -82,7 +82,7 @@ std::string parseInstanceName(const std::string& s) {
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
-  static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict"};
+  static const std::set<std::string> flags = {"--force-encryption", "--no-encryption", "--strict", "--hadr"};
   static const std::set<std::string> withValue = {
       "--state",       "--listen",      "--port",        "--instance",    "--seed",
       "--clock",       "--delay",       "--packet-size", "--login-fault", "--close-at-batch",
@@ -96,6 +96,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (flags.contains(option)) {
       if (option == "--force-encryption") forced = true;
       else if (option == "--no-encryption") unencrypted = true;
+      else if (option == "--hadr") line.server.hadrEnabled = true;
       else line.strict = true;
       continue;
     }
@@ -160,7 +161,7 @@ std::string usage() {
          "               [--clock \"YYYY-MM-DD hh:mm:ss\"] [--delay KIND=SECONDS]...\n"
          "               [--packet-size N] [--login-fault close|silent] [--close-at-batch N] [--collation ci|cs]\n"
          "               [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]\n"
-         "               [--keytab FILE [--domain NAME]]\n"
+         "               [--keytab FILE [--domain NAME]] [--hadr]\n"
          "  KIND is backup, shrink or alter; --listen is the address to bind (default 127.0.0.1);\n"
          "  --port 0 (the default) takes a free port;\n"
          "  --instance makes the server the named instance NAME (@@SERVERNAME HOST\\NAME); without it, the default\n"
@@ -177,7 +178,8 @@ std::string usage() {
          "  --certificate and --private-key (PEM) replace the self-signed certificate the server makes in DIR on its\n"
          "  first start (tls-certificate.pem, tls-private-key.pem) and uses on every later one;\n"
          "  --keytab takes Windows logins over Kerberos with the keys of MSSQLSvc/HOST:PORT@REALM in FILE (read at\n"
-         "  each login); user@REALM is the login DOMAIN\\user, DOMAIN the realm's first label unless --domain NAME\n";
+         "  each login); user@REALM is the login DOMAIN\\user, DOMAIN the realm's first label unless --domain NAME;\n"
+         "  --hadr enables Always On availability groups (SERVERPROPERTY('IsHadrEnabled') 1)\n";
 }
 
 }  // namespace standin

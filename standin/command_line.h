@@ -3,7 +3,7 @@
 //   standin --state DIR [--listen ADDRESS] [--port N] [--instance NAME] [--seed demo] [--clock "YYYY-MM-DD hh:mm:ss"] [--delay KIND=SECONDS]...
 //           [--packet-size N] [--login-fault close|silent] [--close-at-batch N] [--collation ci|cs]
 //           [--force-encryption | --no-encryption] [--strict] [--certificate FILE --private-key FILE]
-//           [--keytab FILE [--domain NAME]]
+//           [--keytab FILE [--domain NAME]] [--hadr]
 
 #include "engine/engine.h"
 #include "tds/client_connection.h"

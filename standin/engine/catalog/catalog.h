@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/catalog/availability.h"
 #include "engine/catalog/login_settings.h"
 #include "engine/catalog/password.h"
 #include "engine/core/recovery.h"
@@ -138,6 +139,7 @@ class Catalog {
   int codePage = 1252;
   int nextDatabaseId = 5;
   std::vector<Login> logins;
+  std::vector<AvailabilityGroup> availabilityGroups;
 
   const std::vector<Database>& databases() const { return databases_; }
   Database& add(Database db);

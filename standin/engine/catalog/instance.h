@@ -52,6 +52,9 @@ class Instance {
   std::string serverName() const { return instanceName() ? name() + '\\' + *instanceName() : name(); }
   int64_t now() const;  // GETDATE(): local milliseconds, shifted by --clock
   double delay(const std::string& kind) const;
+  // SERVERPROPERTY('IsHadrEnabled'): whether the instance takes availability groups (--hadr); off as a fresh
+  // instance has them.
+  bool hadrEnabled() const { return options_.hadrEnabled; }
   const std::filesystem::path& disksRoot() const { return disks_; }
 
   // Which database each session is in, for DROP DATABASE and SET OFFLINE.
@@ -67,10 +70,6 @@ class Instance {
   // server permissions.
   void grantViewServerState(const std::string& login);
   bool holdsViewServerState(const std::string& login);
-  // SERVERPROPERTY('IsHadrEnabled'): whether the instance has availability groups switched on; off as a fresh
-  // instance has them.
-  bool hadrEnabled() const { return hadrEnabled_; }
-  void setHadrEnabled(bool enabled) { hadrEnabled_ = enabled; }
 
  private:
   ServerOptions options_;
@@ -82,7 +81,6 @@ class Instance {
   std::map<const SessionState*, std::string> sessionDatabases_;
   std::map<const SessionState*, SessionConnection> sessionConnections_;
   std::set<std::string> serverStateViewers_;  // by nameKey
-  bool hadrEnabled_ = false;
 };
 
 }  // namespace standin

@@ -234,6 +234,8 @@ Catalog readCatalog(SQLite::Database& db) {
       if (key == "serverName") c.serverName = meta.getColumn(1).getString();
       else if (key == "codePage") c.codePage = meta.getColumn(1).getInt();
       else if (key == "nextDatabaseId") c.nextDatabaseId = meta.getColumn(1).getInt();
+      else if (key == "availabilityGroups")
+        c.availabilityGroups = groupsFromJson(nlohmann::json::parse(meta.getColumn(1).getString(), nullptr, false));
     }
   }
   std::map<int, Database> byId;
@@ -376,6 +378,8 @@ void Store::create(const fs::path& file, const Snapshot& snapshot) {
       SQLite::Statement meta(db, SetMetaSql);
       SQLite::bind(meta, "serverName", c.serverName);
       run(meta);
+      SQLite::bind(meta, "availabilityGroups", toJson(c.availabilityGroups).dump());
+      run(meta);
       for (auto [key, value] : {std::pair{"format", StoreFormat}, std::pair{"codePage", c.codePage},
                                 std::pair{"nextDatabaseId", c.nextDatabaseId}}) {
         SQLite::bind(meta, key, value);
@@ -432,7 +436,7 @@ void inTransaction(SQLite::Database& db, const fs::path& file, F&& change) {
 Catalog Store::catalog() {
   try {
     return readCatalog(*db_);
-  } catch (const SQLite::Exception& e) {
+  } catch (const std::runtime_error& e) {  // SQLite's, and the availability groups' document
     throw damaged(file_, e.what());
   }
 }
@@ -493,6 +497,14 @@ void Store::updateDatabase(const Database& before, const Database& after) {
   inTransaction(*db_, file_, [&] {
     if (!sameRow(before, after)) writeDatabaseRow(after);
     writeFileRows(before, after);
+  });
+}
+
+void Store::putAvailabilityGroups(const std::vector<AvailabilityGroup>& groups) {
+  inTransaction(*db_, file_, [&] {
+    auto& meta = statement(SetMetaSql);
+    SQLite::bind(meta, "availabilityGroups", toJson(groups).dump());
+    run(meta);
   });
 }
 

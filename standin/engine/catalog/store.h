@@ -47,6 +47,8 @@ class Store {
   void putLogin(const Login& login);
   // The login once named from, with its database users, which stand for it whatever it is called.
   void renameLogin(const std::string& from, const Login& login);
+  // The availability groups, all of them written anew: a group changes rarely and holds little.
+  void putAvailabilityGroups(const std::vector<AvailabilityGroup>& groups);
   void dropLogin(const std::string& name);
 
   // The backup's history row and what it changed in its database, together. Gives the record the next id.

@@ -1,5 +1,6 @@
 #include "engine/catalog/views.h"
 
+#include "engine/catalog/availability_views.h"
 #include "engine/catalog/logins.h"
 #include "engine/core/text.h"
 
@@ -55,6 +56,10 @@ bool viewByName(const std::string& schema, const std::string& object, ViewKind& 
   else if (text::equal(object, "server_role_members") && sys) kind = ViewKind::ServerRoleMembers;
   else if (text::equal(object, "dm_exec_connections") && sys) kind = ViewKind::ExecConnections;
   else if (text::equal(object, "dm_exec_sessions") && sys) kind = ViewKind::ExecSessions;
+  else if (text::equal(object, "availability_groups") && sys) kind = ViewKind::AvailabilityGroups;
+  else if (text::equal(object, "availability_replicas") && sys) kind = ViewKind::AvailabilityReplicas;
+  else if (text::equal(object, "dm_hadr_availability_replica_states") && sys) kind = ViewKind::HadrReplicaStates;
+  else if (text::equal(object, "dm_hadr_database_replica_states") && sys) kind = ViewKind::HadrDatabaseReplicaStates;
   else if (text::equal(object, "backupset") && dbo) kind = ViewKind::BackupSet;
   else if (text::equal(object, "backupmediafamily") && dbo) kind = ViewKind::BackupMediaFamily;
   else if (text::equal(object, "backupmediaset") && dbo) kind = ViewKind::BackupMediaSet;
@@ -86,6 +91,10 @@ const char* viewObjectName(ViewKind kind) {
     case ViewKind::RestoreHistory: return "restorehistory";
     case ViewKind::ExecConnections: return "dm_exec_connections";
     case ViewKind::ExecSessions: return "dm_exec_sessions";
+    case ViewKind::AvailabilityGroups: return "availability_groups";
+    case ViewKind::AvailabilityReplicas: return "availability_replicas";
+    case ViewKind::HadrReplicaStates: return "dm_hadr_availability_replica_states";
+    case ViewKind::HadrDatabaseReplicaStates: return "dm_hadr_database_replica_states";
   }
   return "";
 }
@@ -114,7 +123,7 @@ RowSet sysdatabasesRows(const std::vector<const Database*>& shown) {
   return r;
 }
 
-RowSet databasesRows(const std::vector<const Database*>& shown) {
+RowSet databasesRows(const Catalog& catalog, const std::vector<const Database*>& shown, const std::string& serverName) {
   RowSet r;
   r.columns = {{"name", nvarcharType(128)},          {"database_id", intType()},
                {"create_date", datetimeType()},      {"compatibility_level", tiny()},
@@ -122,17 +131,21 @@ RowSet databasesRows(const std::vector<const Database*>& shown) {
                {"is_read_only", bit()},              {"state", tiny()},
                {"state_desc", nvarcharType(60)},     {"recovery_model", tiny()},
                {"recovery_model_desc", nvarcharType(60)}, {"log_reuse_wait_desc", nvarcharType(60)},
-               {"source_database_id", intType()}};
+               {"source_database_id", intType()}, {"replica_id", nvarcharType(36)},
+               {"group_database_id", nvarcharType(36)}};
   for (const Database* p : shown) {
     const Database& d = *p;
     int model = d.recovery == Recovery::Full ? 1 : d.recovery == Recovery::BulkLogged ? 2 : 3;
     bool waitsForBackup = d.recovery != Recovery::Simple && d.logChain;
+    const bool waitsForReplicas = membershipOf(catalog.availabilityGroups, d.name).logHeldForSecondaries();
+    const char* logReuseWait = waitsForReplicas ? "AVAILABILITY_REPLICA" : waitsForBackup ? "LOG_BACKUP" : "NOTHING";
     // A snapshot is read-only by its nature, and has no source of its own: NULL.
     r.rows.push_back({s(d.name), i(d.id), dt(d.created), i(150, tiny()), s("SQL_Latin1_General_CP1_CI_AS"),
                       s(userAccessName(d.userAccess), 60), i(d.readOnly || d.isSnapshot(), bit()),
                       i(stateNumber(d.state), tiny()), s(stateName(d.state), 60), i(model, tiny()),
-                      s(recoveryName(d.recovery), 60), s(waitsForBackup ? "LOG_BACKUP" : "NOTHING", 60),
-                      d.isSnapshot() ? i(d.sourceDatabaseId) : nullOf(intType())});
+                      s(recoveryName(d.recovery), 60), s(logReuseWait, 60),
+                      d.isSnapshot() ? i(d.sourceDatabaseId) : nullOf(intType()),
+                      localReplicaId(catalog, d, serverName), groupDatabaseId(catalog, d)});
   }
   return r;
 }
@@ -323,7 +336,7 @@ RowSet restoreHistoryRows(const std::vector<RestoreRecord>& restores) {
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
   switch (kind) {
     case ViewKind::SysDatabases: return sysdatabasesRows(shownDatabases(catalog, input));
-    case ViewKind::Databases: return databasesRows(shownDatabases(catalog, input));
+    case ViewKind::Databases: return databasesRows(catalog, shownDatabases(catalog, input), input.serverName);
     case ViewKind::MasterFiles: return fileRows(shownDatabases(catalog, input), true);
     case ViewKind::DatabaseFiles:
       return fileRows(input.current ? std::vector<const Database*>{input.current} : std::vector<const Database*>{},
@@ -338,6 +351,10 @@ RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input) {
     case ViewKind::ServerRoleMembers: return serverRoleMemberRows(input.logins);
     case ViewKind::ExecConnections: return connectionRows(input.connections);
     case ViewKind::ExecSessions: return sessionRows(catalog, input.connections, input.readerSpid);
+    case ViewKind::AvailabilityGroups: return availabilityGroupRows(catalog);
+    case ViewKind::AvailabilityReplicas: return availabilityReplicaRows(catalog);
+    case ViewKind::HadrReplicaStates: return replicaStateRows(catalog, input.serverName);
+    case ViewKind::HadrDatabaseReplicaStates: return databaseReplicaStateRows(catalog, input.serverName);
   }
   return {};
 }

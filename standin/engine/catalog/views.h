@@ -1,8 +1,8 @@
 #pragma once
 // The catalog views a client can select from: master..sysdatabases, sys.databases, sys.database_files,
 // sys.master_files, sys.server_principals, and msdb's backup history: dbo.backupset, backupmediaset,
-// backupmediafamily, backupfile and restorehistory; and the sessions' dynamic management views,
-// sys.dm_exec_sessions and sys.dm_exec_connections.
+// backupmediafamily, backupfile and restorehistory; the availability groups' views (availability_views.h); and the
+// dynamic management views sys.dm_exec_sessions, sys.dm_exec_connections and those of the groups' states.
 
 #include <optional>
 #include <string>
@@ -25,7 +25,8 @@ struct RowSet {
 
 enum class ViewKind {
   SysDatabases, Databases, DatabaseFiles, MasterFiles, BackupSet, BackupMediaFamily, ServerPrincipals,
-  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, ExecSessions, SqlLogins, ServerRoleMembers
+  BackupMediaSet, BackupFile, RestoreHistory, ExecConnections, ExecSessions, SqlLogins, ServerRoleMembers,
+  AvailabilityGroups, AvailabilityReplicas, HadrReplicaStates, HadrDatabaseReplicaStates
 };
 
 // The view that a name addresses, judged by its schema and object parts alone; false when there is none.
@@ -47,6 +48,7 @@ struct ViewInput {
   std::vector<const Login*> logins;   // what sys.server_principals, sql_logins and server_role_members show
   std::vector<SessionConnection> connections;  // what sys.dm_exec_connections and sys.dm_exec_sessions show
   int readerSpid = 0;  // the session that reads the view, which alone is running
+  std::string serverName;  // @@SERVERNAME: which replica of a group is this server's
 };
 
 RowSet viewRows(const Catalog& catalog, ViewKind kind, const ViewInput& input);

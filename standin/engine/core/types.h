@@ -90,6 +90,7 @@ struct ServerOptions {
   std::optional<std::string> clock;          // "YYYY-MM-DD hh:mm:ss": GETDATE() starts there and runs on
   std::map<std::string, double> delays;      // "backup", "shrink", "alter" → seconds per statement
   std::optional<std::string> instanceName;   // a named instance's; none: the default instance
+  bool hadrEnabled = false;                  // Always On availability groups (SERVERPROPERTY('IsHadrEnabled'))
 };
 
 // A state folder that cannot be read or used; what() names the file.

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/catalog/views.h"
+#include "engine/core/availability_messages.h"
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
@@ -50,6 +51,20 @@ bool Rights::mayCreateDatabases() const {
 }
 
 std::optional<Message> Rights::openRefusal(const Database& db) const {
+  if (auto refusal = stateRefusal(db)) return refusal;
+  auto guard = instance_.lock();
+  const GroupMembership membership = membershipOf(instance_.catalog().availabilityGroups, db.name);
+  if (!membership.secondary()) return std::nullopt;
+  const AvailabilityReplica* local = membership.group->localReplica(instance_.serverName());
+  const SecondaryAccess access = local ? local->secondaryAccess : SecondaryAccess::No;
+  if (access == SecondaryAccess::No) return message(messages::SecondaryNotReadable, {db.name});
+  // READ_ONLY takes the connections that declare a read-only intent; this server reads no intent from a login,
+  // so every session is a read-write one to it.
+  if (access == SecondaryAccess::ReadOnly) return message(messages::SecondaryReadIntentOnly, {db.name});
+  return std::nullopt;
+}
+
+std::optional<Message> Rights::stateRefusal(const Database& db) const {
   if (db.state == DbState::Offline) return message(messages::DatabaseOffline, {db.name});
   if (db.state == DbState::Restoring) return message(messages::DatabaseRestoring, {db.name});
   if (db.userAccess == UserAccess::Single && instance_.usersOf(db.name, session_) > 0)
@@ -96,9 +111,12 @@ void Rights::checkRead(const TableRef& r, const std::string& currentDatabase) co
   }
   if (viewIsMsdbOnly(kind) && db->id == 4 && !hasDatabaseRole(*db, "db_datareader"))
     raise(message(messages::SelectDenied, {viewObjectName(kind), "msdb", "dbo"}));
-  // SQL Server shows a login without VIEW SERVER STATE not even its own connection: it refuses the view. Of
-  // sys.dm_exec_sessions such a login sees its own session alone (see the view's input).
-  if (kind == ViewKind::ExecConnections && !mayViewServerState())
+  // SQL Server shows a login without VIEW SERVER STATE not even its own connection: it refuses the view, as it
+  // refuses the groups' states. Of sys.dm_exec_sessions such a login sees its own session alone (see the view's
+  // input).
+  const bool serverState = kind == ViewKind::ExecConnections || kind == ViewKind::HadrReplicaStates ||
+                           kind == ViewKind::HadrDatabaseReplicaStates;
+  if (serverState && !mayViewServerState())
     raise(message(messages::ServerStateDenied), message(messages::NoPermission));
 }
 

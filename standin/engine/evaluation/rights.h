@@ -21,9 +21,12 @@ class Rights {
   // sysadmin, or dbcreator: CREATE DATABASE, RESTORE, and reading what a backup file holds.
   bool mayCreateDatabases() const;
   bool mayAccess(const Database& db) const;
-  // Why the database cannot be opened now, whatever the login's rights: OFFLINE (942), RESTORING (927), or
-  // SINGLE_USER with another session in it (924). Nothing when it can.
+  // Why the database cannot be opened now, whatever the login's rights: its state (stateRefusal), or a secondary
+  // replica that takes no queries (976, 978). Nothing when it can.
   std::optional<Message> openRefusal(const Database& db) const;
+  // OFFLINE (942), RESTORING (927), or SINGLE_USER with another session in it (924): what a backup, which reads
+  // no data through queries, meets as well.
+  std::optional<Message> stateRefusal(const Database& db) const;
   // sysadmin holds every right in every database, and db_owner every right in its own.
   bool hasDatabaseRole(const Database& db, const std::string& role) const;
   // VIEW SERVER STATE: sysadmin holds it, any other login when it was granted it.

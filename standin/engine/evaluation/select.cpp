@@ -83,6 +83,7 @@ void SelectQuery::readSource() {
   evaluator_.rights().checkRead(r, evaluator_.context().database);
   ViewInput input;
   input.current = db;
+  input.serverName = instance.serverName();
   if (kind == ViewKind::SysDatabases || kind == ViewKind::Databases) {
     input.databases = databasesNamed(instance.catalog());
     whereAnswered_ = input.databases.has_value();

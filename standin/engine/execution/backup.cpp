@@ -5,6 +5,7 @@
 
 #include "engine/catalog/backup_file.h"
 #include "engine/catalog/disk.h"
+#include "engine/core/availability_messages.h"
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
@@ -29,7 +30,14 @@ namespace {
 std::optional<Message> stateRefusal(const Database& db, const StatementContext& c) {
   if (db.isSnapshot()) return message(messages::BackupOfSnapshot);
   if (db.state == DbState::Emergency) return message(messages::BackupInEmergency);
-  return c.rights().openRefusal(db);
+  return c.rights().stateRefusal(db);
+}
+
+// A secondary replica backs up what does not touch the database's own backup history: a COPY_ONLY full backup
+// and a log backup that is not COPY_ONLY (which carries the group's one log chain on); a plain full backup and a
+// differential it refuses.
+bool refusedOnSecondary(BackupKind kind, bool copyOnly) {
+  return kind == BackupKind::Log ? copyOnly : kind == BackupKind::Differential || !copyOnly;
 }
 
 }  // namespace
@@ -104,6 +112,9 @@ void checkRefusals(const BackupRequest& request, const Database& db, const State
   if (!c.rights().hasDatabaseRole(db, "db_backupoperator"))
     refuse(request, message(messages::PermissionDenied, {request.statement, db.name}));
   if (auto refusal = stateRefusal(db, c)) refuse(request, *refusal);
+  if (membershipOf(c.instance.catalog().availabilityGroups, db.name).secondary() &&
+      refusedOnSecondary(request.kind, request.copyOnly))
+    refuse(request, message(messages::BackupOnSecondary));
   if (request.kind == BackupKind::Log) {
     if (db.id == 1) refuse(request, message(messages::MasterLogBackup));
     if (db.recovery == Recovery::Simple) refuse(request, message(messages::LogBackupInSimple, {"BACKUP LOG"}));
@@ -166,14 +177,15 @@ int writeToDevice(const BackupRequest& request, BackupSet& set, const StatementC
   return set.position;
 }
 
-// What the backup leaves in its database: the log position moved on; a log backup truncates the log and carries
-// the chain on, a full one becomes the base of later differentials, and the first data backup of a database in
-// FULL or BULK_LOGGED starts its log chain. COPY_ONLY leaves all but the position as it was.
-void recordInDatabase(Database& db, const BackupSet& set) {
+// What the backup leaves in its database: the log position moved on; a log backup truncates the log (unless the
+// group's secondaries hold it) and carries the chain on, a full one becomes the base of later differentials, and
+// the first data backup of a database in FULL or BULK_LOGGED starts its log chain. COPY_ONLY leaves all but the
+// position as it was.
+void recordInDatabase(Database& db, const BackupSet& set, bool logHeldForSecondaries) {
   db.lsn = set.lastLsn;
   if (set.copyOnly) return;
   if (set.kind == BackupKind::Log) {
-    truncateInactiveLog(db);
+    if (!logHeldForSecondaries) truncateInactiveLog(db);
     db.logChainLsn = set.lastLsn;
     return;
   }
@@ -238,7 +250,9 @@ void backup(const BackupS& statement, const StatementContext& context) {
   BackupSet set = newSet(request, *db, processed, leavesDatabase, context);
   writeToDevice(request, set, context);
   const Database before = *db;
-  if (!leavesDatabase) recordInDatabase(*db, set);
+  if (!leavesDatabase)
+    recordInDatabase(*db, set,
+                     membershipOf(context.instance.catalog().availabilityGroups, db->name).logHeldForSecondaries());
   BackupRecord record = historyRecord(*db, set, request.device);
   record.finish = context.instance.now();
   context.instance.store().recordBackup(before, *db, record);

@@ -2,6 +2,7 @@
 
 #include "engine/core/messages.h"
 #include "engine/core/text.h"
+#include "engine/execution/availability_statements.h"
 #include "engine/execution/backup.h"
 #include "engine/execution/cursor_statements.h"
 #include "engine/execution/database_statements.h"
@@ -133,6 +134,12 @@ std::optional<int64_t> BatchRunner::dispatch(const Stmt& statement, Frame& frame
     case StmtKind::ExecProc: execProc(static_cast<const ExecProcS&>(statement), c, *this); break;
     case StmtKind::CreateDatabase: createDatabase(static_cast<const CreateDatabaseS&>(statement), c); break;
     case StmtKind::AlterDatabase: alterDatabase(static_cast<const AlterDatabaseS&>(statement), c); break;
+    case StmtKind::CreateAvailabilityGroup:
+      createAvailabilityGroup(static_cast<const CreateAvailabilityGroupS&>(statement), c);
+      break;
+    case StmtKind::AlterAvailabilityGroup:
+      joinAvailabilityGroup(static_cast<const AlterAvailabilityGroupS&>(statement), c);
+      break;
     case StmtKind::DropDatabase: dropDatabase(static_cast<const DropDatabaseS&>(statement), c); break;
     case StmtKind::Dbcc: return dbcc(static_cast<const DbccS&>(statement), c);
     case StmtKind::Backup: backup(static_cast<const BackupS&>(statement), c); break;

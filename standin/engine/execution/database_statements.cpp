@@ -1,7 +1,10 @@
 #include "engine/execution/database_statements.h"
 
+#include "engine/execution/availability_statements.h"
+
 #include <algorithm>
 
+#include "engine/core/availability_messages.h"
 #include "engine/core/messages.h"
 #include "engine/core/sql_error.h"
 #include "engine/core/text.h"
@@ -121,7 +124,10 @@ void alterDatabase(const AlterDatabaseS& statement, const StatementContext& cont
   Database* db = context.instance.catalog().find(name);
   if (!db) refuse(message(messages::AlterDeniedMissing, {name}));
   if (!context.rights().hasDatabaseRole(*db, "db_owner")) refuse(message(messages::AlterDenied, {db->name}));
-  if (db->state == DbState::Restoring) refuse(message(messages::AlterWhileRestoring));
+  if (db->state == DbState::Restoring && statement.action != AlterAction::Hadr)
+    refuse(message(messages::AlterWhileRestoring));
+  // A database in a group must stay FULL and keep its state: on either replica SQL Server refuses the change.
+  const bool inGroup = membershipOf(context.instance.catalog().availabilityGroups, db->name).group != nullptr;
   // Not established for a snapshot: 5093 is SQL Server's refusal of operations on one.
   if (db->isSnapshot()) refuse(message(messages::NotOnSnapshot));
   const bool othersIn = context.instance.usersOf(db->name, &context.session) > 0;
@@ -130,6 +136,7 @@ void alterDatabase(const AlterDatabaseS& statement, const StatementContext& cont
   switch (statement.action) {
     case AlterAction::Recovery:
       if (db->id == 2) refuse(message(messages::OptionNotSettable, {"RECOVERY", "tempdb"}));
+      if (inGroup && statement.recovery != Recovery::Full) refuse(message(messages::InAvailabilityGroup, {db->name}));
       if (db->state == DbState::Offline) refuse(message(messages::AlterDeniedOffline, {db->name}));
       if (singleUserInUse) refuse(message(messages::AlterWhileSingleUserInUse, {db->name}));
       // Not established for EMERGENCY: it is read-only as READ_ONLY is, and takes READ_ONLY's 5004.
@@ -146,6 +153,7 @@ void alterDatabase(const AlterDatabaseS& statement, const StatementContext& cont
     case AlterAction::State: {
       const std::string& to = statement.state;
       if (db->isSystem()) refuse(message(messages::OptionNotSettable, {to, db->name}));
+      if (inGroup) refuse(message(messages::InAvailabilityGroup, {db->name}));
       if (db->state == DbState::Offline && to != "ONLINE" && to != "OFFLINE" && to != "EMERGENCY")
         refuse(message(messages::AlterDeniedOffline, {db->name}));
       const bool rollback = statement.termination.rfind("ROLLBACK", 0) == 0;
@@ -173,6 +181,7 @@ void alterDatabase(const AlterDatabaseS& statement, const StatementContext& cont
       }
       break;
     }
+    case AlterAction::Hadr: joinDatabaseToGroup(*db, statement.availabilityGroup, context); break;
   }
   context.instance.store().updateDatabase(before, *db);
   if (db->state == DbState::Offline) dropSnapshotsOf(db->id, context);
@@ -191,6 +200,8 @@ void dropDatabase(const DropDatabaseS& statement, const StatementContext& contex
     }
     if (!context.rights().isSysadmin()) raise(message(messages::DropDenied, {name}));
     if (db->isSystem()) raise(message(messages::DropSystemDatabase, {db->name}));
+    if (membershipOf(catalog.availabilityGroups, db->name).group)
+      raise(message(messages::DropOfGroupDatabase, {db->name}));
     for (const auto& other : catalog.databases())
       if (other.sourceDatabaseId == db->id) raise(message(messages::DropSourceOfSnapshot, {other.name}));
     if (text::equal(context.session.database, db->name) || context.instance.usersOf(db->name, &context.session) > 0)

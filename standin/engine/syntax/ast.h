@@ -71,7 +71,7 @@ enum class StmtKind {
   Select, Declare, DeclareCursor, SetVariable, SetOption, If, While, Block, Break, Continue, Return, Print,
   Raiserror, Use, ExecString, ExecProc, Open, Close, Deallocate, Fetch, Waitfor, AlterDatabase, CreateDatabase,
   DropDatabase, CreateLogin, AlterLogin, DropLogin, AlterServerRole, CreateUser, AlterRole, Dbcc, Backup, Restore,
-  GrantServerPermission
+  GrantServerPermission, CreateAvailabilityGroup, AlterAvailabilityGroup
 };
 
 struct Stmt {
@@ -200,7 +200,7 @@ struct FileSpec {
   std::optional<int64_t> sizePages;
 };
 
-enum class AlterAction { Recovery, State, AddLogFile };
+enum class AlterAction { Recovery, State, AddLogFile, Hadr };
 
 struct AlterDatabaseS : Stmt {
   AlterDatabaseS() : Stmt(StmtKind::AlterDatabase) {}
@@ -210,6 +210,7 @@ struct AlterDatabaseS : Stmt {
   std::string state;  // OFFLINE, ONLINE, EMERGENCY, READ_ONLY, READ_WRITE, SINGLE_USER, MULTI_USER
   std::string termination;
   std::vector<FileSpec> files;
+  std::string availabilityGroup;  // SET HADR AVAILABILITY GROUP = name
 };
 
 struct CreateDatabaseS : Stmt {
@@ -315,6 +316,31 @@ struct RestoreS : Stmt {
   bool hasStats = false;
   bool checksum = false;  // WITH CHECKSUM: the set's backup checksum is checked, and must be there
   ExprPtr standby;        // WITH STANDBY = undo file: left read-only, ready for the next log backup
+};
+
+// REPLICA ON N'server' WITH (…): the options as written, in upper case.
+struct ReplicaSpec {
+  std::string server;
+  std::string endpointUrl;
+  std::string availabilityMode;  // SYNCHRONOUS_COMMIT, ASYNCHRONOUS_COMMIT
+  std::string failoverMode = "MANUAL";
+  std::string seedingMode = "MANUAL";
+  std::string allowConnections = "NO";  // SECONDARY_ROLE (ALLOW_CONNECTIONS = …)
+};
+
+struct CreateAvailabilityGroupS : Stmt {
+  CreateAvailabilityGroupS() : Stmt(StmtKind::CreateAvailabilityGroup) {}
+  std::string name;
+  std::string clusterType;  // WITH (CLUSTER_TYPE = …), upper case
+  std::vector<std::string> databases;
+  std::vector<ReplicaSpec> replicas;
+};
+
+// ALTER AVAILABILITY GROUP name JOIN WITH (CLUSTER_TYPE = …): a secondary's joining of the group.
+struct AlterAvailabilityGroupS : Stmt {
+  AlterAvailabilityGroupS() : Stmt(StmtKind::AlterAvailabilityGroup) {}
+  std::string name;
+  std::string clusterType;
 };
 
 struct Batch {

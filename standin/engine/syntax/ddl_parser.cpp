@@ -30,6 +30,10 @@ StmtPtr DdlParser::alter() {
     memberChange(*s);
     return s;
   }
+  if (isWord("AVAILABILITY") && isWord("GROUP", 1)) {
+    skip(2);
+    return alterAvailabilityGroup();
+  }
   if (!accept("DATABASE")) unsupportedWordOrFail("ALTER ");
   return alterDatabase();
 }
@@ -63,6 +67,13 @@ StmtPtr DdlParser::alterDatabase() {
              isWord("READ_WRITE") || isWord("SINGLE_USER") || isWord("MULTI_USER")) {
     s->action = AlterAction::State;
     s->state = upperAscii(next().text);
+  } else if (accept("HADR")) {
+    s->action = AlterAction::Hadr;
+    expectWord("AVAILABILITY");
+    expectWord("GROUP");
+    expectSymbol("=");
+    s->availabilityGroup = name();
+    return s;
   } else {
     unsupportedWordOrFail("ALTER DATABASE SET ");
   }
@@ -162,6 +173,10 @@ StmtPtr DdlParser::create() {
       name();
     }
     return s;
+  }
+  if (isWord("AVAILABILITY") && isWord("GROUP", 1)) {
+    skip(2);
+    return createAvailabilityGroup();
   }
   if (!accept("DATABASE")) unsupportedWordOrFail("CREATE ");
   auto s = std::make_unique<CreateDatabaseS>();

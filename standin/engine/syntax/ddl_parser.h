@@ -36,6 +36,12 @@ class DdlParser : public ExpressionParser {
   std::vector<ExprPtr> disks(const char* statement);
   // A database name as BACKUP and RESTORE take it: a name, or a variable that holds one.
   ExprPtr databaseOperand();
+  StmtPtr createAvailabilityGroup();
+  StmtPtr alterAvailabilityGroup();
+  // WITH (CLUSTER_TYPE = type): the type in upper case.
+  std::string clusterType();
+  ReplicaSpec replicaSpec();
+  std::string stringOperand();  // a '…' or N'…' literal's text
 };
 
 }  // namespace standin

@@ -26,6 +26,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(parseCommandLine({"--state", "d", "--close-at-batch", "2"}).closeAtBatch, 2);
   EXPECT_TRUE(parseCommandLine({"--state", "d", "--collation", "cs"}).caseSensitive);
   EXPECT_FALSE(parseCommandLine({"--state", "d", "--collation", "ci"}).caseSensitive);
+  EXPECT_TRUE(parseCommandLine({"--state", "d", "--hadr"}).server.hadrEnabled);
 
   EXPECT_EQ(parseCommandLine({"--state", "d", "--listen", "::1"}).listenAddress, "::1");
 
@@ -41,6 +42,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(plain.closeAtBatch, 0);
   EXPECT_EQ(plain.encryption, EncryptionMode::Available);
   EXPECT_FALSE(plain.strict);
+  EXPECT_FALSE(plain.server.hadrEnabled);
   EXPECT_TRUE(plain.certificate.empty());
 }
 
