@@ -132,9 +132,11 @@ TEST_F(Availability, GroupsNeedHadrEnabledAndSysadmin) {
   ok("backup database Sales to disk = 'D:\\SQLBAK\\sales.bak' with init");
   EXPECT_EQ(errors(run(CreateGroup)), Strings{"35221"});
   EXPECT_EQ(errors(run("alter availability group g join with (cluster_type = none)")), Strings{"35221"});
+  EXPECT_EQ(scalar("select serverproperty('IsHadrEnabled')"), "0");
   TearDown();
   hadr = true;
   SetUp();
+  EXPECT_EQ(scalar("select serverproperty('IsHadrEnabled')"), "1");
   ok("backup database Sales to disk = 'D:\\SQLBAK\\sales.bak' with init");
   ok("create login clerk with password = 'Clerk-pw-1'");
   auto clerk = server->openSession("clerk", "", 52);
