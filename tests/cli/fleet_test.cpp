@@ -15,7 +15,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -359,6 +365,98 @@ TEST_F(Fleet, NamesAreEscapedInTheMetricsAndReadBackAsTheyAre) {
   EXPECT_THAT(text, HasSubstr(R"(database="back\\slash")"));
   EXPECT_THAT(text, HasSubstr(R"(database="two\nlines")"));
   EXPECT_THAT(text, HasSubstr(R"(database="we\"ird")"));
+}
+
+// A port of 127.0.0.1 that nothing listens on at this moment.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  ::close(fd);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// The body of GET path from 127.0.0.1:port, HTTP/1.0 so that the server closes when it is done; empty when nothing
+// answers.
+std::string httpGet(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  std::string reply;
+  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+    char buffer[65536];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(got));
+  }
+  ::close(fd);
+  const size_t body = reply.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
+// The metrics file as Debian's node_exporter serves it from its textfile folder: every series of the file, with
+// its labels and value, and no scrape error, for a run with a refusal, a server not reached, and names that need
+// escaping.
+TEST_F(Fleet, NodeExporterServesEverySeriesOfTheMetricsFile) {
+  const char* exporter = "/usr/bin/prometheus-node-exporter";
+  if (!fs::exists(exporter)) GTEST_SKIP() << "no " << exporter;
+  const std::vector<std::string> names{"Sales", "back\\slash", "we\"ird", "销售数据", "offdb"};
+  addServer("a", names, "0");
+  testsupport::OdbcClient(servers["a"]->odbcConnectionString()).run("ALTER DATABASE offdb SET OFFLINE");
+  addStoppedServer("down");
+  QDir().mkpath(file("textfile"));
+  QStringList arguments{QStringLiteral("--data-link"), QString::fromStdString(link("a")), QStringLiteral("--data-link"),
+                        QString::fromStdString(link("down")), QStringLiteral("--metrics"), file("textfile/quorvel.prom"),
+                        QStringLiteral("backup"), QStringLiteral("--kind"), QStringLiteral("full")};
+  for (const std::string& name : names) arguments << QString::fromStdString(name);
+  const CliResult run = runCli(arguments);
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const clitest::Textfile written = clitest::readTextfile(read("textfile/quorvel.prom"));
+
+  const int port = freePort();
+  ASSERT_NE(port, 0);
+  QProcess server;
+  server.start(QString::fromUtf8(exporter),
+               {QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port), QStringLiteral("--collector.disable-defaults"),
+                QStringLiteral("--collector.textfile"),
+                QStringLiteral("--collector.textfile.directory=") + file("textfile")});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  std::string scraped;
+  for (int attempt = 0; attempt < 100 && scraped.empty(); ++attempt) {
+    scraped = httpGet(port, "/metrics");
+    if (scraped.empty()) QThread::msleep(100);
+  }
+  server.terminate();
+  server.waitForFinished(5000);
+  ASSERT_FALSE(scraped.empty()) << "node_exporter did not answer on port " << port;
+
+  // The scrape also holds node_exporter's own families (Go's summaries among them), which are no matter here.
+  std::string ours;
+  for (const std::string& line : lines(scraped)) {
+    const std::string name = line.starts_with("# ") ? line.substr(7) : line;
+    if (name.starts_with("quorvel_") || name.starts_with("node_textfile_")) ours += line + '\n';
+  }
+  const clitest::Textfile served = clitest::readTextfile(ours);
+  EXPECT_EQ(served.value("node_textfile_scrape_error", {}), 0);
+  size_t series = 0;
+  for (const auto& [family, contents] : written.families) {
+    for (const auto& sample : contents.samples) {
+      ++series;
+      EXPECT_EQ(served.value(family, sample.labels), sample.value) << family;
+    }
+  }
+  EXPECT_GT(series, names.size());
+  for (const std::string& name : names) {
+    const Labels labels{{"server", source("a")}, {"database", name}, {"action", "backup"}, {"kind", "full"},
+                        {"outcome", "done"}};
+    EXPECT_EQ(served.value("quorvel_database_outcome", labels), name == "offdb" ? 0 : 1) << name;
+  }
 }
 
 }  // namespace
