@@ -60,6 +60,10 @@ for program in Quorvel datalink-editor quorvel-cli; do
     fail "share/man/man1/$program.1.gz is missing"
   fi
 done
+for program in Quorvel datalink-editor quorvel-cli; do
+  completion=$prefix/share/bash-completion/completions/$program
+  [ -f "$completion" ] || fail "share/bash-completion/completions/$program is missing"
+done
 for doc in copyright changelog.gz; do
   [ -f "$prefix/share/doc/quorvel/$doc" ] || fail "share/doc/quorvel/$doc is missing"
 done
