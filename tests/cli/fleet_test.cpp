@@ -6,6 +6,7 @@
 #include "textfile_reader.h"
 
 #include "data_link_file.h"
+#include "held_port.h"
 #include "odbc_client.h"
 #include "standin_server.h"
 #include "tsql_quoting.h"
@@ -367,19 +368,6 @@ TEST_F(Fleet, NamesAreEscapedInTheMetricsAndReadBackAsTheyAre) {
   EXPECT_THAT(text, HasSubstr(R"(database="we\"ird")"));
 }
 
-// A port of 127.0.0.1 that nothing listens on at this moment.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-  ::close(fd);
-  return bound ? ntohs(address.sin_port) : 0;
-}
-
 // The body of GET path from 127.0.0.1:port, HTTP/1.0 so that the server closes when it is done; empty when nothing
 // answers.
 std::string httpGet(int port, const std::string& path) {
@@ -419,7 +407,7 @@ TEST_F(Fleet, NodeExporterServesEverySeriesOfTheMetricsFile) {
   EXPECT_EQ(run.exitCode, 3) << run.err;
   const clitest::Textfile written = clitest::readTextfile(read("textfile/quorvel.prom"));
 
-  const int port = freePort();
+  const int port = testsupport::freePort();
   ASSERT_NE(port, 0);
   QProcess server;
   server.start(QString::fromUtf8(exporter),

@@ -37,14 +37,6 @@ class AvailabilityEndToEnd : public RoadTest {
     ASSERT_TRUE(fakes.errors.isEmpty()) << fakes.errors.join('\n').toStdString();
     for (const char* name : Databases) check(QString::fromLatin1(name));
   }
-  long logSize(const std::string& name) const { return database(name)["files"][1]["size"]; }
-  QStringList backupFiles() const {
-    QStringList names;
-    for (const auto& entry : fs::directory_iterator(server->stateDir() / "disks" / "D" / "SQLBAK"))
-      names << QString::fromStdString(entry.path().filename());
-    names.sort();
-    return names;
-  }
 };
 
 TEST_F(AvailabilityEndToEnd, CleanupOnThePrimaryShowsTheGroupsRefusalAndLeavesEveryDatabaseFull) {

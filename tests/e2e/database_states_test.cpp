@@ -47,15 +47,6 @@ class DatabaseStatesEndToEnd : public RoadTest {
     for (const char* name : Unworkable) out[name] = database(name);
     return out;
   }
-  long logSize(const std::string& name) const { return database(name)["files"][1]["size"]; }
-
-  QStringList backupFiles() const {
-    QStringList names;
-    for (const auto& entry : fs::directory_iterator(server->stateDir() / "disks" / "D" / "SQLBAK"))
-      names << QString::fromStdString(entry.path().filename());
-    names.sort();
-    return names;
-  }
 };
 
 // The first refusal in the server's order is the one shown; the databases that could be worked on are done, and

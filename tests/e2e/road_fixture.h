@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,15 @@ class RoadTest : public WindowTest {
     return nullptr;
   }
   std::string recovery(const std::string& name) const { return database(name).value("recovery", ""); }
+  long logSize(const std::string& name) const { return database(name)["files"][1]["size"]; }
+  // The files in D:\SQLBAK of the server, sorted.
+  QStringList backupFiles() const {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(server->stateDir() / "disks" / "D" / "SQLBAK"))
+      names << QString::fromStdString(entry.path().filename());
+    names.sort();
+    return names;
+  }
 
   std::unique_ptr<testsupport::StandinServer> server;
   std::unique_ptr<testsupport::OdbcClient> admin;

@@ -6,6 +6,9 @@
 
 namespace testsupport {
 
+// A port of 127.0.0.1 that nothing listens on at this moment, as the system hands it out; 0 when none could be had.
+int freePort();
+
 class HeldPort {
  public:
   explicit HeldPort(int port);

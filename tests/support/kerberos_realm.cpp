@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 const char* const Variables[] = {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME"};
 
 // A port that nothing on 127.0.0.1 holds for TCP or UDP at this moment; the KDC listens on both.
-int freePort() {
+int freeTcpAndUdpPort() {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -88,7 +88,7 @@ KerberosRealm::KerberosRealm(RealmOptions options)
     const char* value = std::getenv(name);
     savedEnvironment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
-  port_ = freePort();
+  port_ = freeTcpAndUdpPort();
   const std::string kdc = "127.0.0.1:" + std::to_string(port_);
   write(folder_ / "krb5.conf", "[libdefaults]\n"
                                "  default_realm = " + name() + "\n"

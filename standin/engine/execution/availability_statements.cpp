@@ -47,6 +47,16 @@ void checkEligible(const Database& db, const Catalog& catalog) {
   if (!db.logChain) raise(message(messages::GroupDatabaseNeverBackedUp, {db.name}));
 }
 
+// A group of this name, new to the catalog, on the primary side or the secondary's.
+AvailabilityGroup newGroup(const Catalog& catalog, const std::string& name, bool primary) {
+  if (findGroup(catalog.availabilityGroups, name)) raise(message(messages::GroupExists, {name}));
+  AvailabilityGroup group;
+  group.name = name;
+  group.groupId = newGuid();
+  group.primary = primary;
+  return group;
+}
+
 }  // namespace
 
 void createAvailabilityGroup(const CreateAvailabilityGroupS& statement, const StatementContext& context) {
@@ -54,11 +64,7 @@ void createAvailabilityGroup(const CreateAvailabilityGroupS& statement, const St
   checkClusterType(statement.clusterType);
   auto guard = context.instance.lock();
   Catalog& catalog = context.instance.catalog();
-  if (findGroup(catalog.availabilityGroups, statement.name)) raise(message(messages::GroupExists, {statement.name}));
-  AvailabilityGroup group;
-  group.name = statement.name;
-  group.groupId = newGuid();
-  group.primary = true;
+  AvailabilityGroup group = newGroup(catalog, statement.name, true);
   for (const auto& name : statement.databases) {
     const Database* db = catalog.find(name);
     if (!db) raise(message(messages::DatabaseMissing, {name}));
@@ -80,11 +86,7 @@ void joinAvailabilityGroup(const AlterAvailabilityGroupS& statement, const State
   checkClusterType(statement.clusterType);
   auto guard = context.instance.lock();
   Catalog& catalog = context.instance.catalog();
-  if (findGroup(catalog.availabilityGroups, statement.name)) raise(message(messages::GroupExists, {statement.name}));
-  AvailabilityGroup group;
-  group.name = statement.name;
-  group.groupId = newGuid();
-  group.primary = false;
+  AvailabilityGroup group = newGroup(catalog, statement.name, false);
   AvailabilityReplica local;
   local.replicaId = newGuid();
   local.server = context.instance.serverName();

@@ -1,6 +1,7 @@
 // The query object through the real FreeTDS ODBC driver against a stand-in server.
 
 #include "data_link_file.h"
+#include "held_port.h"
 #include "odbc_client.h"
 #include "standin_server.h"
 
@@ -315,19 +316,6 @@ TEST_F(QueryAgainstServer, AMissingPasswordIsAskedForAndCancellingIsSilent) {
   EXPECT_THROW(other.open(), dataaccess::SilentAbort);
 }
 
-// A port on which nothing listens: connecting is refused at once.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // A listener that takes connections and never says a word, not even to the client's PRELOGIN.
 class MuteListener {
  public:
@@ -372,7 +360,7 @@ TEST_F(QueryAgainstServer, ServersThatDoNotAnswerTheLoginAreNamedWithinTheConnec
     QString message;  // after the server's name
   };
   const std::vector<Case> cases{
-      {"nobody listens", closedPort(), unreachable},
+      {"nobody listens", testsupport::freePort(), unreachable},
       {"closes on the login", closingServer.port(), closed},
       {"never answers the login", silentServer.port(), silence},
       {"never answers at all", mute.port(), silence},
